@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+// What the run command and the data-file command need from whoever hosts them:
+// the window (message boxes, cursors, dialogs), the command line (stderr/stdout),
+// or a test (a recording). The core never talks to a user interface any other way.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Shows one message and returns when the user has dismissed it (modal).
+    virtual void ShowMessage(const std::string& text) = 0;
+    // Hourglass over the main window and the run button while busy, normal otherwise.
+    virtual void SetBusyCursor(bool busy) = 0;
+    // The modal "Calculation is successfully finished !" dialog of a completed run.
+    virtual void ShowFinishDialog() = 0;
+    // Makes the file list re-read its directory (a new result file appears in it).
+    virtual void RefreshFileList() = 0;
+    // Asks for one data file, starting in initialDirectory. Returns the file's full
+    // path, or nothing when the user did not choose exactly one file.
+    virtual std::optional<std::string> ChooseDataFile(const std::string& initialDirectory) = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/SimulationState.h"
+#include "input/RunParameters.h"
+
+namespace velmora {
+
+// The state one host process keeps between commands: the run parameters, the zone
+// table, the run-control fields and the engine state. Each run overwrites what it uses.
+struct Session {
+    TRunParameters RunParameters;
+    TZoneTable ZoneTable;
+    TRunControl Control;
+    std::unique_ptr<TSimulationState> State = std::make_unique<TSimulationState>();
+    // Decimal separator of the user's locale, used to read and to write numbers.
+    char DecimalSeparator = '.';
+};
+
+}  // namespace velmora

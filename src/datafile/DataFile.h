@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Host.h"
+#include "input/InputSheet.h"
+#include "input/RunParameters.h"
+
+namespace velmora {
+
+inline constexpr int DataFileLineCount = 108;
+
+// Reads the first 108 lines of a data file: each line up to a line feed, a carriage
+// return just before it belonging to the line end; lines past the end read empty.
+// Nothing when the file cannot be opened or read (a directory, no access, missing).
+std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& path);
+
+// Takes the value after the first "=" of every line into the enabled fields, zones 3 ...
+// 14 as a chain up to the first empty zone length, and sets control.ZoneCount.
+// Refuses a file with a line that has no "=": shows "\"<fileName>\" is not a correct
+// data file!" and leaves the sheet and ZoneCount unchanged. True when applied.
+bool ApplyDataFile(const std::vector<std::string>& lines, const std::string& fileName,
+                   InputSheet& sheet, TRunControl& control, Host& host);
+
+// Reads and applies the data file at path (made absolute for the messages).
+// "Data file can not open!" when it cannot be read. True when applied.
+bool LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control, Host& host);
+
+}  // namespace velmora

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+// Everything a run needs from the user, with the values derived when they are read.
+// "Run" fields are set by the zone-1 read and hold for the whole run; "zone" fields
+// are overwritten by every zone's read and hold while that zone is marched.
+struct TRunParameters {
+    double CoatingThickness = 0;         // cm, run: wet coating as applied
+    double BaseFilmThickness = 0;        // cm, run
+    double SolventWeightRatio = 0;       // -, run: weight fraction of solvent in the mixture
+    double LineSpeed = 0;                // m/min, run
+    double InitialTemperature = 0;       // degC, run
+    double ZoneLength = 0;               // cm, zone
+    double OuterTemperature1 = 0;        // degC, zone: gas on the coating side
+    double OuterTemperature2 = 0;        // degC, zone: gas on the film side
+    double GasSolventMolarRatio = 0;     // -, zone: mole fraction of solvent in the gas
+    double CoatingDensity = 0;           // g/cm3, run
+    double CoatingSpecificHeat = 0;      // cal/(g.degC), run
+    double CoatingConductivity = 0;      // cal/(cm.s.degC), run
+    double FilmDensity = 0;              // g/cm3, run
+    double FilmSpecificHeat = 0;         // cal/(g.degC), run
+    double FilmConductivity = 0;         // cal/(cm.s.degC), run
+    double HeatOfVaporization = 0;       // cal/mol, run
+    double SolventMolarWeight = 0;       // g/mol, run
+    double HeatTransCoeff1 = 0;          // kcal/(m2.h.degC), zone: coating side
+    double HeatTransCoeff2 = 0;          // kcal/(m2.h.degC), zone: film side
+    double DiffusionC1 = 0;              // cm2/s, run: Dpsc = C1 * exp(C2 / (T + 273))
+    double DiffusionC2 = 0;              // K, run
+    double CriticalWeightRatio = 0;      // -, run: omega_g
+    double ExponentSlope = 0;            // 1/degC, run: n = slope * T + intercept
+    double ExponentIntercept = 0;        // -, run
+    double VaporPressureA = 0;           // -, run: log10 Ps = A - B / (T + C), Ps in atm
+    double VaporPressureB = 0;           // degC, run
+    double VaporPressureC = 0;           // degC, run
+    double HOverKx = 0;                  // -, run: h / kx
+    double InitialCoatingThickness = 0;  // cm, run, derived: CoatingThickness as read
+    double InitialSolventThickness = 0;  // cm, run, derived: CoatingThickness * SolventWeightRatio
+    double SolidThickness = 0;           // cm, run, derived: (1 - SolventWeightRatio) * CoatingThickness
+    double ZIncrement = 0;               // cm, run: march step along the line
+    double SurfaceHeatCoeff1 = 0;        // cal/(cm2.s.degC), zone, derived: HeatTransCoeff1 / 36000
+    double SurfaceHeatCoeff2 = 0;        // cal/(cm2.s.degC), zone, derived: HeatTransCoeff2 / 36000
+    double MassTransferCoeff = 0;        // mol/(cm2.s), zone, derived: SurfaceHeatCoeff1 / HOverKx
+    double ZoneEnd = 0;                  // cm, zone, derived: ZoneLength + 0.0001
+    std::int32_t LayerCount = 0;         // N layers in the coating and in the film, run
+    std::int32_t NodeCount = 0;          // 2N + 1, run, derived
+    std::string ResultFileName;          // run: as typed in Edit34
+};
+
+inline constexpr int FirstTableZone = 3;
+inline constexpr int LastZone = 14;
+inline constexpr int ZoneTableRows = LastZone - FirstTableZone + 1;  // zones 3 ... 14
+inline constexpr int ZoneTextsPerRow = 6;
+inline constexpr std::size_t MaxZoneTextLength = 255;
+
+// Snapshot of the texts of zones 3 ... 14, taken once per run after zone 2.
+// Row 0 is zone 3; texts in the order length, outer temperature 1 and 2,
+// molar ratio of solvent in gas, heat-transfer coefficient 1 and 2.
+struct TZoneTable {
+    std::array<std::array<std::string, ZoneTextsPerRow>, ZoneTableRows> Texts;
+
+    const std::string& Text(int zone, int i) const { return Texts[zone - FirstTableZone][i]; }
+};
+
+// The verdicts and counters that the zone reads leave for the run command.
+struct TRunControl {
+    bool InputsValid = false;            // false when the last zone read failed
+    bool StepLimitExceeded = false;      // the increments of the zones read so far reached the limit
+    std::int32_t TotalIncrements = 0;    // increments of z summed over the zones read so far
+    std::int32_t CurrentZone = 0;        // zone being read and run, 1 ... 14
+    std::int32_t ZoneCount = 0;          // 2 + filled zones from zone 3 on
+};
+
+// The total number of increments over a run must stay below this.
+inline constexpr std::int32_t IncrementLimit = 4003;
+
+}  // namespace velmora

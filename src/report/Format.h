@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// The result file's two number renderings, built from an 18-significant-digit decimal
+// form with round-half-up on the kept digits, and never a negative zero.
+
+// Fixed notation with exactly `decimals` fraction digits and at most `precision`
+// significant digits (2 ... 18); falls back to exponent notation when the integer
+// part needs more digits than the precision allows.
+std::string FormatFixed(double value, int precision, int decimals, char decimalSeparator = '.');
+
+// Shortest general notation with at most `precision` significant digits; exponent
+// notation ("1.5E-5") when the exponent is out of range, with the exponent padded to
+// `exponentDigits` digits (values above 4 count as 0).
+std::string FormatGeneral(double value, int precision, int exponentDigits, char decimalSeparator = '.');
+
+// FormatFixed(value, width, decimals) right-aligned with blanks in `width` characters;
+// a longer text is returned whole, never cut.
+std::string FormatFixedField(double value, int width, int decimals, char decimalSeparator = '.');
+
+}  // namespace velmora
