@@ -10,8 +10,9 @@ namespace velmora {
 
 enum class RunOutcome {
     Finished,  // every filled zone ran, or the run halted for a dry coating; finish dialog shown
-    Refused,   // a zone read refused its inputs or could not open the result file
-    Faulted,   // an engine fault or a failed write ended the command
+    Refused,         // a zone read refused its inputs or reached the increment limit
+    FileNotOpened,   // a zone read could not create or open the result file
+    Faulted,         // an engine fault or a failed write ended the command
 };
 
 // The run command: reads, marches and writes zone 1, zone 2 and every further filled

@@ -12,11 +12,19 @@ namespace velmora {
 // StepLimitExceeded); every path that fails shows exactly one message through the
 // host and sets the cursor back to normal.
 
+// The same verdict, as one value (the command line's exit status tells them apart).
+enum class ReadVerdict {
+    Passed,
+    Refused,        // a text did not convert or a check refused a value
+    StepLimit,      // the increments over the zones read so far reached the limit
+    FileNotOpened,  // the result file could not be created or opened
+};
+
 // Zone 1 and the general conditions; creates the result file with the echo head.
-void ReadZone1Inputs(const InputSheet& sheet, Session& session, Host& host);
+ReadVerdict ReadZone1Inputs(const InputSheet& sheet, Session& session, Host& host);
 
 // Zone 2 from Edit10 ... Edit13, Edit29, Edit30; appends its echo block.
-void ReadZone2Inputs(const InputSheet& sheet, Session& session, Host& host);
+ReadVerdict ReadZone2Inputs(const InputSheet& sheet, Session& session, Host& host);
 
 // Snapshot of the texts of zones 3 ... 14 into session.ZoneTable, and ZoneCount:
 // 2 plus the zones from 3 on whose length text converts to a non-zero value, up to
@@ -24,6 +32,6 @@ void ReadZone2Inputs(const InputSheet& sheet, Session& session, Host& host);
 void CopyZoneTable(const InputSheet& sheet, Session& session);
 
 // Zone k (3 ... ZoneCount) from the snapshot; appends its echo block.
-void ReadTableZoneInputs(int zone, Session& session, Host& host);
+ReadVerdict ReadTableZoneInputs(int zone, Session& session, Host& host);
 
 }  // namespace velmora

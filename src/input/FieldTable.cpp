@@ -1,0 +1,132 @@
+#include "input/FieldTable.h"
+
+#include <array>
+#include <cassert>
+
+namespace velmora {
+namespace {
+
+constexpr std::string_view Zone1 = "Zone 1";
+constexpr std::string_view Zone2 = "Zone 2";
+constexpr std::string_view Accuracy = "  Calculation Accuracy  ";
+constexpr std::string_view SaveFile = "  Save File Name  ";
+constexpr std::string_view Coating = "  Coating Mixture  ";
+constexpr std::string_view BaseFilm = "  Base Film  ";
+constexpr std::string_view Solvent = "  Solvent  ";
+
+constexpr std::string_view LengthLabel = "  Zone Length (cm)";
+constexpr std::string_view Outer1Label = "  Outer Temperature (1) - Coating Side (℃)";
+constexpr std::string_view Outer2Label = "  Outer Temperature (2) - Film Side (℃)";
+constexpr std::string_view MolarLabel = "  Molar Ratio of Solvent in Gas";
+constexpr std::string_view Coeff1Label = "  Heat Trans. Coeff. (1) (kcal/m2.hr.℃)";
+constexpr std::string_view Coeff2Label = "  Heat Trans. Coeff. (2) (kcal/m2.hr.℃)";
+
+using P = SheetPage;
+
+// Zones 3 ... 14: six rows each with the labels of zone 2, three zones to a column.
+constexpr std::array<std::string_view, 6> ZoneLabels = {LengthLabel, Outer1Label, Outer2Label,
+                                                        MolarLabel,  Coeff1Label, Coeff2Label};
+constexpr std::array<std::string_view, 12> ZoneGroups = {
+    "Zone 3", "Zone 4",  "Zone 5",  "Zone 6",  "Zone 7",  "Zone 8",
+    "Zone 9", "Zone 10", "Zone 11", "Zone 12", "Zone 13", "Zone 14"};
+constexpr std::array<std::array<std::string_view, 6>, 2> TableZoneDefaults = {{
+    {"200.0", "50.0", "50.0", "0.0", "40.0", "9.0"},  // zone 3
+    {"100.0", "60.0", "60.0", "0.0", "40.0", "9.0"},  // zone 4
+}};
+
+constexpr int FixedFieldCount = 37;
+
+constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
+    // First page: zone 1, zone 2, accuracy, save file name.
+    {1, P::Zone1, Zone1, 0, "  Coating Thickness (cm)", "", "0.0143", true},
+    {2, P::Zone1, Zone1, 1, "  Base Film Thickness (cm)", "", "0.01", true},
+    {3, P::Zone1, Zone1, 2, "  Weight Ratio of Solvent in Mixture", "", "0.6", true},
+    {4, P::Zone1, Zone1, 3, "  Speed (m/min)", "", "0.8", true},
+    {5, P::Zone1, Zone1, 4, "  Initial Temperature (℃)", "", "20.0", true},
+    {6, P::Zone1, Zone1, 5, LengthLabel, "", "180.0", true},
+    {7, P::Zone1, Zone1, 6, Outer1Label, "", "20.0", true},
+    {8, P::Zone1, Zone1, 7, Outer2Label, "", "20.0", true},
+    {9, P::Zone1, Zone1, 8, MolarLabel, "", "0.0", true},
+    {27, P::Zone1, Zone1, 9, Coeff1Label, "", "9.0", true},
+    {28, P::Zone1, Zone1, 10, Coeff2Label, "", "9.0", true},
+    {10, P::Zone1, Zone2, 0, LengthLabel, "", "100.0", true},
+    {11, P::Zone1, Zone2, 1, Outer1Label, "", "40.0", true},
+    {12, P::Zone1, Zone2, 2, Outer2Label, "", "40.0", true},
+    {13, P::Zone1, Zone2, 3, MolarLabel, "", "0.0", true},
+    {29, P::Zone1, Zone2, 4, Coeff1Label, "", "40.0", true},
+    {30, P::Zone1, Zone2, 5, Coeff2Label, "", "9.0", true},
+    {36, P::Zone1, Accuracy, 0, "  Number of Layers", "", "10", true},
+    {37, P::Zone1, Accuracy, 1, "  Increment of z (cm)", "", "5.0", true},
+    {34, P::Zone1, SaveFile, 0, "", "", "result.txt", true},
+    // Last page: the general conditions; the correlations are spelled out as formula lines.
+    {14, P::General, Coating, 0, "  Density (g/cm3)", "", "1.0", true},
+    {15, P::General, Coating, 1, "  Specific Heat (cal/g.℃)", "", "0.4", true},
+    {16, P::General, Coating, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.0005", true},
+    {17, P::General, Coating, 3, "  Diffusion Coefficient Dpsc = ", "", "0.001", false},
+    {18, P::General, Coating, 3, " * Exp( ", " /( T + 273.0)) ", "-2000.0", false},
+    {19, P::General, Coating, 4, "  Critical Weight Ratio  ωg = ", "", "0.25", false},
+    {20, P::General, Coating, 4, " n = ", "", "-0.0213", false},
+    {21, P::General, Coating, 4, "  * T +  ", "", "2.92", false},
+    {35, P::General, Coating, 5, "  h/kx = ", "", "10.0", true},
+    {22, P::General, BaseFilm, 0, "  Density (g/cm3)", "", "1.37", true},
+    {23, P::General, BaseFilm, 1, "  Specific Heat (cal/g.℃)", "", "0.3", true},
+    {24, P::General, BaseFilm, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.00069", true},
+    {25, P::General, Solvent, 0, "  Heat of Vaporization (cal/mol)", "", "7600.0", false},
+    {26, P::General, Solvent, 1, "  Molar Weight of Solvent (g/mol)", "", "72.1", false},
+    {31, P::General, Solvent, 2, "  Vapor Pressure (atm)  log10 Ps = ", "", "4.18295", false},
+    {32, P::General, Solvent, 2, "- (", "", "1261.46", false},
+    {33, P::General, Solvent, 2, "/( T + ", " )) ", "221.982", false},
+}};
+
+struct Tables {
+    std::array<FieldInfo, FieldCount> ordered{};     // display order
+    std::array<const FieldInfo*, FieldCount + 1> byNumber{};
+
+    Tables() {
+        int next = 0;
+        // Zone Cond. (1) first, then the zone pages, then General Cond.
+        for (const FieldInfo& f : FixedFields) {
+            if (f.Page == P::Zone1) ordered[next++] = f;
+        }
+        for (int zone = 3; zone <= 14; ++zone) {
+            const SheetPage page = zone <= 8 ? P::Zone2 : P::Zone3;
+            for (int i = 0; i < 6; ++i) {
+                const std::string_view def = zone <= 4 ? TableZoneDefaults[zone - 3][i] : "";
+                ordered[next++] = {ZoneField(zone, i), page, ZoneGroups[zone - 3], i, ZoneLabels[i], "", def, true};
+            }
+        }
+        for (const FieldInfo& f : FixedFields) {
+            if (f.Page == P::General) ordered[next++] = f;
+        }
+    }
+};
+
+const Tables& TheTables() {
+    static const Tables tables = [] {
+        Tables t;
+        for (const FieldInfo& f : t.ordered) t.byNumber[f.Number] = &f;
+        return t;
+    }();
+    return tables;
+}
+
+}  // namespace
+
+std::string_view PageCaption(SheetPage page) {
+    switch (page) {
+        case P::Zone1: return "Zone Cond. (1)";
+        case P::Zone2: return "Zone Cond. (2)";
+        case P::Zone3: return "Zone Cond. (3)";
+        case P::General: return "General Cond.";
+    }
+    return {};
+}
+
+std::span<const FieldInfo> SheetFields() { return TheTables().ordered; }
+
+const FieldInfo& Field(int number) {
+    assert(number >= 1 && number <= FieldCount);
+    return *TheTables().byNumber[number];
+}
+
+}  // namespace velmora

@@ -1,0 +1,17 @@
+#include "input/InputSheet.h"
+
+#include "input/FieldTable.h"
+
+namespace velmora {
+
+MemorySheet::MemorySheet() {
+    for (const FieldInfo& f : SheetFields()) texts_[f.Number] = std::string(f.DefaultText);
+}
+
+std::string MemorySheet::text(int field) const { return texts_.at(field); }
+
+void MemorySheet::setText(int field, const std::string& text) { texts_.at(field) = text; }
+
+bool MemorySheet::isEnabled(int field) const { return Field(field).Enabled; }
+
+}  // namespace velmora

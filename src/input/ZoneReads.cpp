@@ -1,0 +1,255 @@
+#include "input/ZoneReads.h"
+
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "input/Conversion.h"
+#include "input/FieldTable.h"
+#include "report/Echo.h"
+
+namespace velmora {
+namespace {
+
+constexpr const char* NotCorrect = "Input value is not correct!";
+constexpr const char* FileCannotOpen = "File can not open!";
+
+// Ends a zone read on a failure: one message, the cursor back to normal.
+ReadVerdict Fail(Host& host, TRunControl& control, const std::string& message, ReadVerdict verdict) {
+    host.ShowMessage(message);
+    host.SetBusyCursor(false);
+    if (verdict == ReadVerdict::StepLimit) {
+        control.StepLimitExceeded = true;
+    } else {
+        control.InputsValid = false;
+    }
+    return verdict;
+}
+
+// Converts the texts of one read in order, stopping at the first that fails.
+class FieldReader {
+public:
+    explicit FieldReader(char separator) : separator_(separator) {}
+
+    // Reads text into target unless an earlier text of this read has failed.
+    void Decimal(const std::string& text, double& target) {
+        if (!ok_) return;
+        if (const auto value = TextToFloat(text, separator_)) {
+            target = *value;
+        } else {
+            ok_ = false;
+        }
+    }
+
+    void Whole(const std::string& text, std::int32_t& target) {
+        if (!ok_) return;
+        if (const auto value = TextToInt(text)) {
+            target = *value;
+        } else {
+            ok_ = false;
+        }
+    }
+
+    // A derived value that overflowed or divided by zero fails the read like a bad text.
+    void Derived(bool valid) { ok_ = ok_ && valid; }
+
+    bool ok() const { return ok_; }
+
+private:
+    char separator_;
+    bool ok_ = true;
+};
+
+bool Finite(double v) { return std::isfinite(v); }
+
+// Engine units of the zone's conditions, computed as soon as the six zone fields are stored.
+bool DeriveZone(TRunParameters& p) {
+    p.SurfaceHeatCoeff1 = p.HeatTransCoeff1 / 36000;  // kcal/(m2.h.degC) -> cal/(cm2.s.degC)
+    p.SurfaceHeatCoeff2 = p.HeatTransCoeff2 / 36000;
+    if (p.HOverKx == 0) return false;  // the mass-transfer coefficient would divide by zero
+    p.MassTransferCoeff = p.SurfaceHeatCoeff1 / p.HOverKx;
+    p.ZoneEnd = p.ZoneLength + 0.0001;  // keeps the row at z = ZoneLength despite rounding in the sum of z
+    return Finite(p.SurfaceHeatCoeff1) && Finite(p.SurfaceHeatCoeff2) && Finite(p.MassTransferCoeff) &&
+           Finite(p.ZoneEnd);
+}
+
+// Adds round(ZoneLength / ZIncrement), an exact half going to the even neighbour, to the
+// run's total. False when the total reaches the limit (the history holds 4006 rows).
+bool AddZoneIncrements(const TRunParameters& p, TRunControl& control, bool firstZone) {
+    const double increments = std::nearbyint(p.ZoneLength / p.ZIncrement);  // ties to even
+    const double total = (firstZone ? 0.0 : static_cast<double>(control.TotalIncrements)) + increments;
+    if (!(total < IncrementLimit)) {
+        control.TotalIncrements = IncrementLimit;
+        return false;
+    }
+    control.TotalIncrements = static_cast<std::int32_t>(total);
+    return true;
+}
+
+struct Check {
+    bool holds;
+    const char* message;
+};
+
+// The six per-zone texts of zone 2 or of a table zone, in reading order.
+using ZoneTexts = std::array<std::string, ZoneTextsPerRow>;
+
+ReadVerdict ReadLaterZone(int zone, const ZoneTexts& texts, Session& session, Host& host) {
+    TRunParameters& p = session.RunParameters;
+    TRunControl& control = session.Control;
+    control.InputsValid = true;
+
+    FieldReader read(session.DecimalSeparator);
+    read.Decimal(texts[0], p.ZoneLength);
+    read.Decimal(texts[1], p.OuterTemperature1);
+    read.Decimal(texts[2], p.OuterTemperature2);
+    read.Decimal(texts[3], p.GasSolventMolarRatio);
+    read.Decimal(texts[4], p.HeatTransCoeff1);
+    read.Decimal(texts[5], p.HeatTransCoeff2);
+    if (read.ok()) read.Derived(DeriveZone(p));
+    if (!read.ok()) return Fail(host, control, NotCorrect, ReadVerdict::Refused);
+
+    const std::string k = std::to_string(zone);
+    const std::array<std::pair<bool, std::string>, 4> checks = {{
+        {p.ZoneLength > 0, "Value of Zone Length [Zone " + k + "] is not correct"},
+        {p.GasSolventMolarRatio >= 0, "Value of Molar Ratio of Solvent in Gas [Zone " + k + "] is not correct"},
+        {p.HeatTransCoeff1 > 0, "Value of Heat Transfer Coefficient (1) [Zone " + k + "] is not correct"},
+        {p.HeatTransCoeff2 > 0, "Value of Heat Transfer Coefficient (2) [Zone " + k + "] is not correct"},
+    }};
+    for (const auto& [holds, message] : checks) {
+        if (!holds) return Fail(host, control, message, ReadVerdict::Refused);
+    }
+
+    if (!AddZoneIncrements(p, control, false)) {
+        return Fail(host, control, "Number of increments becomes too much at Zone " + k + "!",
+                    ReadVerdict::StepLimit);
+    }
+    if (!AppendZoneEcho(session, zone)) return Fail(host, control, FileCannotOpen, ReadVerdict::FileNotOpened);
+    return ReadVerdict::Passed;
+}
+
+}  // namespace
+
+ReadVerdict ReadZone1Inputs(const InputSheet& sheet, Session& session, Host& host) {
+    TRunParameters& p = session.RunParameters;
+    TRunControl& control = session.Control;
+    control.InputsValid = true;
+    control.StepLimitExceeded = false;
+
+    FieldReader read(session.DecimalSeparator);
+    const auto field = [&sheet](int n) { return sheet.text(n); };
+
+    read.Decimal(field(1), p.CoatingThickness);
+    if (read.ok()) p.InitialCoatingThickness = p.CoatingThickness;
+    read.Decimal(field(2), p.BaseFilmThickness);
+    read.Decimal(field(3), p.SolventWeightRatio);
+    if (read.ok()) {
+        p.InitialSolventThickness = p.CoatingThickness * p.SolventWeightRatio;
+        session.State->EvaporatedThickness = 0;
+        p.SolidThickness = (1 - p.SolventWeightRatio) * p.CoatingThickness;
+        read.Derived(Finite(p.InitialSolventThickness) && Finite(p.SolidThickness));
+    }
+    read.Decimal(field(4), p.LineSpeed);
+    read.Decimal(field(5), p.InitialTemperature);
+    read.Decimal(field(6), p.ZoneLength);
+    read.Decimal(field(7), p.OuterTemperature1);
+    read.Decimal(field(8), p.OuterTemperature2);
+    read.Decimal(field(9), p.GasSolventMolarRatio);
+    read.Whole(field(36), p.LayerCount);
+    // Wraps like the 32-bit arithmetic it stands for; any such count is refused below.
+    if (read.ok()) p.NodeCount = static_cast<std::int32_t>(2 * static_cast<std::int64_t>(p.LayerCount) + 1);
+    read.Decimal(field(37), p.ZIncrement);
+    read.Decimal(field(14), p.CoatingDensity);
+    read.Decimal(field(15), p.CoatingSpecificHeat);
+    read.Decimal(field(16), p.CoatingConductivity);
+    read.Decimal(field(17), p.DiffusionC1);
+    read.Decimal(field(18), p.DiffusionC2);
+    read.Decimal(field(19), p.CriticalWeightRatio);
+    read.Decimal(field(20), p.ExponentSlope);
+    read.Decimal(field(21), p.ExponentIntercept);
+    read.Decimal(field(35), p.HOverKx);
+    read.Decimal(field(22), p.FilmDensity);
+    read.Decimal(field(23), p.FilmSpecificHeat);
+    read.Decimal(field(24), p.FilmConductivity);
+    read.Decimal(field(25), p.HeatOfVaporization);
+    read.Decimal(field(26), p.SolventMolarWeight);
+    read.Decimal(field(31), p.VaporPressureA);
+    read.Decimal(field(32), p.VaporPressureB);
+    read.Decimal(field(33), p.VaporPressureC);
+    read.Decimal(field(27), p.HeatTransCoeff1);
+    read.Decimal(field(28), p.HeatTransCoeff2);
+    if (read.ok()) read.Derived(DeriveZone(p));
+    if (!read.ok()) return Fail(host, control, NotCorrect, ReadVerdict::Refused);
+    p.ResultFileName = field(SaveFileNameField);
+
+    const std::array<Check, 10> before = {{
+        {p.CoatingThickness > 0, "Value of Coating Thickness is not correct"},
+        {p.BaseFilmThickness > 0, "Value of Base Film Thickness is not correct"},
+        {p.SolventWeightRatio > 0, "Value of Weight Ratio of Solvent in Mixture is not correct"},
+        {p.LineSpeed > 0, "Value of Spped is not correct"},
+        {p.InitialTemperature > 0, "Value of Initial Temperature is not correct"},
+        {p.ZoneLength > 0, "Value of Zone Length is not correct"},
+        {p.GasSolventMolarRatio >= 0, "Value of Molar Ratio of Solvent in Gas is not correct"},
+        {p.CoatingDensity > 0, "Value of Density of Coating Mixture is not correct"},
+        {p.LayerCount > 9, "N should be 10 or more"},
+        // The engine's node arrays hold 2N + 1 <= 49 nodes plus the solver's extra column.
+        {p.LayerCount <= MaxLayers, "N should be 24 or less"},
+    }};
+    const std::array<Check, 13> after = {{
+        {p.ZIncrement > 0, "Value of Increment of z is not correct"},
+        {p.CoatingSpecificHeat > 0, "Value of Specific Heat of Coating Mixture is not correct"},
+        {p.CoatingConductivity > 0, "Value of Thermal Conductivity of Coating Mixture is not correct"},
+        {p.CriticalWeightRatio > 0, "Value of Limit Weight Ratio of Coating Mixture is not correct"},
+        {p.HOverKx > 0, "Value of h/kx is not correct"},
+        {p.FilmDensity > 0, "Value of Density of Base Film is not correct"},
+        {p.FilmSpecificHeat > 0, "Value of Specific Heat of Base Film is not correct"},
+        {p.FilmConductivity > 0, "Value of Thermal Conductivity of Base Film is not correct"},
+        {p.HeatOfVaporization > 0, "Value of Heat of Vaporization of Solvent is not correct"},
+        {p.SolventMolarWeight > 0, "Value of Molar Weight of Solvent is not correct"},
+        {p.HeatTransCoeff1 > 0, "Value of Heat Transfer Coefficient (1) is not correct"},
+        {p.HeatTransCoeff2 > 0, "Value of Heat Transfer Coefficient (2) is not correct"},
+        {!p.ResultFileName.empty(), "Save File Name is not correct"},
+    }};
+    for (const auto& checks : {std::span<const Check>(before), std::span<const Check>(after)}) {
+        for (const Check& check : checks) {
+            if (!check.holds) return Fail(host, control, check.message, ReadVerdict::Refused);
+        }
+    }
+
+    if (!AddZoneIncrements(p, control, true)) {
+        return Fail(host, control, "Number of increments becomes too much at Zone 1!", ReadVerdict::StepLimit);
+    }
+    if (!WriteEchoHead(session)) return Fail(host, control, FileCannotOpen, ReadVerdict::FileNotOpened);
+    return ReadVerdict::Passed;
+}
+
+ReadVerdict ReadZone2Inputs(const InputSheet& sheet, Session& session, Host& host) {
+    const ZoneTexts texts = {sheet.text(10), sheet.text(11), sheet.text(12),
+                             sheet.text(13), sheet.text(29), sheet.text(30)};
+    return ReadLaterZone(2, texts, session, host);
+}
+
+void CopyZoneTable(const InputSheet& sheet, Session& session) {
+    TRunControl& control = session.Control;
+    control.ZoneCount = 2;
+    for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
+        for (int i = 0; i < ZoneTextsPerRow; ++i) {
+            std::string text = sheet.text(ZoneField(zone, i));
+            if (text.size() > MaxZoneTextLength) text.resize(MaxZoneTextLength);
+            session.ZoneTable.Texts[zone - FirstTableZone][i] = std::move(text);
+        }
+    }
+    // Zones count from zone 3 on up to the first whose length is empty, not a number, or 0.
+    for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
+        const auto length = TextToFloat(session.ZoneTable.Text(zone, 0), session.DecimalSeparator);
+        if (!length || *length == 0) break;
+        control.ZoneCount = zone;
+    }
+}
+
+ReadVerdict ReadTableZoneInputs(int zone, Session& session, Host& host) {
+    return ReadLaterZone(zone, session.ZoneTable.Texts[zone - FirstTableZone], session, host);
+}
+
+}  // namespace velmora

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/FieldTable.h"
+#include "input/InputSheet.h"
+#include "input/ZoneReads.h"
+#include "support/RecordingHost.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using testing::ReadBytes;
+using testing::RecordingHost;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// The default sheet with its result file in a temporary directory.
+class ZoneReadTest : public ::testing::Test {
+protected:
+    ZoneReadTest() { sheet.setText(SaveFileNameField, resultPath); }
+
+    ReadVerdict ReadZone1() { return ReadZone1Inputs(sheet, session, host); }
+
+    TempDir dir;
+    std::string resultPath = dir.file("result.txt");
+    MemorySheet sheet;
+    Session session;
+    RecordingHost host;
+};
+
+TEST_F(ZoneReadTest, DefaultTextsPassWithTheirDerivedValues) {
+    ASSERT_EQ(ReadZone1(), ReadVerdict::Passed);
+    const TRunParameters& p = session.RunParameters;
+    EXPECT_TRUE(session.Control.InputsValid);
+    EXPECT_FALSE(session.Control.StepLimitExceeded);
+    EXPECT_EQ(session.Control.TotalIncrements, 36);
+    EXPECT_EQ(p.LayerCount, 10);
+    EXPECT_EQ(p.NodeCount, 21);
+    EXPECT_EQ(p.InitialCoatingThickness, 0.0143);
+    EXPECT_EQ(p.InitialSolventThickness, 0.0143 * 0.6);
+    EXPECT_EQ(p.SolidThickness, (1 - 0.6) * 0.0143);
+    EXPECT_DOUBLE_EQ(p.InitialSolventThickness, 0.00858);
+    EXPECT_DOUBLE_EQ(p.SolidThickness, 0.00572);
+    EXPECT_EQ(p.SurfaceHeatCoeff1, 9.0 / 36000);
+    EXPECT_EQ(p.SurfaceHeatCoeff2, 9.0 / 36000);
+    EXPECT_EQ(p.MassTransferCoeff, (9.0 / 36000) / 10.0);
+    EXPECT_EQ(p.ZoneEnd, 180.0 + 0.0001);
+    EXPECT_EQ(p.ResultFileName, resultPath);
+    EXPECT_TRUE(host.messages.empty());
+    // The echo head has been written: 55 lines.
+    const std::string file = ReadBytes(resultPath);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 55);
+}
+
+struct CheckCase {
+    int field;
+    std::string failing;  // the boundary value that the check refuses
+    std::string passing;  // the nearest value it lets through
+    std::string message;
+};
+
+class ZoneOneCheckTest : public ZoneReadTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(ZoneOneCheckTest, RefusesAtTheBoundaryAndPassesJustInside) {
+    const CheckCase& c = GetParam();
+    WriteBytes(resultPath, "earlier result");
+
+    sheet.setText(c.field, c.failing);
+    EXPECT_EQ(ReadZone1(), ReadVerdict::Refused);
+    EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(host.events.back(), "normal");
+    EXPECT_FALSE(session.Control.InputsValid);
+    EXPECT_EQ(ReadBytes(resultPath), "earlier result");  // a refused run touches no file
+
+    host.messages.clear();
+    sheet.setText(c.field, c.passing);
+    EXPECT_EQ(ReadZone1(), ReadVerdict::Passed) << (host.messages.empty() ? "" : host.messages[0]);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCheck, ZoneOneCheckTest,
+    ::testing::Values(
+        CheckCase{1, "0", "1e-9", "Value of Coating Thickness is not correct"},
+        CheckCase{2, "0", "1e-9", "Value of Base Film Thickness is not correct"},
+        CheckCase{3, "0", "1e-9", "Value of Weight Ratio of Solvent in Mixture is not correct"},
+        CheckCase{4, "0", "1e-9", "Value of Spped is not correct"},
+        CheckCase{5, "0", "0.001", "Value of Initial Temperature is not correct"},
+        CheckCase{6, "0", "0.001", "Value of Zone Length is not correct"},
+        CheckCase{9, "-1e-9", "0", "Value of Molar Ratio of Solvent in Gas is not correct"},
+        CheckCase{14, "0", "1e-9", "Value of Density of Coating Mixture is not correct"},
+        CheckCase{36, "9", "10", "N should be 10 or more"},
+        CheckCase{36, "25", "24", "N should be 24 or less"},
+        CheckCase{37, "0", "0.05", "Value of Increment of z is not correct"},
+        CheckCase{15, "0", "1e-9", "Value of Specific Heat of Coating Mixture is not correct"},
+        CheckCase{16, "0", "1e-9", "Value of Thermal Conductivity of Coating Mixture is not correct"},
+        CheckCase{19, "0", "1e-9", "Value of Limit Weight Ratio of Coating Mixture is not correct"},
+        CheckCase{35, "-1e-9", "1e-9", "Value of h/kx is not correct"},
+        CheckCase{22, "0", "1e-9", "Value of Density of Base Film is not correct"},
+        CheckCase{23, "0", "1e-9", "Value of Specific Heat of Base Film is not correct"},
+        CheckCase{24, "0", "1e-9", "Value of Thermal Conductivity of Base Film is not correct"},
+        CheckCase{25, "0", "1e-9", "Value of Heat of Vaporization of Solvent is not correct"},
+        CheckCase{26, "0", "1e-9", "Value of Molar Weight of Solvent is not correct"},
+        CheckCase{27, "0", "1e-9", "Value of Heat Transfer Coefficient (1) is not correct"},
+        CheckCase{28, "0", "1e-9", "Value of Heat Transfer Coefficient (2) is not correct"}));
+
+TEST_F(ZoneReadTest, ValuesNeverRefusedPass) {
+    sheet.setText(7, "-50");   // outer temperatures have no bound
+    sheet.setText(8, "-50");
+    sheet.setText(3, "1.5");   // no upper bounds on ratios
+    sheet.setText(9, "2");
+    sheet.setText(18, "1e6");  // correlation constants are taken as they are
+    EXPECT_EQ(ReadZone1(), ReadVerdict::Passed);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ZoneReadTest, ReportsOnlyTheFirstProblemInReadingOrder) {
+    struct Case {
+        std::vector<std::pair<int, std::string>> texts;
+        std::string message;
+    };
+    const Case cases[] = {
+        // Speed comes before the coating density.
+        {{{4, "0"}, {14, "0"}}, "Value of Spped is not correct"},
+        // A text that does not convert is reported before any check, wherever it stands.
+        {{{1, "0"}, {9, "abc"}}, "Input value is not correct!"},
+        {{{4, "0"}, {28, ""}}, "Input value is not correct!"},
+        {{{36, "10.0"}}, "Input value is not correct!"},
+        // h/kx of 0 makes the mass-transfer coefficient divide by zero.
+        {{{35, "0"}}, "Input value is not correct!"},
+        {{{34, ""}}, "Save File Name is not correct"},
+        {{{36, "30"}, {37, "0"}}, "N should be 24 or less"},
+    };
+    for (const Case& c : cases) {
+        MemorySheet fresh;
+        fresh.setText(SaveFileNameField, resultPath);
+        for (const auto& [field, text] : c.texts) fresh.setText(field, text);
+        RecordingHost h;
+        EXPECT_EQ(ReadZone1Inputs(fresh, session, h), ReadVerdict::Refused);
+        EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
+        EXPECT_FALSE(session.Control.InputsValid);
+    }
+}
+
+TEST_F(ZoneReadTest, AcceptsABlankSaveFileName) {
+    // Only an empty name is refused; blanks make a (strange) file name of their own.
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    sheet.setText(SaveFileNameField, "   ");
+    const ReadVerdict verdict = ReadZone1();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(verdict, ReadVerdict::Passed);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "   "));
+}
+
+TEST_F(ZoneReadTest, LimitsTheIncrementsRoundingHalvesToEven) {
+    struct Case {
+        const char* length;
+        const char* increment;
+        bool passes;
+        int total;
+    };
+    const Case cases[] = {
+        {"36.5", "1", true, 36},     {"37.5", "1", true, 38},   {"180", "5", true, 36},
+        {"4002.5", "1", true, 4002}, {"4002.4", "1", true, 4002}, {"4003", "1", false, 0},
+        {"4002.6", "1", false, 0},   {"1e300", "1e-300", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.length) + " / " + c.increment);
+        RecordingHost h;
+        sheet.setText(6, c.length);
+        sheet.setText(37, c.increment);
+        const ReadVerdict verdict = ReadZone1Inputs(sheet, session, h);
+        if (c.passes) {
+            EXPECT_EQ(verdict, ReadVerdict::Passed);
+            EXPECT_EQ(session.Control.TotalIncrements, c.total);
+            EXPECT_TRUE(h.messages.empty());
+        } else {
+            EXPECT_EQ(verdict, ReadVerdict::StepLimit);
+            EXPECT_TRUE(session.Control.InputsValid);
+            EXPECT_TRUE(session.Control.StepLimitExceeded);
+            EXPECT_EQ(h.messages, std::vector<std::string>{"Number of increments becomes too much at Zone 1!"});
+        }
+    }
+}
+
+TEST_F(ZoneReadTest, ReportsAResultFileThatCannotBeCreated) {
+    sheet.setText(SaveFileNameField, dir.file("missing/result.txt"));
+    EXPECT_EQ(ReadZone1(), ReadVerdict::FileNotOpened);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"File can not open!"});
+    EXPECT_FALSE(session.Control.InputsValid);
+}
+
+TEST_F(ZoneReadTest, CommaSeparatorReadsCommaTexts) {
+    session.DecimalSeparator = ',';
+    EXPECT_EQ(ReadZone1(), ReadVerdict::Refused);  // the default texts are written with a point
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Input value is not correct!"});
+}
+
+// Zone 2 and the table zones, after a passed zone-1 read.
+class LaterZoneTest : public ZoneReadTest {
+protected:
+    void SetUp() override { ASSERT_EQ(ReadZone1(), ReadVerdict::Passed); }
+};
+
+TEST_F(LaterZoneTest, ZoneTwoReplacesOnlyTheZoneFields) {
+    const TRunParameters before = session.RunParameters;
+    ASSERT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::Passed);
+    const TRunParameters& p = session.RunParameters;
+    EXPECT_EQ(p.ZoneLength, 100.0);
+    EXPECT_EQ(p.OuterTemperature1, 40.0);
+    EXPECT_EQ(p.SurfaceHeatCoeff1, 40.0 / 36000);
+    EXPECT_EQ(p.MassTransferCoeff, (40.0 / 36000) / 10.0);
+    EXPECT_EQ(p.ZoneEnd, 100.0 + 0.0001);
+    EXPECT_EQ(p.HOverKx, before.HOverKx);
+    EXPECT_EQ(p.LayerCount, before.LayerCount);
+    EXPECT_EQ(p.ZIncrement, before.ZIncrement);
+    EXPECT_EQ(p.CoatingDensity, before.CoatingDensity);
+    EXPECT_EQ(p.CoatingThickness, before.CoatingThickness);
+    EXPECT_EQ(session.Control.TotalIncrements, 56);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(LaterZoneTest, CountsTheFilledZonesUpToTheFirstGap) {
+    struct Case {
+        std::vector<std::pair<int, std::string>> texts;
+        int zoneCount;
+    };
+    const Case cases[] = {
+        {{}, 4},
+        {{{38, ""}}, 2},
+        {{{38, "0"}}, 2},
+        {{{38, "0.0"}}, 2},
+        {{{38, "abc"}}, 2},
+        {{{38, "-5"}}, 4},                    // counts; its read refuses it
+        {{{44, ""}, {50, "100"}}, 3},          // zone 5 after a gap is not run
+        {{{50, "10"}}, 5},
+    };
+    for (const Case& c : cases) {
+        MemorySheet fresh;
+        for (const auto& [field, text] : c.texts) fresh.setText(field, text);
+        CopyZoneTable(fresh, session);
+        EXPECT_EQ(session.Control.ZoneCount, c.zoneCount);
+    }
+    MemorySheet all;
+    for (int zone = 3; zone <= 14; ++zone) all.setText(ZoneField(zone, 0), "10");
+    all.setText(ZoneField(14, 1), std::string(300, '7'));
+    CopyZoneTable(all, session);
+    EXPECT_EQ(session.Control.ZoneCount, 14);
+    EXPECT_EQ(session.ZoneTable.Text(14, 1).size(), 255u);  // texts are cut to 255 characters
+    EXPECT_EQ(session.ZoneTable.Text(3, 0), "10");
+}
+
+TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage) {
+    struct Case {
+        int zone;
+        int field;  // 0 ... 5 within the zone
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {2, 0, "0", "Value of Zone Length [Zone 2] is not correct"},
+        {2, 3, "-0.1", "Value of Molar Ratio of Solvent in Gas [Zone 2] is not correct"},
+        {2, 5, "0", "Value of Heat Transfer Coefficient (2) [Zone 2] is not correct"},
+        {2, 1, "", "Input value is not correct!"},
+        {3, 0, "-5", "Value of Zone Length [Zone 3] is not correct"},
+        {12, 4, "0", "Value of Heat Transfer Coefficient (1) [Zone 12] is not correct"},
+        {5, 2, "", "Input value is not correct!"},
+    };
+    const int zone2Fields[] = {10, 11, 12, 13, 29, 30};
+    for (const Case& c : cases) {
+        MemorySheet fresh;
+        for (int zone = 5; zone <= 12; ++zone) {
+            for (int i = 0; i < 6; ++i) fresh.setText(ZoneField(zone, i), "10");
+        }
+        fresh.setText(c.zone == 2 ? zone2Fields[c.field] : ZoneField(c.zone, c.field), c.text);
+        RecordingHost h;
+        ReadVerdict verdict;
+        if (c.zone == 2) {
+            verdict = ReadZone2Inputs(fresh, session, h);
+        } else {
+            CopyZoneTable(fresh, session);
+            verdict = ReadTableZoneInputs(c.zone, session, h);
+        }
+        EXPECT_EQ(verdict, ReadVerdict::Refused) << c.message;
+        EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(h.events.back(), "normal");
+        EXPECT_FALSE(session.Control.InputsValid);
+    }
+}
+
+TEST_F(LaterZoneTest, KeepsARunningIncrementTotal) {
+    // Zone 1 has 36 increments; zone 2 brings the total to exactly the limit.
+    sheet.setText(10, std::to_string(5 * (4003 - 36)));
+    EXPECT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::StepLimit);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Number of increments becomes too much at Zone 2!"});
+    EXPECT_TRUE(session.Control.StepLimitExceeded);
+
+    ASSERT_EQ(ReadZone1(), ReadVerdict::Passed);
+    host.messages.clear();
+    sheet.setText(10, std::to_string(5 * (4002 - 36)));
+    EXPECT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::Passed);
+    EXPECT_EQ(session.Control.TotalIncrements, 4002);
+}
+
+TEST_F(LaterZoneTest, AppendsTheZoneEchoOnlyAfterItsChecks) {
+    const std::string head = ReadBytes(resultPath);
+    sheet.setText(29, "0");
+    EXPECT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::Refused);
+    EXPECT_EQ(ReadBytes(resultPath), head);
+    sheet.setText(29, "40.0");
+    EXPECT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::Passed);
+    EXPECT_EQ(ReadBytes(resultPath).substr(head.size()).find("  ZONE 2\r\n"), 12u);
+
+    std::filesystem::remove(resultPath);
+    std::filesystem::create_directory(resultPath);  // cannot be opened for appending
+    host.messages.clear();
+    EXPECT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::FileNotOpened);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"File can not open!"});
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Host.h"
+
+namespace velmora::testing {
+
+// A host that records what the core asked it to show, in order.
+class RecordingHost final : public Host {
+public:
+    void ShowMessage(const std::string& text) override {
+        messages.push_back(text);
+        events.push_back("message: " + text);
+    }
+    void SetBusyCursor(bool busy) override { events.push_back(busy ? "busy" : "normal"); }
+    void ShowFinishDialog() override {
+        ++finishDialogs;
+        events.push_back("finish");
+    }
+    void RefreshFileList() override { events.push_back("refresh"); }
+    std::optional<std::string> ChooseDataFile(const std::string& initialDirectory) override {
+        events.push_back("choose: " + initialDirectory);
+        return chosenFile;
+    }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> events;
+    int finishDialogs = 0;
+    std::optional<std::string> chosenFile;  // what the open dialog answers
+};
+
+}  // namespace velmora::testing
