@@ -13,6 +13,7 @@ namespace velmora {
 namespace {
 
 using testing::ReadBytes;
+using testing::SameText;
 using testing::RecordingHost;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -47,7 +48,7 @@ TEST_F(RunCommandTest, DefaultInputsRunFourZonesIntoTheReferenceFile) {
     EXPECT_EQ(session.Control.TotalIncrements, 116);
     EXPECT_EQ(session.State->ZoneEndRow, 116);
     EXPECT_FALSE(session.State->RunHalted);
-    EXPECT_EQ(Result(), Reference);
+    EXPECT_TRUE(SameText(Result(), Reference));
 }
 
 TEST_F(RunCommandTest, SecondRunReplacesTheFirstRunsFile) {
@@ -55,7 +56,7 @@ TEST_F(RunCommandTest, SecondRunReplacesTheFirstRunsFile) {
     ASSERT_EQ(Run(), RunOutcome::Finished);
     sheet.setText(6, "180.0");
     ASSERT_EQ(Run(), RunOutcome::Finished);
-    EXPECT_EQ(Result(), Reference);
+    EXPECT_TRUE(SameText(Result(), Reference));
 }
 
 TEST_F(RunCommandTest, EmptyZoneThreeLengthStopsAfterZoneTwoSilently) {
@@ -68,7 +69,7 @@ TEST_F(RunCommandTest, EmptyZoneThreeLengthStopsAfterZoneTwoSilently) {
     EXPECT_EQ(Count(result, "  ZONE 3"), 0u);
     // Zones 1 and 2 are exactly those of the full default run.
     const std::size_t zone3 = Reference.find("\r\n  ------\r\n  ZONE 3");
-    EXPECT_EQ(result, Reference.substr(0, zone3));
+    EXPECT_TRUE(SameText(result, Reference.substr(0, zone3)));
 }
 
 TEST_F(RunCommandTest, BadZoneThreeValueKeepsZonesOneAndTwoAndShowsNoFinish) {
@@ -78,7 +79,7 @@ TEST_F(RunCommandTest, BadZoneThreeValueKeepsZonesOneAndTwoAndShowsNoFinish) {
     EXPECT_EQ(host.finishDialogs, 0);
     EXPECT_EQ(host.events.back(), "normal");
     const std::size_t zone3 = Reference.find("\r\n  ------\r\n  ZONE 3");
-    EXPECT_EQ(Result(), Reference.substr(0, zone3));
+    EXPECT_TRUE(SameText(Result(), Reference.substr(0, zone3)));
 }
 
 TEST_F(RunCommandTest, EmptyZoneTwoLengthFailsAfterZoneOnesRows) {
@@ -87,7 +88,7 @@ TEST_F(RunCommandTest, EmptyZoneTwoLengthFailsAfterZoneOnesRows) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"Input value is not correct!"});
     EXPECT_EQ(host.finishDialogs, 0);
     const std::size_t zone2 = Reference.find("\r\n  ------\r\n  ZONE 2");
-    EXPECT_EQ(Result(), Reference.substr(0, zone2));
+    EXPECT_TRUE(SameText(Result(), Reference.substr(0, zone2)));
 }
 
 TEST_F(RunCommandTest, RefusedZoneOneLeavesTheEarlierFileUntouched) {

@@ -40,3 +40,28 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace velmora::testing
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+
+// Compares two result files, reporting the first line that differs rather than both files.
+inline ::testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t line = 1;
+    std::size_t start = 0;
+    const std::size_t n = std::min(actual.size(), expected.size());
+    std::size_t i = 0;
+    for (; i < n && actual[i] == expected[i]; ++i) {
+        if (actual[i] == '\n') {
+            ++line;
+            start = i + 1;
+        }
+    }
+    const auto lineAt = [start](const std::string& s) { return s.substr(start, s.find('\n', start) - start); };
+    return ::testing::AssertionFailure() << "files differ from line " << line << " (sizes " << actual.size()
+                                         << " and " << expected.size() << ")\n  actual:   " << lineAt(actual)
+                                         << "\n  expected: " << lineAt(expected);
+}
+
+}  // namespace velmora::testing
