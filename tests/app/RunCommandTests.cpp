@@ -91,6 +91,40 @@ TEST_F(RunCommandTest, EmptyZoneTwoLengthFailsAfterZoneOnesRows) {
     EXPECT_TRUE(SameText(Result(), Reference.substr(0, zone2)));
 }
 
+TEST_F(RunCommandTest, HaltInZoneTwoEndsTheRunWithTheNoteAndTheFinish) {
+    // Little solvent, a short first zone, then a long and hot second zone dries the coating.
+    const std::pair<int, const char*> texts[] = {{3, "0.05"}, {6, "10"}, {10, "2000"}, {11, "120"}, {12, "120"}};
+    for (const auto& [field, text] : texts) sheet.setText(field, text);
+    EXPECT_EQ(Run(), RunOutcome::Finished);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"busy", "finish", "normal", "refresh"}));
+    EXPECT_TRUE(session.State->RunHalted);
+    const std::string result = Result();
+    EXPECT_EQ(Count(result, "[SIMULATION RESULTS]"), 2u);
+    EXPECT_EQ(Count(result, "ZONE 3"), 0u);
+    const std::string note = "* Calclation halted as the solvent content becomes lower than 0.001.\r\n\r\n";
+    ASSERT_GE(result.size(), note.size());
+    EXPECT_EQ(result.substr(result.size() - note.size()), note);
+    // The halting row is the last one printed, and its mean solvent ratio is below the threshold.
+    const std::int32_t last = session.State->ZoneEndRow;
+    EXPECT_LT(session.State->MeanWeightRatioHistory[last], 0.001);
+    EXPECT_GE(session.State->MeanWeightRatioHistory[last - 1], 0.001);
+}
+
+TEST_F(RunCommandTest, EngineFaultEndsTheCommandWithWhereAndWhat) {
+    // A 90 cm step in a 150 degree zone drives a coating node's solvent ratio below zero.
+    const std::pair<int, const char*> texts[] = {{37, "90"}, {7, "150"}, {8, "150"}};
+    for (const auto& [field, text] : texts) sheet.setText(field, text);
+    EXPECT_EQ(Run(), RunOutcome::Faulted);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("zone 1"), std::string::npos) << host.messages[0];
+    EXPECT_NE(host.messages[0].find("smaller increment of z"), std::string::npos) << host.messages[0];
+    EXPECT_EQ(host.events.back(), "normal");
+    EXPECT_EQ(host.finishDialogs, 0);
+    const std::string result = Result();
+    EXPECT_EQ(result.find("NAN"), std::string::npos);
+    EXPECT_EQ(result.find("INF"), std::string::npos);
+}
+
 TEST_F(RunCommandTest, RefusedZoneOneLeavesTheEarlierFileUntouched) {
     WriteBytes(resultPath, "earlier");
     sheet.setText(4, "0");

@@ -1,0 +1,66 @@
+// Whole runs through the run command, in process, result file included.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/RunCommand.h"
+#include "input/FieldTable.h"
+#include "input/InputSheet.h"
+
+namespace {
+
+using namespace velmora;
+
+class QuietHost final : public Host {
+public:
+    void ShowMessage(const std::string& text) override { lastMessage = text; }
+    void SetBusyCursor(bool) override {}
+    void ShowFinishDialog() override {}
+    void RefreshFileList() override {}
+    std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
+
+    std::string lastMessage;
+};
+
+std::string ResultPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+void RunSheet(benchmark::State& state, MemorySheet& sheet) {
+    Session session;
+    QuietHost host;
+    for (auto _ : state) {
+        if (RunCommand(sheet, session, host) != RunOutcome::Finished || !host.lastMessage.empty()) {
+            state.SkipWithError(("the run did not finish: " + host.lastMessage).c_str());
+            break;
+        }
+    }
+    state.counters["increments"] = session.Control.TotalIncrements;
+    std::filesystem::remove(sheet.text(SaveFileNameField));
+}
+
+// The default inputs: four zones, 10 layers, 116 increments.
+void BM_DefaultRun(benchmark::State& state) {
+    MemorySheet sheet;
+    sheet.setText(SaveFileNameField, ResultPath("velmora-bench-default.txt"));
+    RunSheet(state, sheet);
+}
+BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMillisecond);
+
+// The heaviest run the inputs allow: 24 layers, all fourteen zones, 4000 increments.
+void BM_HeavyRun(benchmark::State& state) {
+    MemorySheet sheet;
+    sheet.setText(SaveFileNameField, ResultPath("velmora-bench-heavy.txt"));
+    sheet.setText(36, "24");
+    sheet.setText(37, "0.5");
+    for (int zone = 5; zone <= 14; ++zone) {
+        const char* texts[] = {"142.1", "60.0", "60.0", "0.0", "40.0", "9.0"};
+        for (int i = 0; i < 6; ++i) sheet.setText(ZoneField(zone, i), texts[i]);
+    }
+    RunSheet(state, sheet);
+}
+BENCHMARK(BM_HeavyRun)->Unit(benchmark::kMillisecond);
+
+}  // namespace
