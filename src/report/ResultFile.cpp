@@ -1,0 +1,95 @@
+#include "report/ResultFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/Faults.h"
+
+namespace velmora {
+
+namespace {
+
+// Every stage after the head continues a file that the head created; if it has
+// gone meanwhile, appending must fail rather than start a new, headless file.
+std::FILE* OpenExistingForAppend(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
+}
+
+}  // namespace
+
+ResultFile::~ResultFile()
+{
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+bool ResultFile::Open(const std::string& path, Mode mode)
+{
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    file_ = mode == Mode::Create ? std::fopen(path.c_str(), "wb") : OpenExistingForAppend(path);
+    if (file_ == nullptr) {
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+void ResultFile::WriteLine(std::string_view text)
+{
+    if (file_ == nullptr) {
+        errno = EBADF;
+        Fail("write");
+    }
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+        Fail("write");
+    }
+    if (std::fwrite("\r\n", 1, 2, file_) != 2) {
+        Fail("write");
+    }
+}
+
+void ResultFile::Close()
+{
+    if (file_ == nullptr) {
+        return;
+    }
+    if (std::fflush(file_) != 0) {
+        Fail("write");
+    }
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0) {
+        const int error = errno;
+        throw ResultWriteError("Can not write the result file " + path_ + ": " + std::strerror(error));
+    }
+}
+
+void ResultFile::Fail(const char* what)
+{
+    const int error = errno;
+    // The lines that reached the file stay; the rest of the buffer is dropped with
+    // the handle, so that nothing more is attempted after the first failure.
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    throw ResultWriteError("Can not " + std::string(what) + " the result file " + path_ + ": " +
+                           std::strerror(error));
+}
+
+}  // namespace velmora

@@ -1,0 +1,157 @@
+#include "report/ResultFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+
+#include "ReportTestSupport.h"
+#include "app/Faults.h"
+#include "report/Echo.h"
+#include "report/ResultTables.h"
+
+namespace velmora {
+namespace {
+
+using test::ReadBytes;
+using test::RecordingHost;
+using test::TempDir;
+
+std::string WriteErrorMessage(const std::string& path, int error)
+{
+    return "Can not write the result file " + path + ": " + std::strerror(error);
+}
+
+// A full disk: /dev/full opens like any file and fails every write that reaches it.
+TEST(ResultWriteFailure, EveryStageReportsAFullDiskByItsError)
+{
+    const std::string full = "/dev/full";
+    if (!std::filesystem::exists(full)) {
+        GTEST_SKIP() << "no /dev/full on this system";
+    }
+    Session session;
+    session.RunParameters = test::DefaultZone1Parameters();
+    session.RunParameters.ResultFileName = full;
+    RecordingHost host;
+
+    const struct {
+        const char* Stage;
+        std::function<void()> Write;
+    } stages[] = {
+        {"echo head", [&] { static_cast<void>(WriteEchoHead(session)); }},
+        {"zone echo", [&] { static_cast<void>(AppendZoneEcho(session, 2)); }},
+        {"results head", [&] { WriteResultsHead(session, host); }},
+        {"result rows", [&] { WriteResultRows(session, 0, 3, host); }},
+    };
+    for (const auto& stage : stages) {
+        try {
+            stage.Write();
+            ADD_FAILURE() << stage.Stage << ": no error reported";
+        } catch (const ResultWriteError& error) {
+            EXPECT_EQ(error.what(), WriteErrorMessage(full, ENOSPC)) << stage.Stage;
+        }
+    }
+    EXPECT_TRUE(host.Messages.empty());
+}
+
+TEST(ResultWriteFailure, WriteLineOnAFullDiskFailsAtTheLatestWhenClosing)
+{
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full on this system";
+    }
+    ResultFile file;
+    ASSERT_TRUE(file.Open("/dev/full", ResultFile::Mode::Append));
+    EXPECT_THROW(
+        {
+            file.WriteLine("a line");
+            file.Close();
+        },
+        ResultWriteError);
+}
+
+// Limits the size of files this process may write and turns the size signal into
+// a plain write error, as a disk that fills up mid-run would behave.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(ResultWriteFailure, LinesOfEarlierStagesStayWhenALaterStageFails)
+{
+    TempDir dir;
+    Session session;
+    session.RunParameters = test::DefaultZone1Parameters();
+    session.RunParameters.ResultFileName = dir.File("result.txt");
+    ASSERT_TRUE(WriteEchoHead(session));
+    const std::string head = ReadBytes(session.RunParameters.ResultFileName);
+
+    try {
+        const FileSizeLimit limit(head.size() + 20);
+        static_cast<void>(AppendZoneEcho(session, 2));
+        ADD_FAILURE() << "no error reported";
+    } catch (const ResultWriteError& error) {
+        EXPECT_EQ(error.what(), WriteErrorMessage(session.RunParameters.ResultFileName, EFBIG));
+    }
+
+    const std::string after = ReadBytes(session.RunParameters.ResultFileName);
+    EXPECT_EQ(after.substr(0, head.size()), head);
+    EXPECT_LE(after.size(), head.size() + 20);
+}
+
+TEST(ResultFileOpen, CreateTruncatesAndAppendContinues)
+{
+    TempDir dir;
+    const std::string path = dir.File("result.txt");
+    test::WriteBytes(path, "old contents\r\n");
+
+    {
+        ResultFile file;
+        ASSERT_TRUE(file.Open(path, ResultFile::Mode::Create));
+        file.WriteLine("first");
+        file.Close();
+    }
+    {
+        ResultFile file;
+        ASSERT_TRUE(file.Open(path, ResultFile::Mode::Append));
+        file.WriteLine("");
+        file.WriteLine("second \x81\x8E");
+        // Left to the destructor: the lines still reach the file.
+    }
+    EXPECT_EQ(ReadBytes(path), "first\r\n\r\nsecond \x81\x8E\r\n");
+}
+
+TEST(ResultFileOpen, FailsWithoutTouchingTheDisk)
+{
+    TempDir dir;
+    ResultFile file;
+    EXPECT_FALSE(file.Open(dir.File("missing/result.txt"), ResultFile::Mode::Create));
+    EXPECT_FALSE(file.Open(dir.File("absent.txt"), ResultFile::Mode::Append));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("absent.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+}  // namespace
+}  // namespace velmora
