@@ -82,8 +82,8 @@ void ResultFile::Close()
 void ResultFile::Fail(const char* what)
 {
     const int error = errno;
-    // The lines that reached the file stay; the rest of the buffer is dropped with
-    // the handle, so that nothing more is attempted after the first failure.
+    // The lines that reached the file stay. The handle is given up at once (its last
+    // attempt to flush may fail as well), so nothing more is written after the error.
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
