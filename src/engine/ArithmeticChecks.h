@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cfenv>
+#include <string>
+
+#include "app/Faults.h"
+
+namespace velmora {
+
+// C++ does not stop on a floating-point fault, so the engine clears the exception
+// flags before each step and tests them after it. These are the three that make a
+// result meaningless; underflow and inexact results are ordinary.
+inline constexpr int ArithmeticFaultFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+
+inline void ClearArithmeticFlags() noexcept { std::feclearexcept(ArithmeticFaultFlags); }
+inline int RaisedArithmeticFlags() noexcept { return std::fetestexcept(ArithmeticFaultFlags); }
+
+// "division by zero", "invalid operation", "overflow", joined with " and ".
+std::string DescribeArithmeticFlags(int flags);
+
+// A fault found inside one step of an increment, told in the web's own terms. The
+// march catches it and throws an EngineFault that adds the zone and the position z.
+class StepFault : public EngineFault {
+public:
+    // detail: what happened; advice: what the engineer can try; node: the node of
+    // the web where it happened, or -1 when no single node can be named.
+    StepFault(std::string detail, std::string advice, int node = -1);
+
+    const std::string& Detail() const noexcept { return detail_; }
+    const std::string& Advice() const noexcept { return advice_; }
+    int Node() const noexcept { return node_; }
+
+private:
+    std::string detail_;
+    std::string advice_;
+    int node_;
+};
+
+// Advice for the common fault: a hot zone with a long increment of z drives the
+// solvent profile through zero.
+std::string SmallerIncrementAdvice(double zIncrement, char decimalSeparator = '.');
+
+// A number for a message, to 4 significant digits.
+std::string MessageNumber(double value, char decimalSeparator = '.');
+
+// The same with a fixed number of decimals.
+std::string MessageFixed(double value, int decimals, char decimalSeparator = '.');
+
+}  // namespace velmora

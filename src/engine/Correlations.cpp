@@ -1,0 +1,31 @@
+#include "engine/Correlations.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace velmora {
+
+// Each formula is evaluated step by step in a fixed order so that every machine
+// produces the same bits.
+
+double VaporPressure(const TRunParameters& params, double temperature)
+{
+    const double shifted = temperature + params.VaporPressureC;
+    const double quotient = params.VaporPressureB / shifted;
+    const double log10Pressure = params.VaporPressureA - quotient;
+    return std::exp(std::numbers::ln10 * log10Pressure);
+}
+
+double DiffusivityAboveCritical(const TRunParameters& params, double temperature)
+{
+    return params.DiffusionC1 * std::exp(params.DiffusionC2 / (temperature + 273.0));
+}
+
+double DiffusivityBelowCritical(const TRunParameters& params, double temperature, double weightRatio)
+{
+    const double exponent = params.ExponentSlope * temperature + params.ExponentIntercept;
+    return params.DiffusionC1 * std::exp(exponent * std::log(weightRatio / params.CriticalWeightRatio))
+           * std::exp(params.DiffusionC2 / (temperature + 273.0));
+}
+
+}  // namespace velmora

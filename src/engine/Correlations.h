@@ -1,0 +1,26 @@
+#pragma once
+
+#include "input/RunParameters.h"
+
+namespace velmora {
+
+// Material property correlations of the solvent and the coating mixture. Pure
+// functions of the run's constants; temperatures in degC, w = solvent mass per mass
+// of coating mixture. No argument is checked: a temperature of -C (vapour pressure)
+// or -273 degC, or a ratio of zero or below in the below-critical form, raises a
+// floating-point exception that the march turns into an EngineFault.
+
+// Vapour pressure of the solvent, atm (Antoine form, base 10):
+// log10 Ps = A - B / (T + C).
+double VaporPressure(const TRunParameters& params, double temperature);
+
+// Diffusion coefficient of the solvent at or above the critical weight ratio, cm2/s:
+// D = C1 * exp(C2 / (T + 273)).
+double DiffusivityAboveCritical(const TRunParameters& params, double temperature);
+
+// Diffusion coefficient below the critical weight ratio wg, cm2/s: the above-critical
+// value times (w / wg)^n, with an exponent that depends on temperature,
+// n = slope * T + intercept. Continuous with the above-critical form at w = wg.
+double DiffusivityBelowCritical(const TRunParameters& params, double temperature, double weightRatio);
+
+}  // namespace velmora

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/Host.h"
+#include "app/Session.h"
+#include "engine/SimulationState.h"
+#include "input/RunParameters.h"
+
+namespace velmora {
+
+// The steps of the drying engine. Each reads the run parameters of the zone being
+// marched and reads and writes the engine state; the zone march (ZoneMarch.h) runs
+// them in order and turns floating-point faults into EngineFaults.
+
+// The run halts once the mean solvent weight ratio of the coating is below this.
+inline constexpr double HaltWeightRatio = 0.001;
+// Relative agreement of the gas-side flux and the balance flux that ends the
+// surface iteration.
+inline constexpr double FluxTolerance = 1e-5;
+inline constexpr int MinimumPasses = 5;
+inline constexpr int MaximumPasses = 1000;
+// False-position steps after which an increment gives up with a message.
+inline constexpr int SecantStepLimit = 10;
+inline constexpr const char* NonConvergenceMessage = "Non convergence, but we will proceed";
+
+// Run initialisation, once per run before zone 1, InitialiseProfiles first.
+// Uniform temperature at the initial temperature, time zero.
+void InitialiseProfiles(const TRunParameters& params, TSimulationState& state);
+// Grid spacings, diffusivities over speed, Fourier numbers, the uniform solvent
+// profile and the surface equilibrium and flux that the first heat step needs.
+void InitialiseCoefficients(const TRunParameters& params, TSimulationState& state);
+
+// Advances the temperatures of all 2N + 1 nodes by one increment of z; leaves them
+// in SystemSolution[0 ... 2N] and SystemSize = 2N + 1.
+// Throws ZeroPivotFault (LinearSolver.h) for a singular system.
+void HeatTransferStep(const TRunParameters& params, TSimulationState& state);
+
+// Per-increment set-up of the surface iteration: diffusion coefficients of nodes
+// 1 ... N from the old ratios and the new temperatures, and the counters reset.
+void PrepareSolventIteration(const TRunParameters& params, TSimulationState& state);
+
+// One trial of the surface weight ratio SurfaceWeightRatio: diffusion through the
+// coating, the solvent balance, the gas-side flux and their difference FluxResidual.
+void SolventTransferPass(const TRunParameters& params, TSimulationState& state);
+
+// How the trial value was chosen after a pass.
+enum class TrialUpdate {
+    Stepped,        // one sign seen so far: moved by 0.001 (or to 1e-10)
+    FalsePosition,  // both signs seen: false position through the bracket points
+    Kept,           // the residual was exactly zero: the trial value stands
+};
+
+// Records the residual of the pass just made into the bracket fields and stores the
+// next trial value in SurfaceWeightRatio (SecantStepCount counts false-position steps).
+TrialUpdate RecordTrialAndChooseNext(TSimulationState& state);
+
+// True when the residual of the last pass is within the relative tolerance of the
+// flux. A flux of exactly zero counts as met only with a residual of exactly zero.
+bool FluxResidualWithinTolerance(double fluxResidual, double evaporationFlux);
+
+// Finds the surface weight ratio at which the gas-side flux matches the solvent lost
+// from the coating: at least 5 and at most 1000 passes. On the 11th false-position
+// step of an increment it shows "Non convergence, but we will proceed" once and ends
+// the increment's iteration. Returns the number of passes made.
+// Tests the floating-point flags after each pass; throws StepFault on a fault.
+int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, Host& host);
+
+// Step records into history row StepIndex (the state the increment started from).
+void RecordHeatStep(const TRunParameters& params, TSimulationState& state);
+void RecordSolventStep(const TRunParameters& params, TSimulationState& state);
+
+// Makes the increment's results the current state.
+void AcceptIncrement(const TRunParameters& params, TSimulationState& state);
+
+enum class IncrementOutcome {
+    Accepted,  // the web moved on by one increment inside the zone
+    Halted,    // the coating's mean solvent ratio fell below the halt threshold
+    ZoneEnd,   // the increment would have left the zone; it was not accepted
+};
+
+// One increment of the march: heat step, its record, the surface iteration, its
+// record, the halt test, and the acceptance or the zone end. Throws EngineFault on
+// an arithmetic fault (naming zone, z and node) or when the history is full.
+IncrementOutcome MarchIncrement(Session& session, Host& host);
+
+}  // namespace velmora

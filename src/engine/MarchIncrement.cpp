@@ -1,0 +1,171 @@
+#include <cmath>
+#include <string>
+
+#include "engine/ArithmeticChecks.h"
+#include "engine/DryingSteps.h"
+#include "engine/LinearSolver.h"
+
+namespace velmora {
+
+namespace {
+
+// Turns a fault found inside a step into the message the engineer sees: where in
+// the oven (zone, z), where in the web (node), what happened and what to try.
+[[noreturn]] void ThrowInZone(const Session& session, const StepFault& fault)
+{
+    const TSimulationState& state = *session.State;
+    std::string where = "zone " + std::to_string(session.Control.CurrentZone) + ", in the increment from z = "
+                        + MessageFixed(state.ZPosition, 2) + " cm";
+    if (fault.Node() >= 0) {
+        where += ", at node " + std::to_string(fault.Node()) + " (node 0 is the coating surface)";
+    }
+    throw EngineFault("Arithmetic fault in the drying calculation in " + where + ": " + fault.Detail() + " "
+                      + fault.Advice());
+}
+
+}  // namespace
+
+// A history row holds the state an increment started from.
+void RecordHeatStep(const TRunParameters& params, TSimulationState& state)
+{
+    const int r = state.StepIndex;
+    state.TimeHistory[r] = state.ElapsedTime;
+    state.ZHistory[r] = state.ZPosition;
+    // The new temperatures leave the shared solution vector now, before the solvent
+    // iteration reuses it.
+    for (int i = 0; i < params.NodeCount; ++i) {
+        state.NewTemperatureProfile[i] = state.SystemSolution[i];
+        state.TemperatureHistory[r][i] = state.TemperatureProfile[i];
+    }
+    state.MeanTemperatureHistory[r] = state.MeanTemperature;
+}
+
+void RecordSolventStep(const TRunParameters& params, TSimulationState& state)
+{
+    const int r = state.StepIndex;
+    state.NewWeightRatioProfile[0] = state.SurfaceWeightRatio;
+    state.ThicknessHistory[r] = state.CurrentCoatingThickness;
+    for (int i = 0; i <= params.LayerCount; ++i) {
+        state.WeightRatioHistory[r][i] = state.WeightRatioProfile[i];
+    }
+    state.MeanWeightRatioHistory[r] = state.MeanWeightRatio;
+}
+
+void AcceptIncrement(const TRunParameters& params, TSimulationState& state)
+{
+    const int n = params.LayerCount;
+    auto& t = state.TemperatureProfile;
+    const auto& wNew = state.NewWeightRatioProfile;
+
+    for (int i = 0; i < params.NodeCount; ++i) {
+        t[i] = state.NewTemperatureProfile[i];
+    }
+    state.ElapsedTime = state.ElapsedTime + params.ZIncrement / state.LineSpeedCmPerSec;
+    state.CurrentCoatingThickness = state.NewCoatingThickness;
+
+    // Trapezoid means over equally spaced nodes, weighted by the heat capacity per
+    // unit area of each layer.
+    double coatingSum = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        coatingSum = coatingSum + (t[i - 1] + t[i]) / 2;
+    }
+    state.CoatingMeanTemperature = coatingSum / n;
+    double filmSum = 0.0;
+    for (int i = n + 1; i <= 2 * n; ++i) {
+        filmSum = filmSum + (t[i - 1] + t[i]) / 2;
+    }
+    state.FilmMeanTemperature = filmSum / n;
+    const double coatingCapacity = params.CoatingDensity * params.CoatingSpecificHeat * state.CurrentCoatingThickness;
+    const double filmCapacity = params.FilmDensity * params.FilmSpecificHeat * params.BaseFilmThickness;
+    state.MeanTemperature =
+        (coatingCapacity * state.CoatingMeanTemperature + filmCapacity * state.FilmMeanTemperature)
+        / (coatingCapacity + filmCapacity);
+
+    for (int i = 0; i <= n; ++i) {
+        state.WeightRatioProfile[i] = wNew[i];
+    }
+    state.SurfaceWeightRatio = wNew[0];
+    double ratioSum = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        ratioSum = ratioSum + (1.0 / n) * (wNew[i - 1] + wNew[i]) / 2;
+    }
+    state.MeanWeightRatio = ratioSum;
+
+    // The thickness is the coating as applied less all the solvent evaporated so
+    // far; it replaces the solid-balance value, which agrees up to rounding.
+    state.EvaporatedThickness = state.EvaporatedThickness + state.StepEvaporatedThickness;
+    state.CurrentCoatingThickness =
+        (params.InitialSolventThickness - state.EvaporatedThickness) + params.SolidThickness;
+    state.CoatingLayerThickness = state.CurrentCoatingThickness / n;
+    state.CoatingFourierNumber = state.CoatingDiffusivityOverSpeed * params.ZIncrement
+                                 / (state.CoatingLayerThickness * state.CoatingLayerThickness);
+}
+
+IncrementOutcome MarchIncrement(Session& session, Host& host)
+{
+    const TRunParameters& params = session.RunParameters;
+    TSimulationState& state = *session.State;
+
+    if (state.StepIndex < 0 || state.StepIndex >= HistoryRows) {
+        throw EngineFault("The drying calculation needs more than " + std::to_string(HistoryRows)
+                          + " result rows (zone " + std::to_string(session.Control.CurrentZone) + ", z = "
+                          + MessageFixed(state.ZPosition, 2)
+                          + " cm): the whole run holds rows 0 to " + std::to_string(HistoryRows - 1)
+                          + ". Use a larger increment of z or shorter zones.");
+    }
+
+    try {
+        ClearArithmeticFlags();
+        try {
+            HeatTransferStep(params, state);
+        } catch (const ZeroPivotFault& fault) {
+            throw StepFault("the temperature system across coating and base film is singular (zero pivot there).",
+                            "Check the conductivities, thicknesses and heat-transfer coefficients.", fault.Column());
+        }
+        if (const int flags = RaisedArithmeticFlags()) {
+            int node = -1;
+            for (int i = 0; i < params.NodeCount && node < 0; ++i) {
+                if (!std::isfinite(state.SystemSolution[i])) {
+                    node = i;
+                }
+            }
+            throw StepFault("the heat transfer step failed (" + DescribeArithmeticFlags(flags) + ")"
+                                + (node >= 0 ? " and gave no finite temperature there." : "."),
+                            "Check the gas temperatures and heat-transfer coefficients of this zone, and try a "
+                            "smaller increment of z.",
+                            node);
+        }
+        RecordHeatStep(params, state);
+
+        SurfaceEvaporationIteration(params, state, host);
+        RecordSolventStep(params, state);
+
+        if (state.MeanWeightRatioHistory[state.StepIndex] < HaltWeightRatio) {
+            state.RunHalted = true;
+            return IncrementOutcome::Halted;
+        }
+
+        ClearArithmeticFlags();
+        state.StepIndex = state.StepIndex + 1;
+        state.ZPosition = state.ZPosition + params.ZIncrement;
+        if (state.ZPosition <= params.ZoneEnd) {
+            AcceptIncrement(params, state);
+            if (const int flags = RaisedArithmeticFlags()) {
+                state.StepIndex = state.StepIndex - 1;
+                state.ZPosition = state.ZPosition - params.ZIncrement;
+                throw StepFault("accepting the increment failed (" + DescribeArithmeticFlags(flags)
+                                    + "); the coating thickness is now "
+                                    + MessageNumber(state.CurrentCoatingThickness) + " cm.",
+                                SmallerIncrementAdvice(params.ZIncrement));
+            }
+            return IncrementOutcome::Accepted;
+        }
+        state.StepIndex = state.StepIndex - 1;
+        state.ZPosition = state.ZPosition - params.ZIncrement;
+        return IncrementOutcome::ZoneEnd;
+    } catch (const StepFault& fault) {
+        ThrowInZone(session, fault);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,272 @@
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "engine/ArithmeticChecks.h"
+#include "engine/Correlations.h"
+#include "engine/DryingSteps.h"
+#include "engine/LinearSolver.h"
+
+namespace velmora {
+
+namespace {
+
+// The fault of a pass or of the set-up, told in physical terms. Called only once a
+// flag is up; looks for the first quantity that explains it.
+[[noreturn]] void ThrowPreparationFault(const TRunParameters& params, const TSimulationState& state, int flags)
+{
+    const int n = params.LayerCount;
+    for (int k = 1; k <= n; ++k) {
+        const double w = state.WeightRatioProfile[k];
+        if (w < params.CriticalWeightRatio && !(w > 0.0)) {
+            throw StepFault("the solvent weight ratio of the coating there has fallen to "
+                                + MessageNumber(w) + " (zero or below), and the diffusion coefficient below the "
+                                + "critical weight ratio takes the logarithm of that ratio (" + DescribeArithmeticFlags(flags)
+                                + ").",
+                            SmallerIncrementAdvice(params.ZIncrement), k);
+        }
+    }
+    for (int k = 1; k <= n; ++k) {
+        if (!std::isfinite(state.DiffusionCoefficients[k])) {
+            throw StepFault("the diffusion coefficient of the solvent there could not be computed at " + MessageNumber(state.NewTemperatureProfile[k])
+                                + " degC (" + DescribeArithmeticFlags(flags) + ").",
+                            "Check the temperatures of this zone and the increment of z.", k);
+        }
+    }
+    throw StepFault("the diffusion coefficients of the solvent could not be computed (" + DescribeArithmeticFlags(flags) + ").",
+                    SmallerIncrementAdvice(params.ZIncrement));
+}
+
+[[noreturn]] void ThrowPassFault(const TRunParameters& params, const TSimulationState& state, int flags)
+{
+    const int n = params.LayerCount;
+    for (int k = 1; k <= n; ++k) {
+        if (!std::isfinite(state.NewWeightRatioProfile[k])) {
+            throw StepFault("the solvent diffusion through the coating gave no finite weight ratio there ("
+                                + DescribeArithmeticFlags(flags) + ").",
+                            SmallerIncrementAdvice(params.ZIncrement), k);
+        }
+    }
+    if (state.SurfaceGasMolarRatio == 1.0) {
+        throw StepFault("the molar ratio of solvent in the gas at the coating surface reached 1 (the surface is at the "
+                        "boiling point of the solvent), so the evaporation flux divides by zero.",
+                        "Check the gas temperatures and heat-transfer coefficients of this zone.", 0);
+    }
+    if (!std::isfinite(state.SurfaceVaporPressure)) {
+        throw StepFault("the vapour pressure of the solvent at the surface temperature of "
+                            + MessageNumber(state.NewTemperatureProfile[0]) + " degC could not be computed ("
+                            + DescribeArithmeticFlags(flags) + ").",
+                        "Check the gas temperatures and heat-transfer coefficients of this zone.", 0);
+    }
+    if (!std::isfinite(state.NewCoatingThickness)) {
+        throw StepFault("the coating thickness from the balance of the solid could not be computed (the coating "
+                        "holds no solid) (" + DescribeArithmeticFlags(flags) + ").",
+                        SmallerIncrementAdvice(params.ZIncrement));
+    }
+    throw StepFault("the surface evaporation iteration failed (" + DescribeArithmeticFlags(flags)
+                        + ") at a trial surface weight ratio of " + MessageNumber(state.SurfaceWeightRatio) + ".",
+                    SmallerIncrementAdvice(params.ZIncrement), 0);
+}
+
+}  // namespace
+
+void PrepareSolventIteration(const TRunParameters& params, TSimulationState& state)
+{
+    const int n = params.LayerCount;
+    // Old weight ratio, new temperature; fixed for all passes of the increment.
+    for (int k = 1; k <= n; ++k) {
+        const double w = state.WeightRatioProfile[k];
+        const double t = state.NewTemperatureProfile[k];
+        if (w >= params.CriticalWeightRatio) {
+            state.DiffusionCoefficients[k] = DiffusivityAboveCritical(params, t);
+        } else {
+            state.DiffusionCoefficients[k] = DiffusivityBelowCritical(params, t, w);
+        }
+    }
+    state.LastPositiveResidual = -1.0;
+    state.LastNegativeResidual = 1.0;
+    state.SecantStepCount = 0;
+    state.FluxResidual = state.EvaporationFlux;
+}
+
+// Solvent diffusion through the coating with the surface ratio held at the trial
+// value ws; unknown j is node j + 1. Crank-Nicolson in every row, each row taking
+// the diffusion coefficient of its own node as the factor of its second difference.
+void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
+{
+    const int n = params.LayerCount;
+    const double ws = state.SurfaceWeightRatio;
+    const double dz = params.ZIncrement;
+    const double dx1 = state.CoatingLayerThickness;
+    const double v = state.LineSpeedCmPerSec;
+    const auto& w = state.WeightRatioProfile;
+    const auto& d = state.DiffusionCoefficients;
+    auto& a = state.SystemMatrix;
+    auto& b = state.SystemRhs;
+
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            a[i][j] = 0.0;
+        }
+    }
+
+    // q_k = D_k dt / dx1^2 with dt = dz / v.
+    const auto q = [&](int k) { return d[k] * dz / (dx1 * dx1 * v); };
+
+    // Node 1: the new surface value is known and moves to the right-hand side.
+    const double q1 = q(1);
+    a[0][0] = 1 + q1;
+    a[0][1] = -q1 / 2;
+    b[0] = w[1] + (q1 / 2) * (w[0] - 2 * w[1] + w[2]) + (q1 / 2) * ws;
+
+    for (int j = 1; j <= n - 2; ++j) {
+        const int k = j + 1;
+        const double qk = q(k);
+        a[j][j - 1] = -qk / 2;
+        a[j][j] = 1 + qk;
+        a[j][j + 1] = -qk / 2;
+        b[j] = w[k] + (qk / 2) * (w[k - 1] - 2 * w[k] + w[k + 1]);
+    }
+
+    // Node N: no solvent crosses into the base film. A mirror node with the value of
+    // node N-1 closes the second difference, so the off-diagonal entry is the full q_N.
+    const double qn = q(n);
+    a[n - 1][n - 2] = -qn;
+    a[n - 1][n - 1] = 1 + qn;
+    b[n - 1] = w[n] + qn * (w[n - 1] - w[n]);
+
+    state.SystemSize = n;
+    SolveLinearSystem(state.SystemMatrix, state.SystemSolution, state.SystemRhs,
+                      static_cast<std::uint8_t>(state.SystemSize));
+    auto& wNew = state.NewWeightRatioProfile;
+    for (int k = 1; k <= n; ++k) {
+        wNew[k] = state.SystemSolution[k - 1];
+    }
+    wNew[0] = ws;
+
+    // Trapezoid means over the N equal intervals of the coating.
+    double meanSolid = 0.0;
+    double meanRatio = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        meanSolid = meanSolid + ((1 - wNew[k - 1]) + (1 - wNew[k])) / (2 * n);
+    }
+    for (int k = 1; k <= n; ++k) {
+        meanRatio = meanRatio + (wNew[k - 1] + wNew[k]) / (2 * n);
+    }
+
+    // The solid of the coating as applied is conserved, so the thickness follows from
+    // the mean solid fraction; the solvent lost is what the new profile no longer holds.
+    state.NewCoatingThickness = (1 - params.SolventWeightRatio) * params.InitialCoatingThickness / meanSolid;
+    state.NewSolventThickness = state.NewCoatingThickness * meanRatio;
+    state.StepEvaporatedThickness =
+        params.InitialSolventThickness - state.EvaporatedThickness - state.NewSolventThickness;
+    state.BalanceFlux = state.StepEvaporatedThickness * v * params.CoatingDensity / (dz * params.SolventMolarWeight);
+
+    // Gas side: equilibrium over the surface, y = Ps w exp(1 - w), and transfer
+    // through the gas film with the factor 1 / (1 - y) at the surface.
+    state.SurfaceVaporPressure = VaporPressure(params, state.NewTemperatureProfile[0]);
+    state.SurfaceGasMolarRatio = std::exp(1 - ws) * state.SurfaceVaporPressure * ws;
+    state.EvaporationFlux =
+        (state.SurfaceGasMolarRatio - params.GasSolventMolarRatio) * params.MassTransferCoeff
+        / (1 - state.SurfaceGasMolarRatio);
+    state.FluxResidual = state.EvaporationFlux - state.BalanceFlux;
+}
+
+bool FluxResidualWithinTolerance(double fluxResidual, double evaporationFlux)
+{
+    if (evaporationFlux == 0.0) {
+        return fluxResidual == 0.0;
+    }
+    return std::fabs(fluxResidual / evaporationFlux) < FluxTolerance;
+}
+
+TrialUpdate RecordTrialAndChooseNext(TSimulationState& state)
+{
+    const double residual = state.FluxResidual;
+    double ws = state.SurfaceWeightRatio;
+
+    if (residual > 0.0) {
+        state.LastPositiveResidual = residual;
+        state.PositiveBracketResidual = residual;
+        state.PositiveBracketWeightRatio = ws;
+    } else {
+        state.LastNegativeResidual = residual;
+        state.NegativeBracketResidual = residual;
+        state.NegativeBracketWeightRatio = ws;
+    }
+
+    // A residual of exactly zero has found the surface value; stepping on, or a
+    // false-position step through a bracket point of an earlier increment, would
+    // only move away from it.
+    if (residual == 0.0) {
+        return TrialUpdate::Kept;
+    }
+
+    if (state.LastPositiveResidual * state.LastNegativeResidual > 0) {
+        // Only one sign seen in this increment: walk towards the root in fixed steps.
+        if (residual > 0.0) {
+            ws = ws - 0.001;
+            if (!(ws > 0.0)) {
+                ws = 1e-10;
+            }
+        } else {
+            ws = ws + 0.001;
+        }
+        state.SurfaceWeightRatio = ws;
+        return TrialUpdate::Stepped;
+    }
+
+    const double slope = (state.PositiveBracketResidual - state.NegativeBracketResidual)
+                         / (state.PositiveBracketWeightRatio - state.NegativeBracketWeightRatio);
+    const double intercept = state.PositiveBracketResidual - slope * state.PositiveBracketWeightRatio;
+    state.SurfaceWeightRatio = -intercept / slope;
+    state.SecantStepCount += 1;
+    return TrialUpdate::FalsePosition;
+}
+
+int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, Host& host)
+{
+    ClearArithmeticFlags();
+    PrepareSolventIteration(params, state);
+    if (const int flags = RaisedArithmeticFlags()) {
+        ThrowPreparationFault(params, state, flags);
+    }
+
+    int pass = 1;
+    for (;;) {
+        if (pass > MinimumPasses && FluxResidualWithinTolerance(state.FluxResidual, state.EvaporationFlux)) {
+            return pass - 1;
+        }
+
+        // The convergence test above may overflow harmlessly (an infinite ratio is
+        // simply not converged); only the pass itself and its update count.
+        ClearArithmeticFlags();
+        try {
+            SolventTransferPass(params, state);
+        } catch (const ZeroPivotFault& fault) {
+            throw StepFault("the solvent system of the coating is singular (zero pivot there).",
+                            SmallerIncrementAdvice(params.ZIncrement), fault.Column() + 1);
+        }
+        const TrialUpdate update = RecordTrialAndChooseNext(state);
+        if (const int flags = RaisedArithmeticFlags()) {
+            ThrowPassFault(params, state, flags);
+        }
+
+        if (update == TrialUpdate::FalsePosition && state.SecantStepCount > SecantStepLimit) {
+            // The dialog may run an event loop that touches the flags; keep ours.
+            std::fexcept_t flags;
+            std::fegetexceptflag(&flags, ArithmeticFaultFlags);
+            host.ShowMessage(NonConvergenceMessage);
+            std::fesetexceptflag(&flags, ArithmeticFaultFlags);
+            return pass;
+        }
+
+        pass = pass + 1;
+        if (pass > MaximumPasses) {
+            return MaximumPasses;
+        }
+    }
+}
+
+}  // namespace velmora

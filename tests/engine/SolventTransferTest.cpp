@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "../support/RecordingHost.h"
+#include "EngineTestSupport.h"
+#include "engine/ArithmeticChecks.h"
+#include "engine/DryingSteps.h"
+
+namespace velmora {
+namespace {
+
+using testing::DefaultRunParameters;
+using testing::InitialisedState;
+using testing::RecordingHost;
+using testing::RelativeDifference;
+using testing::SetZone;
+
+// The first solvent pass of a run, as the march would make it after the heat step.
+TEST(SolventPass, UniformProfileLosesNothingToRounding)
+{
+    const TRunParameters p = DefaultRunParameters();
+    auto s = InitialisedState(p);
+    s->NewTemperatureProfile = s->TemperatureProfile;
+    PrepareSolventIteration(p, *s);
+    EXPECT_EQ(s->FluxResidual, s->EvaporationFlux);
+    SolventTransferPass(p, *s);
+
+    EXPECT_EQ(s->SystemSize, p.LayerCount);
+    for (int k = 0; k <= p.LayerCount; ++k) {
+        EXPECT_NEAR(s->NewWeightRatioProfile[k], 0.6, 1e-14) << k;
+    }
+    EXPECT_LT(RelativeDifference(s->NewCoatingThickness, p.InitialCoatingThickness), 1e-14);
+    EXPECT_LT(std::fabs(s->StepEvaporatedThickness), 1e-16);
+    EXPECT_GT(s->EvaporationFlux, 0.0);
+    EXPECT_LT(RelativeDifference(s->FluxResidual, s->EvaporationFlux), 1e-12);
+
+    // The gas takes solvent the coating has not lost yet: the next trial is 0.001 lower.
+    EXPECT_EQ(RecordTrialAndChooseNext(*s), TrialUpdate::Stepped);
+    EXPECT_EQ(s->SurfaceWeightRatio, 0.6 - 0.001);
+}
+
+struct TrialCase {
+    const char* name;
+    double lastPositive;   // LastPositiveResidual before the pass
+    double lastNegative;   // LastNegativeResidual before the pass
+    double residual;       // FluxResidual of the pass
+    double trial;          // SurfaceWeightRatio of the pass
+    TrialUpdate update;
+    double next;           // expected next trial value
+};
+
+void PrintTo(const TrialCase& c, std::ostream* out) { *out << c.name; }
+
+// Bracket points left from before: positive residual 2e-7 at 0.40, negative -1e-7 at 0.43.
+class NextTrial : public ::testing::TestWithParam<TrialCase> {};
+
+TEST_P(NextTrial, ChoosesAsTheSearchRequires)
+{
+    const TrialCase c = GetParam();
+    const auto owner = std::make_unique<TSimulationState>();
+    TSimulationState& s = *owner;
+    s.PositiveBracketResidual = 2e-7;
+    s.PositiveBracketWeightRatio = 0.40;
+    s.NegativeBracketResidual = -1e-7;
+    s.NegativeBracketWeightRatio = 0.43;
+    s.LastPositiveResidual = c.lastPositive;
+    s.LastNegativeResidual = c.lastNegative;
+    s.FluxResidual = c.residual;
+    s.SurfaceWeightRatio = c.trial;
+
+    EXPECT_EQ(RecordTrialAndChooseNext(s), c.update);
+    EXPECT_NEAR(s.SurfaceWeightRatio, c.next, 1e-15);
+    EXPECT_EQ(s.SecantStepCount, c.update == TrialUpdate::FalsePosition ? 1 : 0);
+    // A zero residual counts with the negative side.
+    if (c.residual > 0) {
+        EXPECT_EQ(s.PositiveBracketWeightRatio, c.trial);
+        EXPECT_EQ(s.LastPositiveResidual, c.residual);
+    } else {
+        EXPECT_EQ(s.NegativeBracketWeightRatio, c.trial);
+        EXPECT_EQ(s.LastNegativeResidual, c.residual);
+    }
+}
+
+// False position through (0.40, 2e-7) and (0.42, -2e-7) crosses zero at 0.41.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NextTrial,
+    ::testing::Values(TrialCase{"PositiveStepsDown", -1.0, 1.0, 3e-7, 0.5, TrialUpdate::Stepped, 0.499},
+                      TrialCase{"NegativeStepsUp", -1.0, 1.0, -3e-7, 0.5, TrialUpdate::Stepped, 0.501},
+                      TrialCase{"StepBelowZeroStopsAtTinyRatio", -1.0, 1.0, 3e-7, 0.001, TrialUpdate::Stepped, 1e-10},
+                      TrialCase{"StepJustAboveZeroGoesOn", -1.0, 1.0, 3e-7, 0.0015, TrialUpdate::Stepped, 0.0005},
+                      TrialCase{"BothSignsSeenTakesFalsePosition", 2e-7, 1.0, -2e-7, 0.42,
+                                TrialUpdate::FalsePosition, 0.41},
+                      TrialCase{"ZeroOnFirstPassKeepsTheTrial", -1.0, 1.0, 0.0, 0.37, TrialUpdate::Kept, 0.37},
+                      TrialCase{"ZeroAfterBothSignsKeepsTheTrial", 2e-7, -1e-7, 0.0, 0.415, TrialUpdate::Kept,
+                                0.415}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FluxTolerance, RelativeTestNeverDividesByAZeroFlux)
+{
+    struct Case {
+        double residual, flux;
+        bool met;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, true},      {1e-300, 0.0, false}, {-1e-20, 0.0, false}, {0.0, 2e-6, true},
+        {1.9e-11, 2e-6, true}, {2.1e-11, 2e-6, false}, {-1.9e-11, 2e-6, true}, {1e-11, -2e-6, true},
+    };
+    for (const Case& c : cases) {
+        ClearArithmeticFlags();
+        EXPECT_EQ(FluxResidualWithinTolerance(c.residual, c.flux), c.met) << c.residual << " / " << c.flux;
+        EXPECT_EQ(RaisedArithmeticFlags(), 0);
+    }
+}
+
+// Steps an increment by hand as the march does, so the pass counts can be seen.
+struct HandMarch {
+    TRunParameters p = DefaultRunParameters();
+    std::unique_ptr<TSimulationState> s;
+    RecordingHost host;
+
+    explicit HandMarch(const TRunParameters& params) : p(params), s(InitialisedState(params)) {}
+
+    int Increment()
+    {
+        HeatTransferStep(p, *s);
+        RecordHeatStep(p, *s);
+        const int passes = SurfaceEvaporationIteration(p, *s, host);
+        RecordSolventStep(p, *s);
+        AcceptIncrement(p, *s);
+        s->StepIndex += 1;
+        return passes;
+    }
+};
+
+TEST(SurfaceIteration, AnIncrementAtTheRootStillMakesFivePasses)
+{
+    HandMarch march(DefaultRunParameters());
+    HeatTransferStep(march.p, *march.s);
+    RecordHeatStep(march.p, *march.s);
+    const int first = SurfaceEvaporationIteration(march.p, *march.s, march.host);
+    EXPECT_GT(first, 5);
+    // The iteration ends on an update after its last pass; the profile and the flux
+    // belong to that pass, the surface value to the update.
+    EXPECT_NE(march.s->SurfaceWeightRatio, march.s->NewWeightRatioProfile[0]);
+    EXPECT_LT(RelativeDifference(march.s->SurfaceWeightRatio, march.s->NewWeightRatioProfile[0]), 1e-4);
+    // Starting again from the value found, every residual is within the tolerance.
+    EXPECT_EQ(SurfaceEvaporationIteration(march.p, *march.s, march.host), 5);
+    EXPECT_TRUE(march.host.messages.empty());
+}
+
+// Over zones from mild to hot, every increment makes 5 to 1000 passes and the coating
+// thickness stays the coating as applied less the solvent evaporated so far, in
+// agreement with the balance of the solid.
+class IncrementBalance : public ::testing::TestWithParam<std::array<double, 5>> {};
+
+TEST_P(IncrementBalance, PassCountsAndThicknessHold)
+{
+    const auto [gas1, gas2, heat1, heat2, dz] = GetParam();
+    TRunParameters p = DefaultRunParameters();
+    p.ZIncrement = dz;
+    SetZone(p, 180.0, gas1, gas2, 0.0, heat1, heat2);
+    HandMarch march(p);
+    for (int increment = 0; increment < 30 && march.s->MeanWeightRatio >= HaltWeightRatio; ++increment) {
+        const int passes = march.Increment();
+        EXPECT_GE(passes, MinimumPasses) << increment;
+        EXPECT_LE(passes, MaximumPasses) << increment;
+        const TSimulationState& s = *march.s;
+        EXPECT_EQ(s.CurrentCoatingThickness, (p.InitialSolventThickness - s.EvaporatedThickness) + p.SolidThickness);
+        EXPECT_LT(RelativeDifference(s.CurrentCoatingThickness, s.NewCoatingThickness), 1e-12) << increment;
+        EXPECT_EQ(s.CoatingLayerThickness, s.CurrentCoatingThickness / p.LayerCount);
+        EXPECT_GT(s.EvaporatedThickness, 0.0);
+        EXPECT_LT(s.EvaporatedThickness, p.InitialSolventThickness);
+    }
+    EXPECT_TRUE(march.host.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, IncrementBalance,
+                         ::testing::Values(std::array{20.0, 20.0, 9.0, 9.0, 5.0}, std::array{40.0, 40.0, 40.0, 9.0, 5.0},
+                                           std::array{80.0, 60.0, 40.0, 20.0, 2.0},
+                                           std::array{120.0, 120.0, 60.0, 60.0, 1.0}));
+
+}  // namespace
+}  // namespace velmora

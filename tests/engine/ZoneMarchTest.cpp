@@ -1,0 +1,309 @@
+#include "engine/ZoneMarch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "../support/RecordingHost.h"
+#include "../support/TempDir.h"
+#include "EngineTestSupport.h"
+#include "app/Faults.h"
+#include "engine/DryingSteps.h"
+#include "report/ResultTables.h"
+
+// Every allocation of this test program is counted, so that a test can see that
+// the march allocates nothing per increment.
+namespace {
+std::atomic<long> allocationCount{0};
+}  // namespace
+
+// Not inlined, so that the compiler does not pair a visible malloc with a delete.
+__attribute__((noinline)) void* operator new(std::size_t size)
+{
+    ++allocationCount;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace velmora {
+namespace {
+
+using testing::DefaultRunParameters;
+using testing::ReadBytes;
+using testing::RecordingHost;
+using testing::SetLayers;
+using testing::SetZone;
+using testing::TempDir;
+
+// A session on the default inputs whose result file exists in a temporary directory,
+// as the zone-1 read leaves it (the echo itself is not needed here).
+struct MarchFixture {
+    TempDir dir;
+    Session session;
+    RecordingHost host;
+
+    explicit MarchFixture(const TRunParameters& params)
+    {
+        session.RunParameters = params;
+        session.RunParameters.ResultFileName = dir.file("result.txt");
+        session.Control.CurrentZone = 1;
+        session.State->EvaporatedThickness = 0;
+        testing::WriteBytes(session.RunParameters.ResultFileName, "");
+    }
+
+    TSimulationState& State() { return *session.State; }
+    std::string File() const { return ReadBytes(session.RunParameters.ResultFileName); }
+
+    // The driver's sequence for the zones after the first.
+    void MarchZone(int zone, double length, double gas1, double gas2, double molarRatio, double heat1, double heat2)
+    {
+        SetZone(session.RunParameters, length, gas1, gas2, molarRatio, heat1, heat2);
+        session.Control.CurrentZone = zone;
+        if (zone >= 3) {
+            State().ZoneStartRow = State().ZoneEndRow;
+        }
+        MarchLaterZone(session, host);
+        WriteResultRows(session, State().ZoneStartRow, State().ZoneEndRow, host);
+    }
+};
+
+// The results sections of the reference result file, one per zone: from the section
+// head to the closing empty line (the next zone's echo begins with an empty line).
+std::vector<std::string> ReferenceSections()
+{
+    const std::string reference = ReadBytes(std::string(VELMORA_TEST_DATA_DIR) + "/default-result.txt");
+    const std::string head = "[SIMULATION RESULTS]\r\n";
+    std::vector<std::string> sections;
+    for (auto start = reference.find(head); start != std::string::npos; start = reference.find(head, start + 1)) {
+        const auto end = reference.find("\r\n  ------", start);
+        sections.push_back(reference.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    }
+    return sections;
+}
+
+TEST(ZoneMarch, DefaultZoneOneRecordsThirtySevenDryingRows)
+{
+    MarchFixture f(DefaultRunParameters());
+    MarchFirstZone(f.session, f.host);
+    const TSimulationState& s = f.State();
+
+    EXPECT_FALSE(s.RunHalted);
+    EXPECT_EQ(s.ZoneStartRow, 36);
+    EXPECT_EQ(s.StepIndex, 36);
+    EXPECT_EQ(s.ZPosition, 180.0);
+    EXPECT_TRUE(f.host.messages.empty());
+    for (int r = 0; r <= 36; ++r) {
+        EXPECT_EQ(s.ZHistory[r], 5.0 * r) << r;
+        EXPECT_NEAR(s.TimeHistory[r], r * 5.0 / s.LineSpeedCmPerSec, 1e-9) << r;
+    }
+    EXPECT_EQ(s.MeanWeightRatioHistory[0], 0.6);
+    EXPECT_EQ(s.ThicknessHistory[0], 0.0143);
+    for (int r = 1; r <= 36; ++r) {
+        EXPECT_LT(s.MeanWeightRatioHistory[r], s.MeanWeightRatioHistory[r - 1]) << r;
+        EXPECT_LT(s.ThicknessHistory[r], s.ThicknessHistory[r - 1]) << r;
+    }
+    // The state is that of row 36: the increment that would pass z = 180 was not accepted.
+    EXPECT_EQ(s.MeanWeightRatio, s.MeanWeightRatioHistory[36]);
+    EXPECT_EQ(s.CurrentCoatingThickness, s.ThicknessHistory[36]);
+}
+
+// The default run through its four zones, written by the table writer, gives the
+// results sections of the reference result file byte for byte.
+TEST(ZoneMarch, DefaultRunReproducesTheReferenceTables)
+{
+    const std::vector<std::string> reference = ReferenceSections();
+    ASSERT_EQ(reference.size(), 4u);
+
+    MarchFixture f(DefaultRunParameters());
+    MarchFirstZone(f.session, f.host);
+    WriteResultRows(f.session, 0, f.State().ZoneStartRow, f.host);
+    EXPECT_EQ(f.File(), reference[0]);
+
+    f.MarchZone(2, 100.0, 40.0, 40.0, 0.0, 40.0, 9.0);
+    EXPECT_EQ(f.State().ZoneStartRow, 36);
+    EXPECT_EQ(f.State().ZoneEndRow, 56);
+    f.MarchZone(3, 200.0, 50.0, 50.0, 0.0, 40.0, 9.0);
+    f.MarchZone(4, 100.0, 60.0, 60.0, 0.0, 40.0, 9.0);
+    EXPECT_EQ(f.State().ZoneEndRow, 116);
+    EXPECT_EQ(f.File(), reference[0] + reference[1] + reference[2] + reference[3]);
+    EXPECT_TRUE(f.host.messages.empty());
+}
+
+TEST(ZoneMarch, ZoneShorterThanOneIncrementRecordsOnlyItsFirstRow)
+{
+    TRunParameters p = DefaultRunParameters();
+    SetZone(p, 4.0, 20.0, 20.0, 0.0, 9.0, 9.0);
+    MarchFixture f(p);
+    MarchFirstZone(f.session, f.host);
+    EXPECT_EQ(f.State().ZoneStartRow, 0);
+    EXPECT_EQ(f.State().ZPosition, 0.0);
+    EXPECT_EQ(f.State().MeanWeightRatio, 0.6);  // the computed increment was not accepted
+}
+
+TEST(ZoneMarch, DryCoatingHaltsOnRowZero)
+{
+    TRunParameters p = DefaultRunParameters();
+    p.SolventWeightRatio = 0.0005;
+    p.InitialSolventThickness = p.CoatingThickness * p.SolventWeightRatio;
+    p.SolidThickness = (1 - p.SolventWeightRatio) * p.CoatingThickness;
+    MarchFixture f(p);
+    MarchFirstZone(f.session, f.host);
+    const TSimulationState& s = f.State();
+    EXPECT_TRUE(s.RunHalted);
+    EXPECT_EQ(s.ZoneStartRow, 0);
+    EXPECT_EQ(s.ZPosition, 0.0);
+    EXPECT_EQ(s.MeanWeightRatioHistory[0], 0.0005);
+    EXPECT_EQ(s.ElapsedTime, 0.0);
+}
+
+// With the gas already holding the surface's equilibrium ratio, the two fluxes are
+// rounding noise and the relative test cannot be met: every increment gives up after
+// its 11th false-position step with one message, and the count starts again.
+TEST(ZoneMarch, NonConvergenceIsReportedOncePerIncrement)
+{
+    TRunParameters p = DefaultRunParameters();
+    p.GasSolventMolarRatio = testing::InitialisedState(p)->SurfaceGasMolarRatio;
+    SetZone(p, 20.0, 20.0, 20.0, p.GasSolventMolarRatio, 9.0, 9.0);
+    MarchFixture f(p);
+    MarchFirstZone(f.session, f.host);
+    ASSERT_EQ(f.State().ZoneStartRow, 4);
+    // Four accepted increments and the one past the zone end that was computed.
+    ASSERT_EQ(f.host.messages.size(), 5u);
+    for (const std::string& message : f.host.messages) {
+        EXPECT_EQ(message, "Non convergence, but we will proceed");
+    }
+    EXPECT_EQ(f.State().SecantStepCount, SecantStepLimit + 1);
+
+    // Directly: the iteration ends on the pass whose update was the 11th false-position step.
+    auto s = testing::InitialisedState(p);
+    RecordingHost host;
+    HeatTransferStep(p, *s);
+    RecordHeatStep(p, *s);
+    const int passes = SurfaceEvaporationIteration(p, *s, host);
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(s->SecantStepCount, 11);
+    EXPECT_LT(passes, MaximumPasses);
+    EXPECT_GE(passes, 11);
+}
+
+bool HistoryIsFinite(const TSimulationState& s, const TRunParameters& p, int lastRow)
+{
+    for (int r = 0; r <= lastRow; ++r) {
+        bool finite = std::isfinite(s.TimeHistory[r]) && std::isfinite(s.ZHistory[r])
+                      && std::isfinite(s.ThicknessHistory[r]) && std::isfinite(s.MeanTemperatureHistory[r])
+                      && std::isfinite(s.MeanWeightRatioHistory[r]);
+        for (int i = 0; i < p.NodeCount; ++i) {
+            finite = finite && std::isfinite(s.TemperatureHistory[r][i]);
+        }
+        for (int i = 0; i <= p.LayerCount; ++i) {
+            finite = finite && std::isfinite(s.WeightRatioHistory[r][i]);
+        }
+        if (!finite) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct FaultCase {
+    const char* name;
+    int zone;
+    double gas, heat, zIncrement;
+    int layers;
+    const char* where;  // expected in the message
+};
+
+// A hot zone marched with a long increment drives the solvent ratio below the
+// surface through zero; the next increment's diffusion coefficient would take the
+// logarithm of it. The run ends with a fault that says where and what to try, and
+// nothing non-finite has been recorded.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class MarchFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(MarchFault, EndsWithAMessageForTheEngineer)
+{
+    const FaultCase c = GetParam();
+    TRunParameters p = DefaultRunParameters();
+    SetLayers(p, c.layers);
+    p.ZIncrement = c.zIncrement;
+    SetZone(p, 180.0, c.gas, c.gas, 0.0, c.heat, c.heat);
+    MarchFixture f(p);
+    f.session.Control.CurrentZone = c.zone;
+    try {
+        MarchFirstZone(f.session, f.host);
+        FAIL() << "no fault";
+    } catch (const EngineFault& fault) {
+        const std::string message = fault.what();
+        EXPECT_NE(message.find(c.where), std::string::npos) << message;
+        EXPECT_NE(message.find("solvent weight ratio"), std::string::npos) << message;
+        EXPECT_NE(message.find("smaller increment of z"), std::string::npos) << message;
+        EXPECT_NE(message.find("node "), std::string::npos) << message;
+    }
+    EXPECT_TRUE(HistoryIsFinite(f.State(), p, f.State().StepIndex));
+    EXPECT_TRUE(f.host.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarchFault,
+                         ::testing::Values(FaultCase{"HotZoneLongIncrement", 1, 100.0, 40.0, 20.0, 10,
+                                                     "zone 1, in the increment from z = 40.00 cm"},
+                                           FaultCase{"LaterZoneNumberIsNamed", 3, 150.0, 60.0, 10.0, 24,
+                                                     "zone 3, in the increment from z = 20.00 cm"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZoneMarch, RunNeedingMoreHistoryRowsThanHeldIsAFault)
+{
+    // 4006 increments of 0.05 cm fit in the zone, so the march would record row 4006.
+    TRunParameters p = DefaultRunParameters();
+    p.ZIncrement = 0.05;
+    SetZone(p, 200.3, 20.0, 20.0, 0.0, 9.0, 9.0);
+    MarchFixture f(p);
+    try {
+        MarchFirstZone(f.session, f.host);
+        FAIL() << "no fault";
+    } catch (const EngineFault& fault) {
+        const std::string message = fault.what();
+        EXPECT_NE(message.find("4006"), std::string::npos) << message;
+        EXPECT_NE(message.find("zone 1"), std::string::npos) << message;
+    }
+    EXPECT_EQ(f.State().StepIndex, HistoryRows);
+    EXPECT_TRUE(HistoryIsFinite(f.State(), p, HistoryRows - 1));
+}
+
+TEST(ZoneMarch, IncrementsAllocateNothing)
+{
+    MarchFixture f(DefaultRunParameters());
+    InitialiseProfiles(f.session.RunParameters, f.State());
+    InitialiseCoefficients(f.session.RunParameters, f.State());
+    f.State().StepIndex = 0;
+    const long before = allocationCount.load();
+    int accepted = 0;
+    while (MarchIncrement(f.session, f.host) == IncrementOutcome::Accepted) {
+        ++accepted;
+    }
+    const long allocations = allocationCount.load() - before;
+    EXPECT_EQ(accepted, 36);
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(ZoneMarch, RefusesMoreLayersThanTheArraysHold)
+{
+    TRunParameters p = DefaultRunParameters();
+    SetLayers(p, MaxLayers + 1);
+    MarchFixture f(p);
+    EXPECT_THROW(MarchFirstZone(f.session, f.host), EngineFault);
+    EXPECT_EQ(f.File(), "");
+}
+
+}  // namespace
+}  // namespace velmora
