@@ -14,7 +14,8 @@ inline constexpr int DataFileLineCount = 108;
 
 // Reads the first 108 lines of a data file: each line up to a line feed, a carriage
 // return just before it belonging to the line end; lines past the end read empty.
-// Nothing when the file cannot be opened or read (a directory, no access, missing).
+// Nothing when the file cannot be opened or read (missing, no access, a read error), or
+// is not a regular file (a directory, a device, a pipe).
 std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& path);
 
 // Takes the value after the first "=" of every line into the enabled fields, zones 3 ...

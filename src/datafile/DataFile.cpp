@@ -1,0 +1,174 @@
+#include "datafile/DataFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "input/FieldTable.h"
+
+namespace velmora {
+
+namespace {
+
+// Closes the descriptor on every way out of the reader.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Fields filled by lines 1 ... 36, in line order. Lines 37 ... 108 are the zone blocks.
+constexpr std::array<int, 36> HeadLineFields = {
+    14, 15, 16, 17, 18, 19, 20, 21, 35,  // coating mixture
+    22, 23, 24,                          // base film
+    25, 26, 31, 32, 33,                  // solvent
+    1,  2,  3,  4,  5,  6,  7,  8,  9,  27, 28,  // zone 1 and the initial state
+    36, 37,                              // calculation accuracy
+    10, 11, 12, 13, 29, 30,              // zone 2
+};
+
+constexpr int FirstZoneLine = static_cast<int>(HeadLineFields.size());  // 0-based index of line 37
+
+// The value of one data-file line: after the first "=", past the leading spaces, up to the
+// next space. Only the space counts as a blank: a tab is kept, because the run's own number
+// conversion decides what to make of it. Nothing when the line has no "=".
+std::optional<std::string> ExtractValue(std::string_view line) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    std::string_view rest = line.substr(equals + 1);
+    const auto start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::string();
+    rest = rest.substr(start);
+    return std::string(rest.substr(0, rest.find(' ')));
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& path) {
+    // O_NONBLOCK keeps the open itself from waiting on a pipe without a writer; anything
+    // but a regular file is refused below before a byte is read.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) return std::nullopt;
+
+    // Only regular files are data files. A directory cannot be read as text at all, and a
+    // device or a pipe may never end (/dev/zero is one endless line), which would hang
+    // the window; all of these are answered as a file that cannot be opened.
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
+    std::vector<std::string> lines;
+    lines.reserve(DataFileLineCount);
+    std::string current;
+    bool pendingLine = false;  // bytes seen since the last line feed
+    std::array<char, 64 * 1024> buffer{};
+
+    while (static_cast<int>(lines.size()) < DataFileLineCount) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;
+
+        std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
+        while (!chunk.empty() && static_cast<int>(lines.size()) < DataFileLineCount) {
+            const auto lf = chunk.find('\n');
+            if (lf == std::string_view::npos) {
+                // A long line grows chunk by chunk; appending keeps the whole read linear.
+                current.append(chunk);
+                pendingLine = true;
+                break;
+            }
+            current.append(chunk.substr(0, lf));
+            // A CR right before the LF is part of the line end (files written on Windows);
+            // any other CR is an ordinary byte of the line.
+            if (!current.empty() && current.back() == '\r') current.pop_back();
+            lines.push_back(std::move(current));
+            current.clear();
+            pendingLine = false;
+            chunk.remove_prefix(lf + 1);
+        }
+    }
+
+    // A last line without a line feed still counts.
+    if (pendingLine && static_cast<int>(lines.size()) < DataFileLineCount) {
+        lines.push_back(std::move(current));
+    }
+    // Past the end of the file every further line reads empty.
+    lines.resize(DataFileLineCount);
+    return lines;
+}
+
+bool ApplyDataFile(const std::vector<std::string>& lines, const std::string& fileName,
+                   InputSheet& sheet, TRunControl& control, Host& host) {
+    // Every value is taken before anything is set, so a refused file leaves the sheet as it was.
+    std::array<std::string, DataFileLineCount> values;
+    for (int i = 0; i < DataFileLineCount; ++i) {
+        const std::string_view line =
+            i < static_cast<int>(lines.size()) ? std::string_view(lines[i]) : std::string_view();
+        auto value = ExtractValue(line);
+        if (!value) {
+            host.ShowMessage("\"" + fileName + "\" is not a correct data file!");
+            return false;
+        }
+        values[i] = std::move(*value);
+    }
+
+    // Disabled fields hold constants of the material model that the user may not change;
+    // their lines are checked above but their values are dropped.
+    for (int i = 0; i < FirstZoneLine; ++i) {
+        const int field = HeadLineFields[i];
+        if (sheet.isEnabled(field)) sheet.setText(field, values[i]);
+    }
+
+    // Zones 3 ... 14 are a chain: the first zone without a length ends the oven, and every
+    // zone from there on is emptied so that no stale zone from an earlier load stays behind.
+    control.ZoneCount = 2;
+    bool chainBroken = false;
+    for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
+        const int first = FirstZoneLine + ZoneTextsPerRow * (zone - FirstTableZone);
+        if (!chainBroken && !values[first].empty()) {
+            for (int i = 0; i < ZoneTextsPerRow; ++i) {
+                const int field = ZoneField(zone, i);
+                if (sheet.isEnabled(field)) sheet.setText(field, values[first + i]);
+            }
+            control.ZoneCount = zone;
+        } else {
+            chainBroken = true;
+            for (int i = 0; i < ZoneTextsPerRow; ++i) sheet.setText(ZoneField(zone, i), std::string());
+        }
+    }
+    return true;
+}
+
+bool LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control, Host& host) {
+    // The refusal names the file as the user would find it again: absolute, but with any
+    // symbolic link left as given rather than resolved.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    const std::string fileName = error ? path : absolute.string();
+
+    const auto lines = ReadDataFileLines(fileName);
+    if (!lines) {
+        host.ShowMessage("Data file can not open!");
+        return false;
+    }
+    return ApplyDataFile(*lines, fileName, sheet, control, host);
+}
+
+}  // namespace velmora

@@ -1,0 +1,548 @@
+#include "datafile/DataFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Host.h"
+#include "input/FieldTable.h"
+#include "input/InputSheet.h"
+#include "input/RunParameters.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Field filled by each of lines 1 ... 36 of a data file.
+const std::array<int, 36> kHeadFields = {14, 15, 16, 17, 18, 19, 20, 21, 35, 22, 23, 24,
+                                         25, 26, 31, 32, 33, 1,  2,  3,  4,  5,  6,  7,
+                                         8,  9,  27, 28, 36, 37, 10, 11, 12, 13, 29, 30};
+// The material constants the user may not change.
+const std::set<int> kDisabledFields = {17, 18, 19, 20, 21, 25, 26, 31, 32, 33};
+
+// Field filled by line 37 ... 108: zone k's block of six starts at line 37 + 6 (k - 3).
+int ZoneLineField(int line) { return 38 + (line - 37); }
+int ZoneOfLine(int line) { return 3 + (line - 37) / 6; }
+
+struct RecordingHost final : Host {
+    std::vector<std::string> calls;
+
+    void ShowMessage(const std::string& text) override { calls.push_back("message: " + text); }
+    void SetBusyCursor(bool busy) override { calls.push_back(busy ? "busy on" : "busy off"); }
+    void ShowFinishDialog() override { calls.push_back("finish"); }
+    void RefreshFileList() override { calls.push_back("refresh"); }
+    std::optional<std::string> ChooseDataFile(const std::string&) override {
+        calls.push_back("choose");
+        return std::nullopt;
+    }
+};
+
+using SheetTexts = std::array<std::string, FieldCount + 1>;
+
+SheetTexts Texts(const InputSheet& sheet) {
+    SheetTexts texts;
+    for (int n = 1; n <= FieldCount; ++n) texts[n] = sheet.text(n);
+    return texts;
+}
+
+// Line i of a well-formed data file holds "<i>.5": distinct, and unlike every default text.
+std::string ValueOf(int line) { return std::to_string(line) + ".5"; }
+
+std::vector<std::string> GoodLines() {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= DataFileLineCount; ++i)
+        lines.push_back("  Item " + std::to_string(i) + " (unit) =  " + ValueOf(i) + " note");
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines, const std::string& end) {
+    std::string text;
+    for (const auto& line : lines) text += line + end;
+    return text;
+}
+
+std::string RefusalOf(const std::string& path) {
+    return "message: \"" + path + "\" is not a correct data file!";
+}
+const std::string kCannotOpen = "message: Data file can not open!";
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "velmora-datafile-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        const fs::path file = path_ / name;
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + file.string());
+        return file.string();
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Every field a well-formed file reaches holds that line's value; disabled fields and the
+// save file name keep what they had.
+void ExpectLoadedFrom(const SheetTexts& before, const InputSheet& sheet,
+                      const std::map<int, std::string>& valueByLine = {}) {
+    auto expected = [&](int line) {
+        const auto it = valueByLine.find(line);
+        return it == valueByLine.end() ? ValueOf(line) : it->second;
+    };
+    for (int line = 1; line <= 36; ++line) {
+        const int field = kHeadFields[line - 1];
+        if (kDisabledFields.count(field))
+            EXPECT_EQ(sheet.text(field), before[field]) << "disabled Edit" << field;
+        else
+            EXPECT_EQ(sheet.text(field), expected(line)) << "line " << line << ", Edit" << field;
+    }
+    EXPECT_EQ(sheet.text(SaveFileNameField), before[SaveFileNameField]);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading the lines
+
+struct ReadCase {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> firstLines;  // every later line of the 108 reads empty
+};
+
+class DataFileReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(DataFileReadTest, SplitsAtLineFeedsOnly) {
+    const ReadCase& c = GetParam();
+    TempDir dir;
+    const auto lines = ReadDataFileLines(dir.Write("data.txt", c.bytes));
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), static_cast<std::size_t>(DataFileLineCount));
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        const std::string want = i < c.firstLines.size() ? c.firstLines[i] : std::string();
+        EXPECT_EQ((*lines)[i], want) << "line " << i + 1;
+    }
+}
+
+std::vector<std::string> Numbered(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) lines.push_back(std::string("n").append(std::to_string(i)));
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, DataFileReadTest,
+    testing::Values(
+        ReadCase{"Empty", "", {}},
+        ReadCase{"LineFeeds", "a\nb\n", {"a", "b"}},
+        ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+        ReadCase{"NoFinalLineFeed", "a\nb", {"a", "b"}},
+        ReadCase{"BlankLines", "\n\nx\n", {"", "", "x"}},
+        ReadCase{"BareCrIsOneLine", "a = 1\rb = 2\rc = 3\r", {"a = 1\rb = 2\rc = 3\r"}},
+        ReadCase{"OnlyTheLastCrBelongsToTheEnd", "a\r\r\nb\rc\n", {"a\r", "b\rc"}},
+        ReadCase{"NulIsAByte", std::string("a\0b\n\0\n", 6), {std::string("a\0b", 3), std::string(1, '\0')}},
+        ReadCase{"LongLineEndingInCrLf", std::string(65535, 'x') + "\r\ny\n", {std::string(65535, 'x'), "y"}},
+        ReadCase{"StopsAfterLine108", Join(Numbered(150), "\n"), Numbered(108)}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST(DataFileReadTest, ResultFileReadsItsHeadLines) {
+    const auto lines = ReadDataFileLines(std::string(VELMORA_TEST_DATA_DIR) + "/default-result.txt");
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ((*lines)[0], "===================");
+    EXPECT_EQ((*lines)[1], "PHISICAL PROPERTIES");
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading well-formed files
+
+struct GoodFileCase {
+    std::string name;
+    std::function<std::string()> bytes;
+};
+
+class DataFileGoodTest : public testing::TestWithParam<GoodFileCase> {};
+
+TEST_P(DataFileGoodTest, FillsEnabledFieldsAndAllZones) {
+    TempDir dir;
+    const std::string path = dir.Write("data.txt", GetParam().bytes());
+    MemorySheet sheet;
+    sheet.setText(SaveFileNameField, "keep/this.txt");
+    const SheetTexts before = Texts(sheet);
+    TRunControl control;
+    control.ZoneCount = 7;
+    RecordingHost host;
+
+    EXPECT_TRUE(LoadDataFile(path, sheet, control, host));
+
+    EXPECT_TRUE(host.calls.empty());
+    ExpectLoadedFrom(before, sheet);
+    for (int line = 37; line <= DataFileLineCount; ++line)
+        EXPECT_EQ(sheet.text(ZoneLineField(line)), ValueOf(line)) << "line " << line;
+    EXPECT_EQ(control.ZoneCount, 14);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DataFileGoodTest,
+    testing::Values(
+        GoodFileCase{"LineFeeds", [] { return Join(GoodLines(), "\n"); }},
+        GoodFileCase{"CrLf", [] { return Join(GoodLines(), "\r\n"); }},
+        GoodFileCase{"NoFinalLineFeed",
+                     [] {
+                         std::string text = Join(GoodLines(), "\n");
+                         text.pop_back();
+                         return text;
+                     }},
+        GoodFileCase{"Line109WithoutEquals", [] { return Join(GoodLines(), "\n") + "no equals sign\n"; }},
+        GoodFileCase{"TenThousandLines",
+                     [] {
+                         auto lines = GoodLines();
+                         for (int i = 109; i <= 10000; ++i)
+                             lines.push_back(i % 2 ? "Item = 999" : "not a data line");
+                         return Join(lines, "\n");
+                     }}),
+    [](const testing::TestParamInfo<GoodFileCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------
+// Value extraction: what one line puts into its field (line 1, Edit14)
+
+struct ValueCase {
+    std::string name;
+    std::string line;   // as written to the file, followed by a line feed
+    std::string value;  // what Edit14 holds afterwards
+};
+
+class DataFileValueTest : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(DataFileValueTest, TakesTheWordAfterTheFirstEquals) {
+    auto lines = GoodLines();
+    lines[0] = GetParam().line;
+    TempDir dir;
+    const std::string path = dir.Write("data.txt", Join(lines, "\n"));
+    MemorySheet sheet;
+    const SheetTexts before = Texts(sheet);
+    TRunControl control;
+    RecordingHost host;
+
+    EXPECT_TRUE(LoadDataFile(path, sheet, control, host));
+
+    EXPECT_TRUE(host.calls.empty());
+    ExpectLoadedFrom(before, sheet, {{1, GetParam().value}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DataFileValueTest,
+    testing::Values(
+        ValueCase{"BlanksAndUnitAroundValue", "  Speed (m/min) =   0.8 m/min", "0.8"},
+        ValueCase{"OnlyFirstEqualsCounts", "a=b = 5", "b"},
+        ValueCase{"EndsRightAfterEquals", "  Density (g/cm3) =", ""},
+        ValueCase{"OnlyBlanksAfterEquals", "  Density (g/cm3) =    ", ""},
+        ValueCase{"NoBlankAroundValue", "Density=1.25", "1.25"},
+        ValueCase{"NothingBeforeEquals", "=1.25", "1.25"},
+        ValueCase{"TabIsNotABlank", "Density =\t0.8\tg/cm3 rest", "\t0.8\tg/cm3"},
+        ValueCase{"CrInsideTheLineStays", "Density = 1\r2", "1\r2"},
+        ValueCase{"SecondCrBeforeLineEndStays", "Density = 1.25\r\r", "1.25\r"},
+        ValueCase{"NulBytesAreCopied", std::string("Density = 1\0\x01 2", 15), std::string("1\0\x01", 3)},
+        ValueCase{"ShiftJisBytesAreCopied", "Temperature (\x81\x8E) = \x81\x8E" "20 x", "\x81\x8E" "20"},
+        ValueCase{"LongValueIsKeptWhole", "Density = " + std::string(1000, '9'), std::string(1000, '9')}),
+    [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+
+// A line is read whole however long it is: its "=" may come after megabytes of text, and
+// its value may itself be megabytes long.
+TEST(DataFileLongLineTest, TenMegabyteLinesAreReadWhole) {
+    const std::string tenMegabytes(10 * 1024 * 1024, 'x');
+    struct Case {
+        std::string name;
+        std::string line1;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"EqualsAtTheEnd", tenMegabytes + "= 7", "7"},
+        {"HugeValue", "Density = " + tenMegabytes + " g/cm3", tenMegabytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = GoodLines();
+        lines[0] = c.line1;
+        TempDir dir;
+        const std::string path = dir.Write("data.txt", Join(lines, "\r\n"));
+        MemorySheet sheet;
+        TRunControl control;
+        RecordingHost host;
+
+        EXPECT_TRUE(LoadDataFile(path, sheet, control, host));
+        EXPECT_TRUE(host.calls.empty());
+        EXPECT_TRUE(sheet.text(14) == c.value) << "Edit14 has " << sheet.text(14).size() << " bytes";
+        EXPECT_EQ(sheet.text(15), ValueOf(2));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Zones 3 ... 14 form a chain up to the first empty zone length
+
+struct ZoneLine {
+    std::string text;   // replaces the line of the well-formed file
+    std::string value;  // what its field holds if the zone is filled
+};
+
+struct ZoneCase {
+    std::string name;
+    std::map<int, ZoneLine> lines;
+    int zoneCount;
+};
+
+class DataFileZoneChainTest : public testing::TestWithParam<ZoneCase> {};
+
+TEST_P(DataFileZoneChainTest, FillsZonesUpToFirstEmptyLengthAndClearsTheRest) {
+    const ZoneCase& c = GetParam();
+    auto lines = GoodLines();
+    for (const auto& [line, replaced] : c.lines) lines[line - 1] = replaced.text;
+    TempDir dir;
+    const std::string path = dir.Write("data.txt", Join(lines, "\n"));
+    MemorySheet sheet;
+    for (int field = ZoneField(3, 0); field <= ZoneField(14, 5); ++field) sheet.setText(field, "old");
+    const SheetTexts before = Texts(sheet);
+    TRunControl control;
+    RecordingHost host;
+
+    EXPECT_TRUE(LoadDataFile(path, sheet, control, host));
+
+    EXPECT_TRUE(host.calls.empty());
+    ExpectLoadedFrom(before, sheet);
+    EXPECT_EQ(control.ZoneCount, c.zoneCount);
+    for (int line = 37; line <= DataFileLineCount; ++line) {
+        std::string expected;
+        if (ZoneOfLine(line) <= c.zoneCount) {
+            const auto it = c.lines.find(line);
+            expected = it == c.lines.end() ? ValueOf(line) : it->second.value;
+        }
+        EXPECT_EQ(sheet.text(ZoneLineField(line)), expected)
+            << "line " << line << ", zone " << ZoneOfLine(line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, DataFileZoneChainTest,
+    testing::Values(
+        ZoneCase{"AllZonesFilled", {}, 14},
+        ZoneCase{"Zone5LengthEmpty", {{49, {"  Zone Length (cm) =", ""}}}, 4},
+        ZoneCase{"Zone5LengthBlanksOnly", {{49, {"  Zone Length (cm) =     ", ""}}}, 4},
+        ZoneCase{"Zone5LengthZeroIsNotEmpty", {{49, {"  Zone Length (cm) = 0 cm", "0"}}}, 14},
+        ZoneCase{"Zone3LengthEmpty", {{37, {"=", ""}}}, 2},
+        ZoneCase{"Zone6LengthEmpty", {{55, {"=", ""}}}, 5},
+        ZoneCase{"Zone14LengthEmpty", {{103, {"=", ""}}}, 13},
+        ZoneCase{"EmptyTemperatureKeepsTheZone", {{50, {"  Outer Temperature =", ""}}}, 14}),
+    [](const testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
+
+// A sheet whose window has locked one zone field: the loader must not fill it, but a
+// zone cut off by the chain is cleared whole.
+class LockedFieldSheet final : public InputSheet {
+public:
+    explicit LockedFieldSheet(int locked) : locked_(locked) {}
+    std::string text(int field) const override { return inner_.text(field); }
+    void setText(int field, const std::string& text) override { inner_.setText(field, text); }
+    bool isEnabled(int field) const override { return field != locked_ && inner_.isEnabled(field); }
+
+private:
+    MemorySheet inner_;
+    int locked_;
+};
+
+TEST(DataFileZoneChainTest, DisabledZoneFieldIsSkippedWhenFilledButClearedWhenCut) {
+    const int locked = ZoneField(4, 1);
+    struct Case {
+        std::string name;
+        std::map<int, std::string> lines;
+        std::string lockedText;
+        int zoneCount;
+    };
+    const std::vector<Case> cases = {
+        {"Zone4Filled", {}, "locked", 14},
+        {"Zone4Cut", {{43, "="}}, "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = GoodLines();
+        for (const auto& [line, text] : c.lines) lines[line - 1] = text;
+        TempDir dir;
+        const std::string path = dir.Write("data.txt", Join(lines, "\n"));
+        LockedFieldSheet sheet(locked);
+        sheet.setText(locked, "locked");
+        TRunControl control;
+        RecordingHost host;
+
+        EXPECT_TRUE(LoadDataFile(path, sheet, control, host));
+        EXPECT_EQ(sheet.text(locked), c.lockedText);
+        EXPECT_EQ(sheet.text(ZoneField(4, 2)), c.zoneCount >= 4 ? ValueOf(45) : "");
+        EXPECT_EQ(control.ZoneCount, c.zoneCount);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Refusals: one message, and the sheet and ZoneCount exactly as they were
+
+struct RefusedCase {
+    std::string name;
+    std::function<std::string()> bytes;
+};
+
+class DataFileRefusedTest : public testing::TestWithParam<RefusedCase> {};
+
+void ExpectRefused(const std::string& path, const std::string& message) {
+    MemorySheet sheet;
+    sheet.setText(1, "user typed");
+    sheet.setText(ZoneField(5, 0), "300.0");
+    const SheetTexts before = Texts(sheet);
+    TRunControl control;
+    control.ZoneCount = 9;
+    RecordingHost host;
+
+    EXPECT_FALSE(LoadDataFile(path, sheet, control, host));
+
+    EXPECT_EQ(host.calls, std::vector<std::string>{message});
+    EXPECT_EQ(Texts(sheet), before);
+    EXPECT_EQ(control.ZoneCount, 9);
+}
+
+TEST_P(DataFileRefusedTest, NamesTheFileInQuotes) {
+    TempDir dir;
+    const std::string path = dir.Write("data.txt", GetParam().bytes());
+    ExpectRefused(path, RefusalOf(path));
+}
+
+std::string GoodWithLine(int line, const std::string& text) {
+    auto lines = GoodLines();
+    lines[line - 1] = text;
+    return Join(lines, "\n");
+}
+
+std::string RandomBytes(std::size_t count) {
+    std::mt19937 random(20080808);
+    std::string bytes(count, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DataFileRefusedTest,
+    testing::Values(
+        RefusedCase{"Only107Lines",
+                    [] {
+                        auto lines = GoodLines();
+                        lines.pop_back();
+                        return Join(lines, "\n");
+                    }},
+        RefusedCase{"BareCrLineEnds", [] { return Join(GoodLines(), "\r"); }},
+        RefusedCase{"Line108WithoutEquals", [] { return GoodWithLine(108, "Heat Trans. Coeff. 9.0"); }},
+        RefusedCase{"DisabledFieldLineWithoutEquals", [] { return GoodWithLine(4, "Diffusion C1 0.001"); }},
+        RefusedCase{"EmptyZoneLineWithoutEquals", [] { return GoodWithLine(60, ""); }},
+        RefusedCase{"EmptyFile", [] { return std::string(); }},
+        RefusedCase{"BinaryBytes", [] { return RandomBytes(4096); }},
+        RefusedCase{"OneTenMegabyteLine",
+                    [] {
+                        std::string line;
+                        while (line.size() < 10 * 1024 * 1024) line += "Speed (m/min) = 0.8 ";
+                        return line;
+                    }}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST(DataFileRefusedTest, ResultFileIsNotADataFile) {
+    const std::string path = std::string(VELMORA_TEST_DATA_DIR) + "/default-result.txt";
+    ExpectRefused(path, RefusalOf(path));
+}
+
+// The message names the file by an absolute path, but the one the user chose: a link
+// is not replaced by its target.
+TEST(DataFileRefusedTest, MessageNamesTheLinkNotItsTarget) {
+    TempDir dir;
+    dir.Write("target.txt", "a = 1\n");
+    const std::string link = (dir.path() / "chosen.txt").string();
+    fs::create_symlink(dir.path() / "target.txt", link);
+    ExpectRefused(link, RefusalOf(link));
+}
+
+TEST(DataFileRefusedTest, RelativePathIsNamedAbsolute) {
+    TempDir dir;
+    const std::string file = dir.Write("data.txt", "a = 1\n");
+    const std::string relative = fs::relative(file).string();
+    ASSERT_FALSE(fs::path(relative).is_absolute());
+    MemorySheet sheet;
+    TRunControl control;
+    RecordingHost host;
+
+    EXPECT_FALSE(LoadDataFile(relative, sheet, control, host));
+
+    ASSERT_EQ(host.calls.size(), 1u);
+    const std::string& message = host.calls[0];
+    const std::string prefix = "message: \"";
+    const std::string suffix = "\" is not a correct data file!";
+    ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
+    ASSERT_GE(message.size(), prefix.size() + suffix.size());
+    ASSERT_EQ(message.substr(message.size() - suffix.size()), suffix) << message;
+    const fs::path named = message.substr(prefix.size(), message.size() - prefix.size() - suffix.size());
+    EXPECT_TRUE(named.is_absolute()) << named;
+    EXPECT_TRUE(fs::equivalent(named, file)) << named;
+}
+
+// ---------------------------------------------------------------------------------------
+// Files that cannot be read at all
+
+struct UnreadableCase {
+    std::string name;
+    std::function<std::string(const TempDir&)> path;
+};
+
+class DataFileUnreadableTest : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(DataFileUnreadableTest, SaysTheFileCannotOpen) {
+    TempDir dir;
+    ExpectRefused(GetParam().path(dir), kCannotOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DataFileUnreadableTest,
+    testing::Values(
+        UnreadableCase{"MissingFile", [](const TempDir& d) { return (d.path() / "missing.txt").string(); }},
+        UnreadableCase{"MissingDirectory",
+                       [](const TempDir& d) { return (d.path() / "no" / "data.txt").string(); }},
+        UnreadableCase{"Directory", [](const TempDir& d) { return d.path().string(); }},
+        UnreadableCase{"DanglingLink",
+                       [](const TempDir& d) {
+                           const fs::path link = d.path() / "link.txt";
+                           fs::create_symlink(d.path() / "gone.txt", link);
+                           return link.string();
+                       }},
+        UnreadableCase{"PipeWithoutWriter",
+                       [](const TempDir& d) {
+                           const fs::path fifo = d.path() / "fifo.txt";
+                           if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+                           return fifo.string();
+                       }},
+        UnreadableCase{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }},
+        UnreadableCase{"EmptyPath", [](const TempDir&) { return std::string(); }}),
+    [](const testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace velmora
