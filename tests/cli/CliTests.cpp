@@ -25,15 +25,25 @@ struct Outcome {
 
 std::string Quote(const std::string& s) {
     std::string quoted = "'";
-    for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
     return quoted + "'";
 }
 
 // Runs velmora with the given arguments in dir, with a neutral locale.
 Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = "cd " + Quote(dir.path().string()) + " && LC_ALL=C " + Quote(VELMORA_CLI);
-    for (const std::string& a : args) command += " " + Quote(a);
-    command += " >" + Quote(dir.file(".out")) + " 2>" + Quote(dir.file(".err")) + " </dev/null";
+    std::string command = "cd ";
+    for (const std::string& piece : {Quote(dir.path().string()), std::string(" && LC_ALL=C "), Quote(VELMORA_CLI)}) {
+        command += piece;
+    }
+    for (const std::string& a : args) command.append(" ").append(Quote(a));
+    command.append(" >").append(Quote(dir.file(".out"))).append(" 2>").append(Quote(dir.file(".err")));
+    command += " </dev/null";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(dir.file(".out")), ReadBytes(dir.file(".err"))};
 }
