@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+class QWidget;
+class TFinishForm;
+
+// The modal dialogs the window opens for the run and data-file commands. The window
+// reaches them only through this interface, so that tests can answer them without
+// anything blocking.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A message box with an OK button; returns when it is dismissed.
+    virtual void showMessage(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The finish dialog of a completed run; returns when it is closed.
+    virtual void showFinish() = 0;
+    // The open dialog for a data file. The full path of the one file chosen, or nothing.
+    virtual std::optional<QString> chooseDataFile(QWidget* parent, const QString& initialDirectory) = 0;
+};
+
+// The real dialogs: QMessageBox, the finish form, QFileDialog.
+class ModalDialogs final : public Dialogs {
+public:
+    ModalDialogs() = default;
+    Q_DISABLE_COPY_MOVE(ModalDialogs)
+
+    // The finish form is created after the main window; it is attached here once it exists.
+    void attachFinishForm(TFinishForm& form);
+
+    void showMessage(QWidget* parent, const QString& title, const QString& text) override;
+    void showFinish() override;
+    std::optional<QString> chooseDataFile(QWidget* parent, const QString& initialDirectory) override;
+
+private:
+    TFinishForm* finishForm_ = nullptr;
+};

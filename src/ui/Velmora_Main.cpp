@@ -1,0 +1,289 @@
+#include "Velmora_Main.h"
+
+#include <exception>
+#include <vector>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "Dialogs.h"
+#include "FileBrowser.h"
+#include "Pictures.h"
+#include "WindowHost.h"
+#include "WindowLook.h"
+#include "app/RunCommand.h"
+#include "app/Session.h"
+#include "input/FieldTable.h"
+
+using velmora::Field;
+using velmora::FieldInfo;
+using velmora::SheetPage;
+
+namespace {
+
+constexpr int ClientWidth = 710;
+constexpr int ClientHeight = 529;
+constexpr int RowHeight = 21;     // a label panel with its field
+constexpr int FieldWidth = 60;
+constexpr int WideFieldWidth = 72;  // constants of the general page: up to seven characters
+constexpr int ShortRowWidth = 380;  // label panels on the general page
+
+const QColor ZoneCaption(Qt::red);
+const QColor InnerCaption(0x80, 0x00, 0x00);  // maroon
+const QColor LabelText(Qt::blue);
+
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QLabel* addCaption(std::string_view text, QWidget& parent) {
+    auto* label = new QLabel(fromUtf8(text), &parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SetColor(*label, QPalette::WindowText, LabelText);
+    return label;
+}
+
+QFrame* addSunkenPanel(QWidget& parent) {
+    auto* panel = new QFrame(&parent);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setFixedHeight(RowHeight);
+    auto* line = new QHBoxLayout(panel);
+    line->setContentsMargins(1, 1, 1, 1);
+    line->setSpacing(0);
+    return panel;
+}
+
+}  // namespace
+
+TForm1::TForm1(velmora::Session& session, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), session_(session) {
+    setupWindow();
+    setupNotebook();
+    connectEnterToRun();
+    host_ = std::make_unique<WindowHost>(*this, *BitBtn1, *FileListBox1, dialogs);
+    DirectoryListBox1->setDirectory(QDir::currentPath());
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setupWindow() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Velmora"));
+    setWindowIcon(ProgramIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(PixelFont(12));
+    CentreOnScreen(*this);
+}
+
+void TForm1::setupNotebook() {
+    TabbedNotebook1 = new QTabWidget(this);
+    TabbedNotebook1->setObjectName(QStringLiteral("TabbedNotebook1"));
+    TabbedNotebook1->setGeometry(rect());
+    TabbedNotebook1->tabBar()->setFont(PixelFont(12, {QStringLiteral("Arial")}));
+    for (const SheetPage page : {SheetPage::Zone1, SheetPage::Zone2, SheetPage::Zone3, SheetPage::General}) {
+        TabbedNotebook1->addTab(new QWidget, fromUtf8(velmora::PageCaption(page)));
+    }
+    setupZone1Page(*TabbedNotebook1->widget(0));
+    setupZonePage(*TabbedNotebook1->widget(1), 3);
+    setupZonePage(*TabbedNotebook1->widget(2), 9);
+    setupGeneralPage(*TabbedNotebook1->widget(3));
+    TabbedNotebook1->setCurrentIndex(0);
+}
+
+void TForm1::setupZone1Page(QWidget& page) {
+    setupPicture(page);
+    addFieldGroup(page, Field(1).Group, QRect(16, 16, 340, 276), ZoneCaption);
+    addFieldGroup(page, Field(36).Group, QRect(371, 132, 315, 77), ZoneCaption);
+    setupButtons(page);
+    addFieldGroup(page, Field(velmora::SaveFileNameField).Group, QRect(382, 255, 142, 44), QColor());
+    addFieldGroup(page, Field(10).Group, QRect(15, 311, 342, 163), ZoneCaption);
+    setupFileBrowser(page);
+}
+
+// Zones firstZone ... firstZone + 5: three down the left column, three down the right.
+void TForm1::setupZonePage(QWidget& page, int firstZone) {
+    for (int i = 0; i < 6; ++i) {
+        const QRect place(i < 3 ? 12 : 362, 8 + (i % 3) * 164, 336, 160);
+        addFieldGroup(page, Field(velmora::ZoneField(firstZone + i, 0)).Group, place, ZoneCaption);
+    }
+}
+
+void TForm1::setupGeneralPage(QWidget& page) {
+    auto* general = new QGroupBox(QStringLiteral("  General  "), &page);
+    general->setGeometry(16, 12, 672, 422);
+    addFieldGroup(*general, Field(14).Group, QRect(12, 22, 648, 172), InnerCaption, RowWidth::Short);
+    addFieldGroup(*general, Field(22).Group, QRect(12, 202, 648, 100), InnerCaption, RowWidth::Short);
+    addFieldGroup(*general, Field(25).Group, QRect(12, 310, 648, 100), InnerCaption, RowWidth::Short);
+}
+
+void TForm1::setupButtons(QWidget& page) {
+    BitBtn1 = new QPushButton(CheckMarkIcon(), QStringLiteral("OK"), &page);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(558, 219, 110, 41);
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+
+    BitBtn2 = new QPushButton(DoorIcon(), QStringLiteral("&Close"), &page);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(558, 280, 110, 39);
+    connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+
+    InputData = new QPushButton(QStringLiteral("Input Data File"), &page);
+    InputData->setObjectName(QStringLiteral("InputData"));
+    InputData->setGeometry(393, 219, 115, 25);
+    connect(InputData, &QPushButton::clicked, this, &TForm1::InputDataClick);
+}
+
+void TForm1::setupFileBrowser(QWidget& page) {
+    DriveComboBox1 = new QComboBox(&page);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    DriveComboBox1->setGeometry(384, 309, 146, 19);
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir()) roots << volume.rootPath();
+    }
+    roots.sort();
+    roots.removeDuplicates();
+    DriveComboBox1->addItems(roots);
+    connect(DriveComboBox1, &QComboBox::activated, this, &TForm1::DriveComboBox1Change);
+
+    DirectoryListBox1 = new DirectoryList(&page);
+    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+    DirectoryListBox1->setGeometry(383, 335, 149, 152);
+    connect(DirectoryListBox1, &DirectoryList::directoryChanged, this, &TForm1::DirectoryListBox1Change);
+
+    FileListBox1 = new FileList(&page);
+    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
+    FileListBox1->setGeometry(550, 335, 138, 152);
+}
+
+void TForm1::setupPicture(QWidget& page) {
+    auto* panel = new QFrame(&page);
+    panel->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    panel->setGeometry(368, 11, 315, 116);
+    auto* image = new QLabel(panel);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    image->setGeometry(4, 4, 307, 108);  // the picture is larger: its right and bottom edges stay hidden
+    image->setPixmap(OvenPicture());
+}
+
+// Enter in a field of the first page runs, as a click on the run button does.
+void TForm1::connectEnterToRun() {
+    for (const FieldInfo& field : velmora::SheetFields()) {
+        if (field.Page != SheetPage::Zone1) continue;
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(field.Number));
+        connect(edit, &QLineEdit::returnPressed, BitBtn1, &QPushButton::click);
+    }
+}
+
+QGroupBox* TForm1::addFieldGroup(QWidget& parent, std::string_view caption, const QRect& place,
+                                 const QColor& captionColor, RowWidth rowWidth) {
+    auto* group = new QGroupBox(fromUtf8(caption), &parent);
+    group->setGeometry(place);
+    if (captionColor.isValid()) SetColor(*group, QPalette::WindowText, captionColor);
+    auto* rows = new QVBoxLayout(group);
+    rows->setContentsMargins(4, 2, 4, 4);
+    rows->setSpacing(1);
+
+    std::vector<const FieldInfo*> fields;
+    for (const FieldInfo& field : velmora::SheetFields()) {
+        if (field.Group == caption) fields.push_back(&field);
+    }
+    // Fields that share a row form one formula line.
+    for (std::size_t first = 0, end = 0; first < fields.size(); first = end) {
+        for (end = first + 1; end < fields.size() && fields[end]->Row == fields[first]->Row;) ++end;
+        const std::span<const FieldInfo* const> row(fields.data() + first, end - first);
+        const bool single = row.size() == 1 && row[0]->Suffix.empty();
+        if (single && row[0]->Label.empty()) {
+            rows->addWidget(addField(*row[0], *group));
+        } else if (single) {
+            QWidget* panel = addLabelPanel(*row[0], *group);
+            if (rowWidth == RowWidth::Short) {
+                panel->setFixedWidth(ShortRowWidth);
+                rows->addWidget(panel, 0, Qt::AlignLeft);
+            } else {
+                rows->addWidget(panel);
+            }
+        } else {
+            rows->addWidget(addFormulaLine(row, *group));
+        }
+    }
+    rows->addStretch();
+    return group;
+}
+
+// The field at the right end of a sunken panel captioned with its label.
+QWidget* TForm1::addLabelPanel(const FieldInfo& field, QWidget& parent) {
+    QFrame* panel = addSunkenPanel(parent);
+    auto* line = static_cast<QHBoxLayout*>(panel->layout());
+    line->addWidget(addCaption(field.Label, *panel), 1);
+    line->addWidget(addField(field, *panel));
+    return panel;
+}
+
+// A formula spelled out in a sunken panel, its constants as fields between the fixed pieces.
+QWidget* TForm1::addFormulaLine(std::span<const FieldInfo* const> pieces, QWidget& parent) {
+    QFrame* panel = addSunkenPanel(parent);
+    auto* line = static_cast<QHBoxLayout*>(panel->layout());
+    for (const FieldInfo* field : pieces) {
+        if (!field->Label.empty()) line->addWidget(addCaption(field->Label, *panel));
+        line->addWidget(addField(*field, *panel));
+        if (!field->Suffix.empty()) line->addWidget(addCaption(field->Suffix, *panel));
+    }
+    line->addStretch();
+    return panel;
+}
+
+QLineEdit* TForm1::addField(const FieldInfo& field, QWidget& parent) {
+    auto* edit = new QLineEdit(fromUtf8(field.DefaultText), &parent);
+    edit->setObjectName(QStringLiteral("Edit%1").arg(field.Number));
+    edit->setFont(PixelFont(13));
+    edit->setFixedHeight(RowHeight - 2);
+    if (!field.Label.empty() || !field.Suffix.empty()) {
+        edit->setFixedWidth(field.Page == SheetPage::General ? WideFieldWidth : FieldWidth);
+    }
+    SetColor(*edit, QPalette::Text, Qt::black);  // a disabled field keeps its text readable on grey
+    edit->setEnabled(field.Enabled);
+    sheet_.attach(field.Number, *edit);
+    return edit;
+}
+
+void TForm1::BitBtn1Click() {
+    try {
+        velmora::RunCommand(sheet_, session_, *host_);
+    } catch (const std::exception& fault) {
+        // Whatever the run command did not report itself must not escape into the event loop.
+        host_->ShowMessage(fault.what());
+        host_->SetBusyCursor(false);
+    }
+}
+
+void TForm1::InputDataClick() {
+    velmora::InputDataCommand(sheet_, session_, *host_, DirectoryListBox1->directory().toStdString());
+}
+
+void TForm1::DriveComboBox1Change(int index) { DirectoryListBox1->setDirectory(DriveComboBox1->itemText(index)); }
+
+// The chosen directory becomes the working directory, against which the result file name resolves.
+void TForm1::DirectoryListBox1Change(const QString& path) {
+    if (!QDir::setCurrent(path)) {
+        host_->ShowMessage(QStringLiteral("Can not change to the directory %1").arg(QDir::toNativeSeparators(path)).toStdString());
+        DirectoryListBox1->setDirectory(QDir::currentPath());
+        return;
+    }
+    FileListBox1->setDirectory(path);
+    DriveComboBox1->setCurrentIndex(DriveComboBox1->findText(QStorageInfo(path).rootPath()));
+}

@@ -1,0 +1,38 @@
+#include "WindowHost.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "Dialogs.h"
+#include "FileBrowser.h"
+
+WindowHost::WindowHost(QWidget& window, QWidget& runButton, FileList& files, Dialogs& dialogs)
+    : window_(window), runButton_(runButton), files_(files), dialogs_(dialogs) {}
+
+void WindowHost::ShowMessage(const std::string& text) {
+    dialogs_.showMessage(&window_, window_.windowTitle(), QString::fromStdString(text));
+}
+
+void WindowHost::SetBusyCursor(bool busy) {
+    if (busy) {
+        window_.setCursor(Qt::WaitCursor);
+        runButton_.setCursor(Qt::WaitCursor);
+        // The run keeps the event loop waiting; let the hourglass reach the screen now.
+        // Clicks and keys stay queued until the run is over.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        window_.unsetCursor();
+        runButton_.unsetCursor();
+    }
+}
+
+void WindowHost::ShowFinishDialog() { dialogs_.showFinish(); }
+
+void WindowHost::RefreshFileList() { files_.refresh(); }
+
+std::optional<std::string> WindowHost::ChooseDataFile(const std::string& initialDirectory) {
+    const std::optional<QString> path =
+        dialogs_.chooseDataFile(&window_, QString::fromStdString(initialDirectory));
+    if (!path) return std::nullopt;
+    return path->toStdString();
+}

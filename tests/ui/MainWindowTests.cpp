@@ -1,0 +1,317 @@
+#include <array>
+#include <clocale>
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FileBrowser.h"
+#include "RecordingDialogs.h"
+#include "Velmora_Main.h"
+#include "app/Session.h"
+#include "input/FieldTable.h"
+
+using velmora::Field;
+using velmora::FieldInfo;
+
+namespace {
+
+// The field each line of a data file fills: lines 1 ... 36 as listed, then the zone blocks
+// of lines 37 ... 108 fill Edit38 ... Edit109 in order.
+constexpr std::array<int, 36> FixedLineFields = {14, 15, 16, 17, 18, 19, 20, 21, 35, 22, 23, 24,
+                                                 25, 26, 31, 32, 33, 1,  2,  3,  4,  5,  6,  7,
+                                                 8,  9,  27, 28, 36, 37, 10, 11, 12, 13, 29, 30};
+constexpr int DataFileLines = 108;
+
+int fieldOfLine(int line) { return line <= 36 ? FixedLineFields[line - 1] : line + 1; }
+
+QString valueOfLine(int line) { return QStringLiteral("%1.25").arg(line); }
+
+QString defaultText(int field) {
+    const std::string_view text = Field(field).DefaultText;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+class MainWindowTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fieldsFollowTheFieldTable();
+    void pagesShowCaptionsWholeAndGroupsApart();
+    void runButtonWritesResultAndShowsFinishOnce();
+    void enterKey_data();
+    void enterKey();
+    void refusedValue_data();
+    void refusedValue();
+    void resultLandsInTheChosenDirectory();
+    void dataFileFillsEnabledFieldsOnly();
+    void cancelledOpenDialogAsksAgain();
+    void disabledFieldsIgnoreKeys_data();
+    void disabledFieldsIgnoreKeys();
+
+private:
+    QLineEdit* edit(int field) const;
+    template <class Widget>
+    Widget* child(const char* name) const;
+    QString resultPath() const { return workDir_->filePath(QStringLiteral("result.txt")); }
+    void showPageOf(QWidget* widget);
+
+    std::unique_ptr<QTemporaryDir> workDir_;
+    QString startDir_;
+    std::unique_ptr<velmora::Session> session_;
+    std::unique_ptr<RecordingDialogs> dialogs_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void MainWindowTests::init() {
+    workDir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(workDir_->isValid());
+    startDir_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workDir_->path()));
+    session_ = std::make_unique<velmora::Session>();
+    session_->DecimalSeparator = '.';
+    dialogs_ = std::make_unique<RecordingDialogs>();
+    form_ = std::make_unique<TForm1>(*session_, *dialogs_);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void MainWindowTests::cleanup() {
+    form_.reset();
+    QDir::setCurrent(startDir_);
+    workDir_.reset();
+}
+
+QLineEdit* MainWindowTests::edit(int field) const {
+    return form_->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(field));
+}
+
+template <class Widget>
+Widget* MainWindowTests::child(const char* name) const {
+    return form_->findChild<Widget*>(QString::fromLatin1(name));
+}
+
+void MainWindowTests::showPageOf(QWidget* widget) {
+    auto* notebook = child<QTabWidget>("TabbedNotebook1");
+    for (int i = 0; i < notebook->count(); ++i) {
+        if (notebook->widget(i)->isAncestorOf(widget)) notebook->setCurrentIndex(i);
+    }
+    QVERIFY(widget->isVisible());
+}
+
+void MainWindowTests::fieldsFollowTheFieldTable() {
+    auto* notebook = child<QTabWidget>("TabbedNotebook1");
+    QVERIFY(notebook);
+    const QStringList pages = {"Zone Cond. (1)", "Zone Cond. (2)", "Zone Cond. (3)", "General Cond."};
+    QCOMPARE(notebook->count(), pages.size());
+    for (int i = 0; i < pages.size(); ++i) QCOMPARE(notebook->tabText(i), pages[i]);
+    QCOMPARE(notebook->currentIndex(), 0);
+    QCOMPARE(form_->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^Edit\\d+$"))).size(),
+             velmora::FieldCount);
+
+    for (const FieldInfo& field : velmora::SheetFields()) {
+        const QLineEdit* e = edit(field.Number);
+        QVERIFY2(e, qPrintable(QStringLiteral("Edit%1").arg(field.Number)));
+        QCOMPARE(e->text(), defaultText(field.Number));
+        QCOMPARE(e->isEnabled(), field.Enabled);
+        QVERIFY(notebook->widget(static_cast<int>(field.Page))->isAncestorOf(e));
+    }
+}
+
+// Every caption is shown whole, every field lies inside its panel, and the groups of a
+// page neither overlap nor leave the page, in the fonts of this machine.
+void MainWindowTests::pagesShowCaptionsWholeAndGroupsApart() {
+    auto* notebook = child<QTabWidget>("TabbedNotebook1");
+    for (int i = 0; i < notebook->count(); ++i) {
+        notebook->setCurrentIndex(i);
+        QWidget* page = notebook->widget(i);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->objectName() == QLatin1String("Image1")) continue;
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        }
+        for (const QLineEdit* e : page->findChildren<QLineEdit*>()) {
+            QVERIFY2(e->parentWidget()->rect().contains(e->geometry()), qPrintable(e->objectName()));
+        }
+        const QList<QWidget*> placed = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (const QWidget* w : placed) {
+            QVERIFY2(page->rect().contains(w->geometry()), qPrintable(w->objectName()));
+            for (const QWidget* other : placed) {
+                if (other != w && qobject_cast<const QGroupBox*>(w) && qobject_cast<const QGroupBox*>(other)) {
+                    QVERIFY2(!w->geometry().intersects(other->geometry()),
+                             qPrintable(static_cast<const QGroupBox*>(w)->title()));
+                }
+            }
+        }
+    }
+}
+
+void MainWindowTests::runButtonWritesResultAndShowsFinishOnce() {
+    auto* runButton = child<QPushButton>("BitBtn1");
+    QVERIFY(runButton);
+    Qt::CursorShape windowCursor = Qt::ArrowCursor;
+    Qt::CursorShape buttonCursor = Qt::ArrowCursor;
+    bool resultListedEarly = true;
+    dialogs_->whileFinishIsUp = [&] {
+        windowCursor = form_->cursor().shape();
+        buttonCursor = runButton->cursor().shape();
+        resultListedEarly = !child<QListWidget>("FileListBox1")->findItems("result.txt", Qt::MatchExactly).isEmpty();
+    };
+
+    QTest::mouseClick(runButton, Qt::LeftButton);
+
+    QCOMPARE(dialogs_->messages, QStringList());
+    QCOMPARE(dialogs_->finishes, 1);
+    QVERIFY(QFile(resultPath()).size() > 0);
+    QCOMPARE(windowCursor, Qt::WaitCursor);
+    QCOMPARE(buttonCursor, Qt::WaitCursor);
+    QCOMPARE(form_->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(runButton->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!resultListedEarly);
+    QCOMPARE(child<QListWidget>("FileListBox1")->findItems("result.txt", Qt::MatchExactly).size(), 1);
+}
+
+void MainWindowTests::enterKey_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("zone 1 field") << 1 << true;
+    QTest::newRow("accuracy field") << 37 << true;
+    QTest::newRow("zone 3 field, second page") << 38 << false;
+    QTest::newRow("zone 9 field, third page") << 74 << false;
+    QTest::newRow("general field") << 14 << false;
+}
+
+void MainWindowTests::enterKey() {
+    QFETCH(int, field);
+    QFETCH(bool, runs);
+    QLineEdit* e = edit(field);
+    showPageOf(e);
+    e->setFocus();
+
+    QTest::keyClick(e, Qt::Key_Return);
+
+    QCOMPARE(dialogs_->messages, QStringList());
+    QCOMPARE(dialogs_->finishes, runs ? 1 : 0);
+    QCOMPARE(QFile::exists(resultPath()), runs);
+}
+
+void MainWindowTests::refusedValue_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("speed zero") << 4 << "0" << "Value of Spped is not correct";
+    QTest::newRow("not a number") << 1 << "abc" << "Input value is not correct!";
+    QTest::newRow("zone 2 length empty") << 10 << "" << "Input value is not correct!";
+}
+
+void MainWindowTests::refusedValue() {
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    edit(field)->setText(text);
+
+    QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+
+    QCOMPARE(dialogs_->messages, QStringList{message});
+    QCOMPARE(dialogs_->titles, QStringList{"Velmora"});
+    QCOMPARE(dialogs_->finishes, 0);
+    QCOMPARE(form_->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(child<QPushButton>("BitBtn1")->cursor().shape(), Qt::ArrowCursor);
+}
+
+// A directory chosen in the directory list becomes the working directory: the result
+// file lands there and the file list shows it.
+void MainWindowTests::resultLandsInTheChosenDirectory() {
+    QVERIFY(QDir(workDir_->path()).mkdir(QStringLiteral("out")));
+    auto* directories = child<DirectoryList>("DirectoryListBox1");
+    directories->setDirectory(workDir_->path());  // reads the new subdirectory
+    const QList<QTreeWidgetItem*> found = directories->findItems("out", Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(found.size(), 1);
+    directories->setCurrentItem(found.front());
+    directories->setFocus();
+
+    QTest::keyClick(directories, Qt::Key_Return);
+    QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+
+    const QString out = QDir(workDir_->path()).filePath(QStringLiteral("out"));
+    QCOMPARE(QDir::currentPath(), out);
+    QVERIFY(QFile::exists(QDir(out).filePath(QStringLiteral("result.txt"))));
+    QVERIFY(!QFile::exists(resultPath()));
+    QCOMPARE(child<QListWidget>("FileListBox1")->findItems("result.txt", Qt::MatchExactly).size(), 1);
+}
+
+void MainWindowTests::dataFileFillsEnabledFieldsOnly() {
+    QFile file(workDir_->filePath(QStringLiteral("inputs.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int line = 1; line <= DataFileLines; ++line) {
+        file.write(QStringLiteral("Line %1 = %2 unit\r\n").arg(line).arg(valueOfLine(line)).toUtf8());
+    }
+    file.close();
+    dialogs_->chosenFile = file.fileName();
+    edit(velmora::SaveFileNameField)->setText(QStringLiteral("keep.txt"));
+
+    QTest::mouseClick(child<QPushButton>("InputData"), Qt::LeftButton);
+
+    QCOMPARE(dialogs_->messages, QStringList());
+    QCOMPARE(dialogs_->offeredDirectories, QStringList{QDir::currentPath()});
+    for (int line = 1; line <= DataFileLines; ++line) {
+        const int field = fieldOfLine(line);
+        const QString expected = Field(field).Enabled ? valueOfLine(line) : defaultText(field);
+        QCOMPARE(edit(field)->text(), expected);
+    }
+    QCOMPARE(edit(velmora::SaveFileNameField)->text(), QStringLiteral("keep.txt"));
+}
+
+void MainWindowTests::cancelledOpenDialogAsksAgain() {
+    dialogs_->chosenFile.reset();
+
+    QTest::mouseClick(child<QPushButton>("InputData"), Qt::LeftButton);
+
+    QCOMPARE(dialogs_->messages, QStringList{"Select one data file! Please try again."});
+    QCOMPARE(edit(1)->text(), defaultText(1));
+}
+
+void MainWindowTests::disabledFieldsIgnoreKeys_data() {
+    QTest::addColumn<int>("field");
+    for (const FieldInfo& field : velmora::SheetFields()) {
+        if (!field.Enabled) QTest::addRow("Edit%d disabled", field.Number) << field.Number;
+    }
+    QTest::newRow("Edit14 enabled") << 14;
+    QTest::newRow("Edit38 enabled") << 38;
+}
+
+void MainWindowTests::disabledFieldsIgnoreKeys() {
+    QFETCH(int, field);
+    QLineEdit* e = edit(field);
+    showPageOf(e);
+
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_End);
+    QTest::keyClicks(e, QStringLiteral("9"));
+
+    QCOMPARE(e->text(), Field(field).Enabled ? defaultText(field) + "9" : defaultText(field));
+}
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // QApplication took the user's locale; the tests must not depend on it
+    MainWindowTests tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "MainWindowTests.moc"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "Dialogs.h"
+
+// Answers the window's dialogs at once and remembers what they were asked to show.
+class RecordingDialogs final : public Dialogs {
+public:
+    void showMessage(QWidget*, const QString& title, const QString& text) override {
+        titles << title;
+        messages << text;
+    }
+    void showFinish() override {
+        ++finishes;
+        if (whileFinishIsUp) whileFinishIsUp();
+    }
+    std::optional<QString> chooseDataFile(QWidget*, const QString& initialDirectory) override {
+        offeredDirectories << initialDirectory;
+        return chosenFile;
+    }
+
+    QStringList titles;
+    QStringList messages;
+    int finishes = 0;
+    std::function<void()> whileFinishIsUp;
+    std::optional<QString> chosenFile;  // the answer of the open dialog
+    QStringList offeredDirectories;
+};
