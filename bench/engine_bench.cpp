@@ -16,10 +16,12 @@
 #include "engine/DryingSteps.h"
 #include "engine/LinearSolver.h"
 #include "engine/ZoneMarch.h"
+#include "support/DefaultInputs.h"
 
 namespace {
 
 using namespace velmora;
+using testing::DefaultRunParameters;
 
 class QuietHost final : public Host {
 public:
@@ -30,51 +32,6 @@ public:
     std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
     int messages = 0;
 };
-
-// The input sheet's default texts as the zone-1 read turns them into run parameters.
-TRunParameters DefaultRunParameters()
-{
-    TRunParameters p;
-    p.CoatingThickness = 0.0143;
-    p.InitialCoatingThickness = p.CoatingThickness;
-    p.BaseFilmThickness = 0.01;
-    p.SolventWeightRatio = 0.6;
-    p.InitialSolventThickness = p.CoatingThickness * p.SolventWeightRatio;
-    p.SolidThickness = (1 - p.SolventWeightRatio) * p.CoatingThickness;
-    p.LineSpeed = 0.8;
-    p.InitialTemperature = 20.0;
-    p.ZoneLength = 180.0;
-    p.OuterTemperature1 = 20.0;
-    p.OuterTemperature2 = 20.0;
-    p.GasSolventMolarRatio = 0.0;
-    p.LayerCount = 10;
-    p.NodeCount = 21;
-    p.ZIncrement = 5.0;
-    p.CoatingDensity = 1.0;
-    p.CoatingSpecificHeat = 0.4;
-    p.CoatingConductivity = 0.0005;
-    p.DiffusionC1 = 0.001;
-    p.DiffusionC2 = -2000.0;
-    p.CriticalWeightRatio = 0.25;
-    p.ExponentSlope = -0.0213;
-    p.ExponentIntercept = 2.92;
-    p.HOverKx = 10.0;
-    p.FilmDensity = 1.37;
-    p.FilmSpecificHeat = 0.3;
-    p.FilmConductivity = 0.00069;
-    p.HeatOfVaporization = 7600.0;
-    p.SolventMolarWeight = 72.1;
-    p.VaporPressureA = 4.18295;
-    p.VaporPressureB = 1261.46;
-    p.VaporPressureC = 221.982;
-    p.HeatTransCoeff1 = 9.0;
-    p.HeatTransCoeff2 = 9.0;
-    p.SurfaceHeatCoeff1 = p.HeatTransCoeff1 / 36000;
-    p.SurfaceHeatCoeff2 = p.HeatTransCoeff2 / 36000;
-    p.MassTransferCoeff = p.SurfaceHeatCoeff1 / p.HOverKx;
-    p.ZoneEnd = p.ZoneLength + 0.0001;
-    return p;
-}
 
 void ZoneOneMarch(benchmark::State& bench)
 {

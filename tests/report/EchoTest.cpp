@@ -11,20 +11,20 @@
 namespace velmora {
 namespace {
 
-using test::JoinCrLf;
-using test::ReadBytes;
-using test::ReferenceLines;
-using test::SplitCrLf;
-using test::TempDir;
+using testing::JoinCrLf;
+using testing::ReadBytes;
+using testing::ReferenceLines;
+using testing::SplitCrLf;
+using testing::TempDir;
 
 constexpr std::size_t HeadLines = 55;
 
-class EchoTest : public testing::Test {
+class EchoTest : public ::testing::Test {
 protected:
     EchoTest()
     {
-        session_.RunParameters = test::DefaultZone1Parameters();
-        session_.RunParameters.ResultFileName = dir_.File("result.txt");
+        session_.RunParameters = testing::DefaultRunParameters();
+        session_.RunParameters.ResultFileName = dir_.file("result.txt");
     }
 
     const std::string& Path() const { return session_.RunParameters.ResultFileName; }
@@ -61,7 +61,7 @@ TEST_F(EchoTest, HeadOfTheDefaultInputsEqualsTheReferenceFile)
 
 TEST_F(EchoTest, HeadTruncatesAnEarlierFile)
 {
-    test::WriteBytes(Path(), std::string(10000, 'x'));
+    testing::WriteBytes(Path(), std::string(10000, 'x'));
     ASSERT_TRUE(WriteEchoHead(session_));
     EXPECT_EQ(ReadBytes(Path()), JoinCrLf(ReferenceLines(), 0, HeadLines));
 }
@@ -79,16 +79,16 @@ TEST_F(EchoTest, HeadUsesTheSessionsDecimalSeparator)
 
 TEST_F(EchoTest, HeadFailsWithoutWritingWhenTheFileCannotBeCreated)
 {
-    session_.RunParameters.ResultFileName = dir_.File("missing/result.txt");
+    session_.RunParameters.ResultFileName = dir_.file("missing/result.txt");
     EXPECT_FALSE(WriteEchoHead(session_));
-    EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
 }
 
 TEST_F(EchoTest, ZoneTwoBlockOfTheDefaultInputsEqualsTheReferenceFile)
 {
     const std::string earlier = "earlier stages\r\n";
-    test::WriteBytes(Path(), earlier);
-    test::SetDefaultZone2(session_.RunParameters);
+    testing::WriteBytes(Path(), earlier);
+    testing::SetZone(session_.RunParameters, 100.0, 40.0, 40.0, 0.0, 40.0, 9.0);  // zone 2 defaults
 
     ASSERT_TRUE(AppendZoneEcho(session_, 2));
 
@@ -107,7 +107,7 @@ TEST_F(EchoTest, ZoneRuleIsAsLongAsTheZoneLine)
     } cases[] = {{2, "  ------"}, {9, "  ------"}, {10, "  -------"}, {14, "  -------"}};
 
     for (const auto& c : cases) {
-        test::WriteBytes(Path(), "");
+        testing::WriteBytes(Path(), "");
         ASSERT_TRUE(AppendZoneEcho(session_, c.Zone));
         const std::vector<std::string> lines = SplitCrLf(ReadBytes(Path()));
         ASSERT_EQ(lines.size(), 12u) << "zone " << c.Zone;
@@ -128,7 +128,7 @@ TEST_F(EchoTest, ZoneBlockNeedsTheFileTheHeadCreated)
     EXPECT_FALSE(AppendZoneEcho(session_, 2));
     EXPECT_FALSE(std::filesystem::exists(Path()));
 
-    session_.RunParameters.ResultFileName = dir_.File("missing/result.txt");
+    session_.RunParameters.ResultFileName = dir_.file("missing/result.txt");
     EXPECT_FALSE(AppendZoneEcho(session_, 3));
 }
 

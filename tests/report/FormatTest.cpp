@@ -21,7 +21,7 @@ std::ostream& operator<<(std::ostream& os, const FixedCase& c)
     return os << "FormatFixed(" << c.Value << ", " << c.Precision << ", " << c.Decimals << ") -> " << c.Expected;
 }
 
-class FormatFixedTest : public testing::TestWithParam<FixedCase> {};
+class FormatFixedTest : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(FormatFixedTest, RendersTheDecimalForm)
 {
@@ -29,7 +29,7 @@ TEST_P(FormatFixedTest, RendersTheDecimalForm)
     EXPECT_EQ(FormatFixed(c.Value, c.Precision, c.Decimals), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(EchoAndTableExamples, FormatFixedTest, testing::Values(
+INSTANTIATE_TEST_SUITE_P(EchoAndTableExamples, FormatFixedTest, ::testing::Values(
     // Significant digits bounded by the precision: the decimals are zero-padded.
     FixedCase{12345.678, 6, 2, "12345.70"},
     // Integer part wider than the precision falls back to exponent notation, the
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(EchoAndTableExamples, FormatFixedTest, testing::Values(
     FixedCase{-0.0001, 5, 3, "0.000"},
     FixedCase{9.87, 5, 1, "9.9"}));
 
-INSTANTIATE_TEST_SUITE_P(Rounding, FormatFixedTest, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Rounding, FormatFixedTest, ::testing::Values(
     // Ties exact in binary round half up, where printf would round half to even.
     FixedCase{0.125, 5, 2, "0.13"},
     FixedCase{2.5, 5, 0, "3"},
@@ -83,7 +83,7 @@ std::ostream& operator<<(std::ostream& os, const GeneralCase& c)
               << c.Expected;
 }
 
-class FormatGeneralTest : public testing::TestWithParam<GeneralCase> {};
+class FormatGeneralTest : public ::testing::TestWithParam<GeneralCase> {};
 
 TEST_P(FormatGeneralTest, RendersTheShortestForm)
 {
@@ -91,7 +91,7 @@ TEST_P(FormatGeneralTest, RendersTheShortestForm)
     EXPECT_EQ(FormatGeneral(c.Value, c.Precision, c.ExponentDigits), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(TimeAndNoteExamples, FormatGeneralTest, testing::Values(
+INSTANTIATE_TEST_SUITE_P(TimeAndNoteExamples, FormatGeneralTest, ::testing::Values(
     GeneralCase{0.0001, 15, 0, "0.0001"},
     GeneralCase{0.000015, 15, 0, "1.5E-5"},
     GeneralCase{3600.0, 15, 0, "3600"},
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(TimeAndNoteExamples, FormatGeneralTest, testing::Values
     GeneralCase{135.0, 15, 0, "135"},
     GeneralCase{0.001, 15, 0, "0.001"}));
 
-INSTANTIATE_TEST_SUITE_P(Forms, FormatGeneralTest, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Forms, FormatGeneralTest, ::testing::Values(
     GeneralCase{-0.0, 15, 0, "0"},
     GeneralCase{-2.5, 15, 0, "-2.5"},
     GeneralCase{0.1, 18, 0, "0.100000000000000006"},

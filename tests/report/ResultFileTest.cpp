@@ -18,9 +18,9 @@
 namespace velmora {
 namespace {
 
-using test::ReadBytes;
-using test::RecordingHost;
-using test::TempDir;
+using testing::ReadBytes;
+using testing::RecordingHost;
+using testing::TempDir;
 
 std::string WriteErrorMessage(const std::string& path, int error)
 {
@@ -35,7 +35,7 @@ TEST(ResultWriteFailure, EveryStageReportsAFullDiskByItsError)
         GTEST_SKIP() << "no /dev/full on this system";
     }
     Session session;
-    session.RunParameters = test::DefaultZone1Parameters();
+    session.RunParameters = testing::DefaultRunParameters();
     session.RunParameters.ResultFileName = full;
     RecordingHost host;
 
@@ -56,7 +56,7 @@ TEST(ResultWriteFailure, EveryStageReportsAFullDiskByItsError)
             EXPECT_EQ(error.what(), WriteErrorMessage(full, ENOSPC)) << stage.Stage;
         }
     }
-    EXPECT_TRUE(host.Messages.empty());
+    EXPECT_TRUE(host.messages.empty());
 }
 
 TEST(ResultWriteFailure, WriteLineOnAFullDiskFailsAtTheLatestWhenClosing)
@@ -103,8 +103,8 @@ TEST(ResultWriteFailure, LinesOfEarlierStagesStayWhenALaterStageFails)
 {
     TempDir dir;
     Session session;
-    session.RunParameters = test::DefaultZone1Parameters();
-    session.RunParameters.ResultFileName = dir.File("result.txt");
+    session.RunParameters = testing::DefaultRunParameters();
+    session.RunParameters.ResultFileName = dir.file("result.txt");
     ASSERT_TRUE(WriteEchoHead(session));
     const std::string head = ReadBytes(session.RunParameters.ResultFileName);
 
@@ -124,8 +124,8 @@ TEST(ResultWriteFailure, LinesOfEarlierStagesStayWhenALaterStageFails)
 TEST(ResultFileOpen, CreateTruncatesAndAppendContinues)
 {
     TempDir dir;
-    const std::string path = dir.File("result.txt");
-    test::WriteBytes(path, "old contents\r\n");
+    const std::string path = dir.file("result.txt");
+    testing::WriteBytes(path, "old contents\r\n");
 
     {
         ResultFile file;
@@ -147,10 +147,10 @@ TEST(ResultFileOpen, FailsWithoutTouchingTheDisk)
 {
     TempDir dir;
     ResultFile file;
-    EXPECT_FALSE(file.Open(dir.File("missing/result.txt"), ResultFile::Mode::Create));
-    EXPECT_FALSE(file.Open(dir.File("absent.txt"), ResultFile::Mode::Append));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("absent.txt")));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+    EXPECT_FALSE(file.Open(dir.file("missing/result.txt"), ResultFile::Mode::Create));
+    EXPECT_FALSE(file.Open(dir.file("absent.txt"), ResultFile::Mode::Append));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("absent.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
 
 }  // namespace

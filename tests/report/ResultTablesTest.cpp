@@ -12,11 +12,11 @@
 namespace velmora {
 namespace {
 
-using test::JoinCrLf;
-using test::ReadBytes;
-using test::RecordingHost;
-using test::SplitCrLf;
-using test::TempDir;
+using testing::JoinCrLf;
+using testing::ReadBytes;
+using testing::RecordingHost;
+using testing::SplitCrLf;
+using testing::TempDir;
 
 TEST(ResultColumnNodes, SpreadElevenColumnsOverTheWeb)
 {
@@ -36,13 +36,13 @@ TEST(ResultColumnNodes, SpreadElevenColumnsOverTheWeb)
     }
 }
 
-class ResultTablesTest : public testing::Test {
+class ResultTablesTest : public ::testing::Test {
 protected:
     ResultTablesTest()
     {
         session_.RunParameters.LayerCount = 10;
-        session_.RunParameters.ResultFileName = dir_.File("result.txt");
-        test::WriteBytes(Path(), earlier_);
+        session_.RunParameters.ResultFileName = dir_.file("result.txt");
+        testing::WriteBytes(Path(), earlier_);
     }
 
     const std::string& Path() const { return session_.RunParameters.ResultFileName; }
@@ -89,18 +89,18 @@ TEST_F(ResultTablesTest, HeadAppendsFourLinesAndRestartsZ)
     EXPECT_EQ(lines[1].size(), 78u);
     EXPECT_EQ(lines[2].size(), 78u);
     EXPECT_EQ(State().ZPosition, 0.0);
-    EXPECT_TRUE(host_.Messages.empty());
+    EXPECT_TRUE(host_.messages.empty());
 }
 
 TEST_F(ResultTablesTest, HeadThatCannotOpenTellsTheUserAndKeepsZ)
 {
-    session_.RunParameters.ResultFileName = dir_.File("missing/result.txt");
+    session_.RunParameters.ResultFileName = dir_.file("missing/result.txt");
     State().ZPosition = 180.0;
     WriteResultsHead(session_, host_);
 
-    EXPECT_EQ(host_.Messages, std::vector<std::string>{"File can not open!"});
+    EXPECT_EQ(host_.messages, std::vector<std::string>{"File can not open!"});
     EXPECT_EQ(State().ZPosition, 180.0);
-    EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
 }
 
 TEST_F(ResultTablesTest, FirstRowOfTheDefaultRunEqualsTheReferenceFile)
@@ -108,7 +108,7 @@ TEST_F(ResultTablesTest, FirstRowOfTheDefaultRunEqualsTheReferenceFile)
     FillRow(0, 0.0, 0.0, 20.0, 0.0143, 0.6);
     WriteResultRows(session_, 0, 0, host_);
 
-    const std::vector<std::string> reference = test::ReferenceLines();
+    const std::vector<std::string> reference = testing::ReferenceLines();
     const auto timeLine = std::find(reference.begin(), reference.end(), "[ 0 sec]");
     ASSERT_NE(timeLine, reference.end());
     const auto first = static_cast<std::size_t>(timeLine - reference.begin());
@@ -148,7 +148,7 @@ TEST_F(ResultTablesTest, RowsShowTheColumnNodesOfTheirRangeOnly)
         "",
     };
     EXPECT_EQ(Appended(), expected);
-    EXPECT_TRUE(host_.Messages.empty());
+    EXPECT_TRUE(host_.messages.empty());
 }
 
 TEST_F(ResultTablesTest, WideAndRoundedValuesKeepTheirFullText)
@@ -191,7 +191,7 @@ TEST_F(ResultTablesTest, SectionEndsWithTheHaltNoteAndAnEmptyLine)
         {1, 0, true, 0, {note, ""}},
     };
     for (const auto& c : cases) {
-        test::WriteBytes(Path(), earlier_);
+        testing::WriteBytes(Path(), earlier_);
         for (int r = 0; r < 8; ++r) {
             FillRow(r, 3.75 * r, 5.0 * r, 20.0, 0.0143, 0.0005);
         }
@@ -225,15 +225,15 @@ TEST_F(ResultTablesTest, RowsUseTheSessionsDecimalSeparator)
 
 TEST_F(ResultTablesTest, RowsThatCannotOpenTellTheUserAndWriteNothing)
 {
-    session_.RunParameters.ResultFileName = dir_.File("missing/result.txt");
+    session_.RunParameters.ResultFileName = dir_.file("missing/result.txt");
     FillRow(0, 0.0, 0.0, 20.0, 0.0143, 0.6);
     State().RunHalted = true;
 
     WriteResultRows(session_, 0, 0, host_);
 
-    EXPECT_EQ(host_.Messages, std::vector<std::string>{"Can not write result to file"});
+    EXPECT_EQ(host_.messages, std::vector<std::string>{"Can not write result to file"});
     EXPECT_TRUE(State().RunHalted);
-    EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
 }
 
 }  // namespace
