@@ -33,6 +33,11 @@ constexpr std::array<int, 36> FixedLineFields = {14, 15, 16, 17, 18, 19, 20, 21,
                                                  8,  9,  27, 28, 36, 37, 10, 11, 12, 13, 29, 30};
 constexpr int DataFileLines = 108;
 
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int fieldOfLine(int line) { return line <= 36 ? FixedLineFields[line - 1] : line + 1; }
 
 QString valueOfLine(int line) { return QStringLiteral("%1.25").arg(line); }
@@ -177,7 +182,9 @@ void MainWindowTests::runButtonWritesResultAndShowsFinishOnce() {
 
     QCOMPARE(dialogs_->messages, QStringList());
     QCOMPARE(dialogs_->finishes, 1);
-    QVERIFY(QFile(resultPath()).size() > 0);
+    const QByteArray reference = readAll(QStringLiteral(VELMORA_TEST_DATA_DIR "/default-result.txt"));
+    QVERIFY(!reference.isEmpty());
+    QCOMPARE(readAll(resultPath()), reference);
     QCOMPARE(windowCursor, Qt::WaitCursor);
     QCOMPARE(buttonCursor, Qt::WaitCursor);
     QCOMPARE(form_->cursor().shape(), Qt::ArrowCursor);
