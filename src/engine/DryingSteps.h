@@ -11,8 +11,6 @@ namespace velmora {
 // marched and reads and writes the engine state; the zone march (ZoneMarch.h) runs
 // them in order and turns floating-point faults into EngineFaults.
 
-// The run halts once the mean solvent weight ratio of the coating is below this.
-inline constexpr double HaltWeightRatio = 0.001;
 // Relative agreement of the gas-side flux and the balance flux that ends the
 // surface iteration.
 inline constexpr double FluxTolerance = 1e-5;

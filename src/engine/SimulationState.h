@@ -8,6 +8,8 @@ namespace velmora {
 inline constexpr int MaxNodes = 51;        // entries of every per-node array
 inline constexpr int MaxLayers = 24;       // 2N + 1 nodes plus the solver's right-hand-side column fit in 51
 inline constexpr int HistoryRows = 4006;   // recorded march steps over a whole run
+// The run halts once the mean solvent weight ratio of the coating is below this.
+inline constexpr double HaltWeightRatio = 0.001;
 
 using NodeVector = std::array<double, MaxNodes>;
 using SystemMatrixType = std::array<NodeVector, MaxNodes>;  // [row][column]

@@ -10,10 +10,6 @@ namespace velmora {
 
 namespace {
 
-// Mean solvent weight ratio of the coating below which the march stops; the note
-// quotes it in the same general rendering as the times.
-constexpr double HaltThreshold = 0.001;
-
 constexpr int ColumnCount = 11;
 
 // Fields of a temperature line: Z, 11 temperatures and their mean, each after the
@@ -124,7 +120,7 @@ void WriteResultRows(const Session& session, std::int32_t firstRow, std::int32_t
     }
     if (state.RunHalted) {
         line.assign("* Calclation halted as the solvent content becomes lower than ");
-        AppendFormatGeneral(line, HaltThreshold, 15, 0, separator);
+        AppendFormatGeneral(line, HaltWeightRatio, 15, 0, separator);  // same rendering as the times
         line += '.';
         file.WriteLine(line);
     }
