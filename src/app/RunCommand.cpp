@@ -69,7 +69,7 @@ bool InputDataCommand(InputSheet& sheet, Session& session, Host& host, const std
         host.ShowMessage("Select one data file! Please try again.");
         return false;
     }
-    return LoadDataFile(*chosen, sheet, session.Control, host);
+    return LoadDataFile(*chosen, sheet, session.Control, host) == DataFileLoad::Loaded;
 }
 
 }  // namespace velmora

@@ -7,8 +7,6 @@
 // completed run prints the finish text to stdout. Exit status: 0 finished, 1 refused by
 // an input or data-file check, 2 usage error, 3 engine fault or I/O error.
 
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -64,19 +62,6 @@ int UsageFailure(const std::string& problem) {
     return UsageError;
 }
 
-// Loads the data file into the sheet as the window's "Input Data File" command does.
-int LoadInputs(const std::string& path, InputSheet& sheet, Session& session, Host& host) {
-    const auto lines = ReadDataFileLines(path);
-    if (!lines) {
-        host.ShowMessage("Data file can not open!");
-        return Failed;
-    }
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) absolute = path;
-    return ApplyDataFile(*lines, absolute.string(), sheet, session.Control, host) ? Finished : Refused;
-}
-
 int Run(const RunArguments& arguments) {
     Session session;
     session.DecimalSeparator = LocaleDecimalSeparator();
@@ -84,8 +69,11 @@ int Run(const RunArguments& arguments) {
     ConsoleHost host;
 
     if (arguments.dataFile) {
-        if (const int status = LoadInputs(*arguments.dataFile, sheet, session, host); status != Finished) {
-            return status;
+        // Loaded exactly as the window's "Input Data File" command loads it.
+        switch (LoadDataFile(*arguments.dataFile, sheet, session.Control, host)) {
+            case DataFileLoad::Loaded: break;
+            case DataFileLoad::Refused: return Refused;
+            case DataFileLoad::NotOpened: return Failed;
         }
     }
     if (arguments.resultFile) sheet.setText(SaveFileNameField, *arguments.resultFile);

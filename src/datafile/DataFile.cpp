@@ -156,7 +156,7 @@ bool ApplyDataFile(const std::vector<std::string>& lines, const std::string& fil
     return true;
 }
 
-bool LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control, Host& host) {
+DataFileLoad LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control, Host& host) {
     // The refusal names the file as the user would find it again: absolute, but with any
     // symbolic link left as given rather than resolved.
     std::error_code error;
@@ -166,9 +166,9 @@ bool LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& contr
     const auto lines = ReadDataFileLines(fileName);
     if (!lines) {
         host.ShowMessage("Data file can not open!");
-        return false;
+        return DataFileLoad::NotOpened;
     }
-    return ApplyDataFile(*lines, fileName, sheet, control, host);
+    return ApplyDataFile(*lines, fileName, sheet, control, host) ? DataFileLoad::Loaded : DataFileLoad::Refused;
 }
 
 }  // namespace velmora

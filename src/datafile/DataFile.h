@@ -25,8 +25,14 @@ std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& pat
 bool ApplyDataFile(const std::vector<std::string>& lines, const std::string& fileName,
                    InputSheet& sheet, TRunControl& control, Host& host);
 
+enum class DataFileLoad {
+    Loaded,     // the sheet holds the file's values
+    Refused,    // a line without "=": the sheet is unchanged
+    NotOpened,  // the file could not be opened or read: the sheet is unchanged
+};
+
 // Reads and applies the data file at path (made absolute for the messages).
-// "Data file can not open!" when it cannot be read. True when applied.
-bool LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control, Host& host);
+// "Data file can not open!" when it cannot be read.
+DataFileLoad LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control, Host& host);
 
 }  // namespace velmora

@@ -195,7 +195,7 @@ TEST_P(DataFileGoodTest, FillsEnabledFieldsAndAllZones) {
     control.ZoneCount = 7;
     RecordingHost host;
 
-    EXPECT_TRUE(LoadDataFile(path, sheet, control, host));
+    EXPECT_EQ(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
 
     EXPECT_TRUE(host.calls.empty());
     ExpectLoadedFrom(before, sheet);
@@ -246,7 +246,7 @@ TEST_P(DataFileValueTest, TakesTheWordAfterTheFirstEquals) {
     TRunControl control;
     RecordingHost host;
 
-    EXPECT_TRUE(LoadDataFile(path, sheet, control, host));
+    EXPECT_EQ(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
 
     EXPECT_TRUE(host.calls.empty());
     ExpectLoadedFrom(before, sheet, {{1, GetParam().value}});
@@ -292,7 +292,7 @@ TEST(DataFileLongLineTest, TenMegabyteLinesAreReadWhole) {
         TRunControl control;
         RecordingHost host;
 
-        EXPECT_TRUE(LoadDataFile(path, sheet, control, host));
+        EXPECT_EQ(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
         EXPECT_TRUE(host.calls.empty());
         EXPECT_TRUE(sheet.text(14) == c.value) << "Edit14 has " << sheet.text(14).size() << " bytes";
         EXPECT_EQ(sheet.text(15), ValueOf(2));
@@ -327,7 +327,7 @@ TEST_P(DataFileZoneChainTest, FillsZonesUpToFirstEmptyLengthAndClearsTheRest) {
     TRunControl control;
     RecordingHost host;
 
-    EXPECT_TRUE(LoadDataFile(path, sheet, control, host));
+    EXPECT_EQ(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
 
     EXPECT_TRUE(host.calls.empty());
     ExpectLoadedFrom(before, sheet);
@@ -393,7 +393,7 @@ TEST(DataFileZoneChainTest, DisabledZoneFieldIsSkippedWhenFilledButClearedWhenCu
         TRunControl control;
         RecordingHost host;
 
-        EXPECT_TRUE(LoadDataFile(path, sheet, control, host));
+        EXPECT_EQ(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
         EXPECT_EQ(sheet.text(locked), c.lockedText);
         EXPECT_EQ(sheet.text(ZoneField(4, 2)), c.zoneCount >= 4 ? ValueOf(45) : "");
         EXPECT_EQ(control.ZoneCount, c.zoneCount);
@@ -419,7 +419,7 @@ void ExpectRefused(const std::string& path, const std::string& message) {
     control.ZoneCount = 9;
     RecordingHost host;
 
-    EXPECT_FALSE(LoadDataFile(path, sheet, control, host));
+    EXPECT_NE(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
 
     EXPECT_EQ(host.calls, std::vector<std::string>{message});
     EXPECT_EQ(Texts(sheet), before);
@@ -492,7 +492,7 @@ TEST(DataFileRefusedTest, RelativePathIsNamedAbsolute) {
     TRunControl control;
     RecordingHost host;
 
-    EXPECT_FALSE(LoadDataFile(relative, sheet, control, host));
+    EXPECT_EQ(LoadDataFile(relative, sheet, control, host), DataFileLoad::Refused);
 
     ASSERT_EQ(host.calls.size(), 1u);
     const std::string& message = host.calls[0];
