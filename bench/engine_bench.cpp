@@ -4,15 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
-#include <unistd.h>
 
-#include "app/Host.h"
-#include "app/Session.h"
 #include "engine/DryingSteps.h"
 #include "engine/LinearSolver.h"
 #include "engine/ZoneMarch.h"
@@ -23,42 +16,27 @@ namespace {
 using namespace velmora;
 using testing::DefaultRunParameters;
 
-class QuietHost final : public Host {
+class QuietListener final : public MarchListener
+{
 public:
-    void ShowMessage(const std::string&) override { ++messages; }
-    void SetBusyCursor(bool) override {}
-    void ShowFinishDialog() override {}
-    void RefreshFileList() override {}
-    std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
-    int messages = 0;
+    void ZoneStarted(int) override {}
+    void NonConvergence(int, double) override { ++notices; }
+    bool RowRecorded(int, int, double) override { return true; }
+    int notices = 0;
 };
 
 void ZoneOneMarch(benchmark::State& bench)
 {
-    const std::string path = (std::filesystem::temp_directory_path()
-                              / ("velmora-engine-bench-" + std::to_string(::getpid()) + ".txt"))
-                                 .string();
-    Session session;
-    session.RunParameters = DefaultRunParameters();
-    session.RunParameters.ResultFileName = path;
-    session.Control.CurrentZone = 1;
-    QuietHost host;
+    const TRunParameters params = DefaultRunParameters();
+    auto state = std::make_unique<TSimulationState>();
+    QuietListener listener;
     for (auto _ : bench) {
-        bench.PauseTiming();
-        std::FILE* file = std::fopen(path.c_str(), "wb");  // the echo's fresh file
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-        session.State->EvaporatedThickness = 0;
-        session.State->RunHalted = false;
-        bench.ResumeTiming();
-        MarchFirstZone(session, host);
-        benchmark::DoNotOptimize(session.State->MeanWeightRatio);
+        MarchFirstZone(params, *state, listener);
+        benchmark::DoNotOptimize(state->MeanWeightRatio);
     }
-    if (session.State->ZoneStartRow != 36 || host.messages != 0) {
+    if (state->ZoneStartRow != 36 || listener.notices != 0) {
         bench.SkipWithError("the default zone 1 did not record rows 0 ... 36");
     }
-    std::filesystem::remove(path);
 }
 BENCHMARK(ZoneOneMarch)->Unit(benchmark::kMicrosecond);
 

@@ -32,7 +32,7 @@ void RunSheet(benchmark::State& state, MemorySheet& sheet) {
     Session session;
     QuietHost host;
     for (auto _ : state) {
-        if (RunCommand(sheet, session, host) != RunOutcome::Finished || !host.lastMessage.empty()) {
+        if (RunCommand(sheet, session, host).Outcome != RunOutcome::Finished || !host.lastMessage.empty()) {
             state.SkipWithError(("the run did not finish: " + host.lastMessage).c_str());
             break;
         }

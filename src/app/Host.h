@@ -23,6 +23,9 @@ public:
     // Asks for one data file, starting in initialDirectory. Returns the file's full
     // path, or nothing when the user did not choose exactly one file.
     virtual std::optional<std::string> ChooseDataFile(const std::string& initialDirectory) = 0;
+    // Told when a zone's march starts (z = 0) and of every row it records (zone, z in the
+    // zone); false cancels the run. Hosts without a progress display keep the default.
+    virtual bool Progress(int /*zone*/, double /*zCm*/) { return true; }
 };
 
 }  // namespace velmora

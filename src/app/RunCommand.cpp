@@ -1,66 +1,160 @@
 #include "app/RunCommand.h"
 
-#include "app/Faults.h"
-#include "datafile/DataFile.h"
+#include "engine/Faults.h"
 #include "engine/ZoneMarch.h"
 #include "input/ZoneReads.h"
+#include "report/Echo.h"
 #include "report/ResultTables.h"
 
 namespace velmora {
 namespace {
 
-// Runs the zones in turn. A zone read that fails has shown its message and restored the
-// cursor; the command then ends without the finish dialog.
-ReadVerdict RunZones(const InputSheet& sheet, Session& session, Host& host) {
-    TSimulationState& state = *session.State;
-    TRunControl& control = session.Control;
+constexpr const char* FileCannotOpen = "File can not open!";
+constexpr const char* CannotWriteRows = "Can not write result to file";
 
-    state.RunHalted = false;
-    control.CurrentZone = 1;
-    if (const ReadVerdict v = ReadZone1Inputs(sheet, session, host); v != ReadVerdict::Passed) return v;
-    MarchFirstZone(session, host);
-    WriteResultRows(session, 0, state.ZoneStartRow, host);
-    if (state.RunHalted) return ReadVerdict::Passed;
+// A failure that ends the run command with one message: a zone read's refusal, a
+// result file that cannot be opened.
+struct CommandEnd {
+    RunOutcome Outcome;
+    std::string Message;
+};
 
-    control.CurrentZone = 2;
-    if (const ReadVerdict v = ReadZone2Inputs(sheet, session, host); v != ReadVerdict::Passed) return v;
-    MarchLaterZone(session, host);
-    WriteResultRows(session, state.ZoneStartRow, state.ZoneEndRow, host);
-    if (state.RunHalted) return ReadVerdict::Passed;
+// One run of the command: the reads, the march and, when a result file is kept, the
+// file's sections, in the order the user sees them happen.
+class ZoneRun final : public MarchListener {
+public:
+    ZoneRun(const InputSheet& sheet, Session& session, Host& host, bool writeFile, RunResult& result)
+        : sheet_(sheet), session_(session), host_(host), writeFile_(writeFile), result_(result) {}
 
-    // Consecutive zones share their boundary row: each table starts where the last ended.
-    CopyZoneTable(sheet, session);
-    for (int zone = FirstTableZone; zone <= control.ZoneCount; ++zone) {
-        state.ZoneStartRow = state.ZoneEndRow;
-        control.CurrentZone = zone;
-        if (const ReadVerdict v = ReadTableZoneInputs(zone, session, host); v != ReadVerdict::Passed) return v;
-        MarchLaterZone(session, host);
-        WriteResultRows(session, state.ZoneStartRow, state.ZoneEndRow, host);
-        if (state.RunHalted) break;
+    RunOutcome Run() {
+        host_.SetBusyCursor(true);
+        try {
+            RunZones();
+        } catch (const CommandEnd& end) {
+            Show(end.Message);
+            host_.SetBusyCursor(false);
+            return end.Outcome;
+        } catch (const RunFault& fault) {
+            Show(fault.what());
+            host_.SetBusyCursor(false);
+            return RunOutcome::Faulted;
+        }
+        host_.ShowFinishDialog();
+        host_.SetBusyCursor(false);
+        host_.RefreshFileList();
+        return RunOutcome::Finished;
     }
-    return ReadVerdict::Passed;
-}
+
+    void ZoneStarted(int zone) override {
+        if (!host_.Progress(zone, 0.0)) throw MarchCancelled();
+        if (writeFile_ && !WriteResultsHead(Parameters().ResultFileName)) {
+            throw CommandEnd{RunOutcome::FileNotOpened, FileCannotOpen};
+        }
+    }
+
+    void NonConvergence(int zone, double z) override {
+        result_.Record.NonConvergences.push_back({zone, z});
+        Show(NonConvergenceMessage);
+    }
+
+    bool RowRecorded(int zone, int /*row*/, double z) override { return host_.Progress(zone, z); }
+
+private:
+    TRunParameters& Parameters() { return session_.RunParameters; }
+    char Separator() const { return session_.DecimalSeparator; }
+
+    void Show(const std::string& message) {
+        result_.Messages.push_back(message);
+        host_.ShowMessage(message);
+    }
+
+    void Check(const ZoneRead& read) {
+        if (!read.Passed()) throw CommandEnd{RunOutcome::Refused, read.Message};
+    }
+
+    void Opened(bool opened) {
+        if (opened) return;
+        session_.Control.InputsValid = false;
+        throw CommandEnd{RunOutcome::FileNotOpened, FileCannotOpen};
+    }
+
+    // Copies the zone's history rows into the record and appends them to the file.
+    void RecordRows(int zone, int firstRow, int lastRow) {
+        const std::size_t first = result_.Record.Rows.size();
+        RecordZone(result_.Record, Parameters(), *session_.State, zone, firstRow, lastRow);
+        if (writeFile_ && !WriteResultRows(Parameters().ResultFileName, result_.Record, first, Separator())) {
+            throw CommandEnd{RunOutcome::FileNotOpened, CannotWriteRows};
+        }
+    }
+
+    void RunZones() {
+        TRunParameters& p = Parameters();
+        TSimulationState& state = *session_.State;
+        TRunControl& control = session_.Control;
+
+        control.CurrentZone = 1;
+        Check(ReadZone1Inputs(sheet_, Separator(), p, control));
+        if (writeFile_) Opened(WriteEchoHead(p.ResultFileName, p, Separator()));
+        MarchFirstZone(p, state, *this);
+        RecordRows(1, 0, state.ZoneStartRow);
+        if (state.RunHalted) return;
+
+        control.CurrentZone = 2;
+        Check(ReadZone2Inputs(sheet_, Separator(), p, control));
+        if (writeFile_) Opened(AppendZoneEcho(p.ResultFileName, p, 2, Separator()));
+        MarchLaterZone(p, state, 2, *this);
+        RecordRows(2, state.ZoneStartRow, state.ZoneEndRow);
+        if (state.RunHalted) return;
+
+        // Consecutive zones share their boundary row: each table starts where the last ended.
+        CopyZoneTable(sheet_, Separator(), session_.ZoneTable, control);
+        for (int zone = FirstTableZone; zone <= control.ZoneCount; ++zone) {
+            state.ZoneStartRow = state.ZoneEndRow;
+            control.CurrentZone = zone;
+            Check(ReadTableZoneInputs(zone, session_.ZoneTable, Separator(), p, control));
+            if (writeFile_) Opened(AppendZoneEcho(p.ResultFileName, p, zone, Separator()));
+            MarchLaterZone(p, state, zone, *this);
+            RecordRows(zone, state.ZoneStartRow, state.ZoneEndRow);
+            if (state.RunHalted) return;
+        }
+    }
+
+    const InputSheet& sheet_;
+    Session& session_;
+    Host& host_;
+    bool writeFile_;
+    RunResult& result_;
+};
+
+// A host for runs nobody watches: every message is kept in the run's result.
+class SilentHost final : public Host {
+public:
+    void ShowMessage(const std::string&) override {}
+    void SetBusyCursor(bool) override {}
+    void ShowFinishDialog() override {}
+    void RefreshFileList() override {}
+    std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
+};
 
 }  // namespace
 
-RunOutcome RunCommand(const InputSheet& sheet, Session& session, Host& host) {
-    host.SetBusyCursor(true);
-    try {
-        switch (RunZones(sheet, session, host)) {
-            case ReadVerdict::Passed: break;
-            case ReadVerdict::FileNotOpened: return RunOutcome::FileNotOpened;
-            case ReadVerdict::Refused:
-            case ReadVerdict::StepLimit: return RunOutcome::Refused;
-        }
-    } catch (const RunFault& fault) {
-        host.ShowMessage(fault.what());
-        host.SetBusyCursor(false);
-        return RunOutcome::Faulted;
-    }
-    host.ShowFinishDialog();
-    host.SetBusyCursor(false);
-    host.RefreshFileList();
-    return RunOutcome::Finished;
+RunResult RunCommand(const InputSheet& sheet, Session& session, Host& host) {
+    RunResult result;
+    result.Outcome = ZoneRun(sheet, session, host, true, result).Run();
+    return result;
+}
+
+RunResult RunCase(const InputSheet& sheet, Session& session) {
+    SilentHost host;
+    RunResult result;
+    result.Outcome = ZoneRun(sheet, session, host, false, result).Run();
+    return result;
+}
+
+DataFileLoad LoadDataFileCommand(const std::string& path, InputSheet& sheet, Session& session, Host& host) {
+    const DataFileResult loaded = LoadDataFile(path, sheet, session.Control);
+    if (!loaded.Message.empty()) host.ShowMessage(loaded.Message);
+    return loaded.Status;
 }
 
 bool InputDataCommand(InputSheet& sheet, Session& session, Host& host, const std::string& initialDirectory) {
@@ -69,7 +163,7 @@ bool InputDataCommand(InputSheet& sheet, Session& session, Host& host, const std
         host.ShowMessage("Select one data file! Please try again.");
         return false;
     }
-    return LoadDataFile(*chosen, sheet, session.Control, host) == DataFileLoad::Loaded;
+    return LoadDataFileCommand(*chosen, sheet, session, host) == DataFileLoad::Loaded;
 }
 
 }  // namespace velmora

@@ -1,28 +1,45 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/Host.h"
 #include "app/Session.h"
+#include "datafile/DataFile.h"
+#include "engine/RunRecord.h"
 #include "input/InputSheet.h"
 
 namespace velmora {
 
 enum class RunOutcome {
-    Finished,  // every filled zone ran, or the run halted for a dry coating; finish dialog shown
-    Refused,         // a zone read refused its inputs or reached the increment limit
-    FileNotOpened,   // a zone read could not create or open the result file
-    Faulted,         // an engine fault or a failed write ended the command
+    Finished,       // every filled zone ran, or the run halted for a dry coating; finish dialog shown
+    Refused,        // a zone read refused its inputs or reached the increment limit
+    FileNotOpened,  // the result file could not be created or opened
+    Faulted,        // an engine fault or a failed write ended the command
+};
+
+// What a run leaves behind: how it ended, every message it showed (in order) and the
+// record of the zones it marched (up to the fault, for a run that faulted).
+struct RunResult {
+    RunOutcome Outcome = RunOutcome::Finished;
+    std::vector<std::string> Messages;
+    RunRecord Record;
 };
 
 // The run command: reads, marches and writes zone 1, zone 2 and every further filled
 // zone in turn, then shows the finish dialog and refreshes the file list.
-RunOutcome RunCommand(const InputSheet& sheet, Session& session, Host& host);
+RunResult RunCommand(const InputSheet& sheet, Session& session, Host& host);
+
+// The same reads and march with no result file and no user: the record holds the same
+// numbers to the bit, and the messages are kept in the result instead of shown.
+RunResult RunCase(const InputSheet& sheet, Session& session);
+
+// Loads the data file at path into the sheet and shows the loader's message, if any.
+DataFileLoad LoadDataFileCommand(const std::string& path, InputSheet& sheet, Session& session, Host& host);
 
 // The "Input Data File" command: asks the host for one file (starting in
 // initialDirectory) and loads it into the sheet. True when the sheet was filled.
-bool InputDataCommand(InputSheet& sheet, Session& session, Host& host,
-                      const std::string& initialDirectory);
+bool InputDataCommand(InputSheet& sheet, Session& session, Host& host, const std::string& initialDirectory);
 
 // Text of the finish dialog and of the command line's closing line.
 inline constexpr const char* FinishText = "Calculation is successfully finished !";

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "engine/SimulationState.h"
-#include "input/RunParameters.h"
+#include "engine/RunParameters.h"
+#include "input/ZoneTable.h"
 
 namespace velmora {
 

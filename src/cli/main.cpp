@@ -17,7 +17,6 @@
 #include "app/RunCommand.h"
 #include "app/Session.h"
 #include "datafile/DataFile.h"
-#include "input/Conversion.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 
@@ -64,13 +63,12 @@ int UsageFailure(const std::string& problem) {
 
 int Run(const RunArguments& arguments) {
     Session session;
-    session.DecimalSeparator = LocaleDecimalSeparator();
     MemorySheet sheet;
     ConsoleHost host;
 
     if (arguments.dataFile) {
         // Loaded exactly as the window's "Input Data File" command loads it.
-        switch (LoadDataFile(*arguments.dataFile, sheet, session.Control, host)) {
+        switch (LoadDataFileCommand(*arguments.dataFile, sheet, session, host)) {
             case DataFileLoad::Loaded: break;
             case DataFileLoad::Refused: return Refused;
             case DataFileLoad::NotOpened: return Failed;
@@ -78,7 +76,7 @@ int Run(const RunArguments& arguments) {
     }
     if (arguments.resultFile) sheet.setText(SaveFileNameField, *arguments.resultFile);
 
-    switch (RunCommand(sheet, session, host)) {
+    switch (RunCommand(sheet, session, host).Outcome) {
         case RunOutcome::Finished: return Finished;
         case RunOutcome::Refused: return Refused;
         case RunOutcome::FileNotOpened:

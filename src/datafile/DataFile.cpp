@@ -114,18 +114,15 @@ std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& pat
     return lines;
 }
 
-bool ApplyDataFile(const std::vector<std::string>& lines, const std::string& fileName,
-                   InputSheet& sheet, TRunControl& control, Host& host) {
+DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::string& fileName,
+                             InputSheet& sheet, TRunControl& control) {
     // Every value is taken before anything is set, so a refused file leaves the sheet as it was.
     std::array<std::string, DataFileLineCount> values;
     for (int i = 0; i < DataFileLineCount; ++i) {
         const std::string_view line =
             i < static_cast<int>(lines.size()) ? std::string_view(lines[i]) : std::string_view();
         auto value = ExtractValue(line);
-        if (!value) {
-            host.ShowMessage("\"" + fileName + "\" is not a correct data file!");
-            return false;
-        }
+        if (!value) return {DataFileLoad::Refused, "\"" + fileName + "\" is not a correct data file!"};
         values[i] = std::move(*value);
     }
 
@@ -153,10 +150,10 @@ bool ApplyDataFile(const std::vector<std::string>& lines, const std::string& fil
             for (int i = 0; i < ZoneTextsPerRow; ++i) sheet.setText(ZoneField(zone, i), std::string());
         }
     }
-    return true;
+    return {};
 }
 
-DataFileLoad LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control, Host& host) {
+DataFileResult LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control) {
     // The refusal names the file as the user would find it again: absolute, but with any
     // symbolic link left as given rather than resolved.
     std::error_code error;
@@ -164,11 +161,8 @@ DataFileLoad LoadDataFile(const std::string& path, InputSheet& sheet, TRunContro
     const std::string fileName = error ? path : absolute.string();
 
     const auto lines = ReadDataFileLines(fileName);
-    if (!lines) {
-        host.ShowMessage("Data file can not open!");
-        return DataFileLoad::NotOpened;
-    }
-    return ApplyDataFile(*lines, fileName, sheet, control, host) ? DataFileLoad::Loaded : DataFileLoad::Refused;
+    if (!lines) return {DataFileLoad::NotOpened, "Data file can not open!"};
+    return ApplyDataFile(*lines, fileName, sheet, control);
 }
 
 }  // namespace velmora

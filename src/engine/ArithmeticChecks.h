@@ -3,7 +3,7 @@
 #include <cfenv>
 #include <string>
 
-#include "app/Faults.h"
+#include "engine/Faults.h"
 
 namespace velmora {
 
@@ -14,6 +14,20 @@ inline constexpr int ArithmeticFaultFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERF
 
 inline void ClearArithmeticFlags() noexcept { std::feclearexcept(ArithmeticFaultFlags); }
 inline int RaisedArithmeticFlags() noexcept { return std::fetestexcept(ArithmeticFaultFlags); }
+
+// Keeps the flags as they are across a call out of the engine (a listener that shows a
+// dialog may run an event loop that touches them).
+class PreservedArithmeticFlags
+{
+public:
+    PreservedArithmeticFlags() noexcept { std::fegetexceptflag(&flags_, ArithmeticFaultFlags); }
+    ~PreservedArithmeticFlags() { std::fesetexceptflag(&flags_, ArithmeticFaultFlags); }
+    PreservedArithmeticFlags(const PreservedArithmeticFlags&) = delete;
+    PreservedArithmeticFlags& operator=(const PreservedArithmeticFlags&) = delete;
+
+private:
+    std::fexcept_t flags_;
+};
 
 // "division by zero", "invalid operation", "overflow", joined with " and ".
 std::string DescribeArithmeticFlags(int flags);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input/RunParameters.h"
+#include "engine/RunParameters.h"
 
 namespace velmora {
 

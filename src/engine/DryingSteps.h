@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/Host.h"
-#include "app/Session.h"
+#include "engine/MarchListener.h"
+#include "engine/RunParameters.h"
 #include "engine/SimulationState.h"
-#include "input/RunParameters.h"
 
 namespace velmora {
 
@@ -18,7 +17,6 @@ inline constexpr int MinimumPasses = 5;
 inline constexpr int MaximumPasses = 1000;
 // False-position steps after which an increment gives up with a message.
 inline constexpr int SecantStepLimit = 10;
-inline constexpr const char* NonConvergenceMessage = "Non convergence, but we will proceed";
 
 // Run initialisation, once per run before zone 1, InitialiseProfiles first.
 // Uniform temperature at the initial temperature, time zero.
@@ -57,10 +55,12 @@ bool FluxResidualWithinTolerance(double fluxResidual, double evaporationFlux);
 
 // Finds the surface weight ratio at which the gas-side flux matches the solvent lost
 // from the coating: at least 5 and at most 1000 passes. On the 11th false-position
-// step of an increment it shows "Non convergence, but we will proceed" once and ends
-// the increment's iteration. Returns the number of passes made.
+// step of an increment it tells the listener once (the run command shows "Non
+// convergence, but we will proceed") and ends the increment's iteration. Returns the
+// number of passes made.
 // Tests the floating-point flags after each pass; throws StepFault on a fault.
-int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, Host& host);
+int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, int zone,
+                                MarchListener& listener);
 
 // Step records into history row StepIndex (the state the increment started from).
 void RecordHeatStep(const TRunParameters& params, TSimulationState& state);
@@ -75,9 +75,11 @@ enum class IncrementOutcome {
     ZoneEnd,   // the increment would have left the zone; it was not accepted
 };
 
-// One increment of the march: heat step, its record, the surface iteration, its
-// record, the halt test, and the acceptance or the zone end. Throws EngineFault on
-// an arithmetic fault (naming zone, z and node) or when the history is full.
-IncrementOutcome MarchIncrement(Session& session, Host& host);
+// One increment of the march through `zone`: heat step, its record, the surface
+// iteration, its record, the halt test, and the acceptance or the zone end. Throws
+// EngineFault on an arithmetic fault (naming zone, z and node) or when the history is
+// full, MarchCancelled when the listener asks to stop.
+IncrementOutcome MarchIncrement(const TRunParameters& params, TSimulationState& state, int zone,
+                                MarchListener& listener);
 
 }  // namespace velmora

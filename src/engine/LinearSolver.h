@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/Faults.h"
+#include "engine/Faults.h"
 #include "engine/SimulationState.h"
 
 namespace velmora {

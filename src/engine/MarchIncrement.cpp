@@ -11,10 +11,9 @@ namespace {
 
 // Turns a fault found inside a step into the message the engineer sees: where in
 // the oven (zone, z), where in the web (node), what happened and what to try.
-[[noreturn]] void ThrowInZone(const Session& session, const StepFault& fault)
+[[noreturn]] void ThrowInZone(const TSimulationState& state, int zone, const StepFault& fault)
 {
-    const TSimulationState& state = *session.State;
-    std::string where = "zone " + std::to_string(session.Control.CurrentZone) + ", in the increment from z = "
+    std::string where = "zone " + std::to_string(zone) + ", in the increment from z = "
                         + MessageFixed(state.ZPosition, 2) + " cm";
     if (fault.Node() >= 0) {
         where += ", at node " + std::to_string(fault.Node()) + " (node 0 is the coating surface)";
@@ -101,14 +100,13 @@ void AcceptIncrement(const TRunParameters& params, TSimulationState& state)
                                  / (state.CoatingLayerThickness * state.CoatingLayerThickness);
 }
 
-IncrementOutcome MarchIncrement(Session& session, Host& host)
+IncrementOutcome MarchIncrement(const TRunParameters& params, TSimulationState& state, int zone,
+                                MarchListener& listener)
 {
-    const TRunParameters& params = session.RunParameters;
-    TSimulationState& state = *session.State;
 
     if (state.StepIndex < 0 || state.StepIndex >= HistoryRows) {
         throw EngineFault("The drying calculation needs more than " + std::to_string(HistoryRows)
-                          + " result rows (zone " + std::to_string(session.Control.CurrentZone) + ", z = "
+                          + " result rows (zone " + std::to_string(zone) + ", z = "
                           + MessageFixed(state.ZPosition, 2)
                           + " cm): the whole run holds rows 0 to " + std::to_string(HistoryRows - 1)
                           + ". Use a larger increment of z or shorter zones.");
@@ -137,8 +135,16 @@ IncrementOutcome MarchIncrement(Session& session, Host& host)
         }
         RecordHeatStep(params, state);
 
-        SurfaceEvaporationIteration(params, state, host);
+        SurfaceEvaporationIteration(params, state, zone, listener);
         RecordSolventStep(params, state);
+        bool goOn;
+        {
+            const PreservedArithmeticFlags keep;
+            goOn = listener.RowRecorded(zone, state.StepIndex, state.ZPosition);
+        }
+        if (!goOn) {
+            throw MarchCancelled();
+        }
 
         if (state.MeanWeightRatioHistory[state.StepIndex] < HaltWeightRatio) {
             state.RunHalted = true;
@@ -164,7 +170,7 @@ IncrementOutcome MarchIncrement(Session& session, Host& host)
         state.ZPosition = state.ZPosition - params.ZIncrement;
         return IncrementOutcome::ZoneEnd;
     } catch (const StepFault& fault) {
-        ThrowInZone(session, fault);
+        ThrowInZone(state, zone, fault);
     }
 }
 

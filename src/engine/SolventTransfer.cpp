@@ -225,7 +225,8 @@ TrialUpdate RecordTrialAndChooseNext(TSimulationState& state)
     return TrialUpdate::FalsePosition;
 }
 
-int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, Host& host)
+int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, int zone,
+                                MarchListener& listener)
 {
     ClearArithmeticFlags();
     PrepareSolventIteration(params, state);
@@ -254,11 +255,8 @@ int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& 
         }
 
         if (update == TrialUpdate::FalsePosition && state.SecantStepCount > SecantStepLimit) {
-            // The dialog may run an event loop that touches the flags; keep ours.
-            std::fexcept_t flags;
-            std::fegetexceptflag(&flags, ArithmeticFaultFlags);
-            host.ShowMessage(NonConvergenceMessage);
-            std::fesetexceptflag(&flags, ArithmeticFaultFlags);
+            const PreservedArithmeticFlags keep;
+            listener.NonConvergence(zone, state.ZPosition);
             return pass;
         }
 

@@ -5,16 +5,13 @@
 
 #include "engine/ArithmeticChecks.h"
 #include "engine/DryingSteps.h"
-#include "report/ResultTables.h"
 
 namespace velmora {
 
 namespace {
 
-[[noreturn]] void ThrowInitialisationFault(const Session& session, int flags)
+[[noreturn]] void ThrowInitialisationFault(const TRunParameters& params, const TSimulationState& state, int flags)
 {
-    const TRunParameters& params = session.RunParameters;
-    const TSimulationState& state = *session.State;
     std::string detail;
     if (!std::isfinite(state.SurfaceVaporPressure)) {
         detail = "the vapour pressure of the solvent at the initial temperature of "
@@ -25,8 +22,7 @@ namespace {
     } else {
         detail = "the starting coefficients could not be computed";
     }
-    throw EngineFault("Arithmetic fault in the drying calculation (zone " + std::to_string(session.Control.CurrentZone)
-                      + ", run initialisation): " + detail + " (" + DescribeArithmeticFlags(flags)
+    throw EngineFault("Arithmetic fault in the drying calculation (zone 1, run initialisation): " + detail + " (" + DescribeArithmeticFlags(flags)
                       + "). Check the initial temperature, thicknesses and solvent weight ratio.");
 }
 
@@ -39,43 +35,47 @@ void CheckLayerCount(const TRunParameters& params)
     }
 }
 
+// Each zone's march starts at its entry: z counts from 0 in every zone.
+void StartZone(TSimulationState& state, int zone, MarchListener& listener)
+{
+    listener.ZoneStarted(zone);
+    state.ZPosition = 0;
+}
+
+void MarchUntilZoneEnd(const TRunParameters& params, TSimulationState& state, int zone, MarchListener& listener)
+{
+    while (MarchIncrement(params, state, zone, listener) == IncrementOutcome::Accepted) {
+    }
+}
+
 }  // namespace
 
-void MarchFirstZone(Session& session, Host& host)
+void MarchFirstZone(const TRunParameters& params, TSimulationState& state, MarchListener& listener)
 {
-    const TRunParameters& params = session.RunParameters;
-    TSimulationState& state = *session.State;
     CheckLayerCount(params);
 
+    state.RunHalted = false;
+    state.EvaporatedThickness = 0;
     ClearArithmeticFlags();
     InitialiseProfiles(params, state);
     InitialiseCoefficients(params, state);
     if (const int flags = RaisedArithmeticFlags()) {
-        ThrowInitialisationFault(session, flags);
+        ThrowInitialisationFault(params, state, flags);
     }
 
-    WriteResultsHead(session, host);
+    StartZone(state, 1, listener);
     state.StepIndex = 0;
-    for (;;) {
-        if (MarchIncrement(session, host) != IncrementOutcome::Accepted) {
-            state.ZoneStartRow = state.StepIndex;
-            return;
-        }
-    }
+    MarchUntilZoneEnd(params, state, 1, listener);
+    state.ZoneStartRow = state.StepIndex;
 }
 
-void MarchLaterZone(Session& session, Host& host)
+void MarchLaterZone(const TRunParameters& params, TSimulationState& state, int zone, MarchListener& listener)
 {
-    TSimulationState& state = *session.State;
-    CheckLayerCount(session.RunParameters);
+    CheckLayerCount(params);
 
-    WriteResultsHead(session, host);
-    for (;;) {
-        if (MarchIncrement(session, host) != IncrementOutcome::Accepted) {
-            state.ZoneEndRow = state.StepIndex;
-            return;
-        }
-    }
+    StartZone(state, zone, listener);
+    MarchUntilZoneEnd(params, state, zone, listener);
+    state.ZoneEndRow = state.StepIndex;
 }
 
 }  // namespace velmora

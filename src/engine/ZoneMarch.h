@@ -1,17 +1,19 @@
 #pragma once
 
-#include "app/Host.h"
-#include "app/Session.h"
+#include "engine/MarchListener.h"
+#include "engine/RunParameters.h"
+#include "engine/SimulationState.h"
 
 namespace velmora {
 
-// Marches zone 1 from a freshly initialised state: run initialisation, the section
-// head, then increments until the zone end or a halt. Leaves the zone's last history
-// row in ZoneStartRow. Throws EngineFault on an arithmetic fault.
-void MarchFirstZone(Session& session, Host& host);
+// Marches zone 1 from a fresh state: run initialisation, the listener's zone start,
+// then increments until the zone end or a halt. Leaves the zone's last history row in
+// ZoneStartRow. Throws EngineFault on an arithmetic fault.
+void MarchFirstZone(const TRunParameters& params, TSimulationState& state, MarchListener& listener);
 
-// Marches the zone read last (2 ... 14), continuing the state and the row numbering
-// of the zone before. Leaves its last history row in ZoneEndRow. Throws EngineFault.
-void MarchLaterZone(Session& session, Host& host);
+// Marches `zone` (2 ... 14) with the parameters read last, continuing the state and the
+// row numbering of the zone before. Leaves its last history row in ZoneEndRow. Throws
+// EngineFault.
+void MarchLaterZone(const TRunParameters& params, TSimulationState& state, int zone, MarchListener& listener);
 
 }  // namespace velmora

@@ -1,7 +1,6 @@
 #include "input/Conversion.h"
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <string>
 
@@ -88,21 +87,6 @@ std::optional<std::int32_t> TextToInt(std::string_view text) {
     const std::int64_t value = negative ? -magnitude : magnitude;
     if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
     return static_cast<std::int32_t>(value);
-}
-
-char LocaleDecimalSeparator() {
-    // Ask the user's locale once, then put the C locale back so that nothing else
-    // in the process (printf, strtod) is affected by it.
-    char separator = '.';
-    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
-        const std::lconv* conv = std::localeconv();
-        if (conv != nullptr && conv->decimal_point != nullptr && conv->decimal_point[0] != '\0' &&
-            conv->decimal_point[1] == '\0') {
-            separator = conv->decimal_point[0];
-        }
-    }
-    std::setlocale(LC_NUMERIC, "C");
-    return separator;
 }
 
 }  // namespace velmora

@@ -16,7 +16,4 @@ std::optional<double> TextToFloat(std::string_view text, char decimalSeparator);
 // decimal digits and nothing after them, within the 32-bit signed range.
 std::optional<std::int32_t> TextToInt(std::string_view text);
 
-// The decimal separator of the user's locale (LC_NUMERIC / LANG), "." when unknown.
-char LocaleDecimalSeparator();
-
 }  // namespace velmora

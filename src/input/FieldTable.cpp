@@ -98,15 +98,15 @@ struct Tables {
         for (const FieldInfo& f : FixedFields) {
             if (f.Page == P::General) ordered[next++] = f;
         }
+        // Pointers into this object's own table: Tables is built once, in place, and never copied.
+        for (const FieldInfo& f : ordered) byNumber[f.Number] = &f;
     }
+    Tables(const Tables&) = delete;
+    Tables& operator=(const Tables&) = delete;
 };
 
 const Tables& TheTables() {
-    static const Tables tables = [] {
-        Tables t;
-        for (const FieldInfo& f : t.ordered) t.byNumber[f.Number] = &f;
-        return t;
-    }();
+    static const Tables tables;
     return tables;
 }
 

@@ -5,26 +5,23 @@
 #include <span>
 #include <string>
 
+#include "engine/SimulationState.h"
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
-#include "report/Echo.h"
 
 namespace velmora {
 namespace {
 
 constexpr const char* NotCorrect = "Input value is not correct!";
-constexpr const char* FileCannotOpen = "File can not open!";
 
-// Ends a zone read on a failure: one message, the cursor back to normal.
-ReadVerdict Fail(Host& host, TRunControl& control, const std::string& message, ReadVerdict verdict) {
-    host.ShowMessage(message);
-    host.SetBusyCursor(false);
+// Ends a zone read on a failure with its verdict and message.
+ZoneRead Fail(TRunControl& control, std::string message, ReadVerdict verdict) {
     if (verdict == ReadVerdict::StepLimit) {
         control.StepLimitExceeded = true;
     } else {
         control.InputsValid = false;
     }
-    return verdict;
+    return {verdict, std::move(message)};
 }
 
 // Converts the texts of one read in order, stopping at the first that fails.
@@ -63,17 +60,6 @@ private:
 
 bool Finite(double v) { return std::isfinite(v); }
 
-// Engine units of the zone's conditions, computed as soon as the six zone fields are stored.
-bool DeriveZone(TRunParameters& p) {
-    p.SurfaceHeatCoeff1 = p.HeatTransCoeff1 / 36000;  // kcal/(m2.h.degC) -> cal/(cm2.s.degC)
-    p.SurfaceHeatCoeff2 = p.HeatTransCoeff2 / 36000;
-    if (p.HOverKx == 0) return false;  // the mass-transfer coefficient would divide by zero
-    p.MassTransferCoeff = p.SurfaceHeatCoeff1 / p.HOverKx;
-    p.ZoneEnd = p.ZoneLength + 0.0001;  // keeps the row at z = ZoneLength despite rounding in the sum of z
-    return Finite(p.SurfaceHeatCoeff1) && Finite(p.SurfaceHeatCoeff2) && Finite(p.MassTransferCoeff) &&
-           Finite(p.ZoneEnd);
-}
-
 // Adds round(ZoneLength / ZIncrement), an exact half going to the even neighbour, to the
 // run's total. False when the total reaches the limit (the history holds 4006 rows).
 bool AddZoneIncrements(const TRunParameters& p, TRunControl& control, bool firstZone) {
@@ -95,20 +81,18 @@ struct Check {
 // The six per-zone texts of zone 2 or of a table zone, in reading order.
 using ZoneTexts = std::array<std::string, ZoneTextsPerRow>;
 
-ReadVerdict ReadLaterZone(int zone, const ZoneTexts& texts, Session& session, Host& host) {
-    TRunParameters& p = session.RunParameters;
-    TRunControl& control = session.Control;
+ZoneRead ReadLaterZone(int zone, const ZoneTexts& texts, char separator, TRunParameters& p, TRunControl& control) {
     control.InputsValid = true;
 
-    FieldReader read(session.DecimalSeparator);
+    FieldReader read(separator);
     read.Decimal(texts[0], p.ZoneLength);
     read.Decimal(texts[1], p.OuterTemperature1);
     read.Decimal(texts[2], p.OuterTemperature2);
     read.Decimal(texts[3], p.GasSolventMolarRatio);
     read.Decimal(texts[4], p.HeatTransCoeff1);
     read.Decimal(texts[5], p.HeatTransCoeff2);
-    if (read.ok()) read.Derived(DeriveZone(p));
-    if (!read.ok()) return Fail(host, control, NotCorrect, ReadVerdict::Refused);
+    if (read.ok()) read.Derived(DeriveZoneValues(p));
+    if (!read.ok()) return Fail(control, NotCorrect, ReadVerdict::Refused);
 
     const std::string k = std::to_string(zone);
     const std::array<std::pair<bool, std::string>, 4> checks = {{
@@ -118,26 +102,23 @@ ReadVerdict ReadLaterZone(int zone, const ZoneTexts& texts, Session& session, Ho
         {p.HeatTransCoeff2 > 0, "Value of Heat Transfer Coefficient (2) [Zone " + k + "] is not correct"},
     }};
     for (const auto& [holds, message] : checks) {
-        if (!holds) return Fail(host, control, message, ReadVerdict::Refused);
+        if (!holds) return Fail(control, message, ReadVerdict::Refused);
     }
 
     if (!AddZoneIncrements(p, control, false)) {
-        return Fail(host, control, "Number of increments becomes too much at Zone " + k + "!",
+        return Fail(control, "Number of increments becomes too much at Zone " + k + "!",
                     ReadVerdict::StepLimit);
     }
-    if (!AppendZoneEcho(session, zone)) return Fail(host, control, FileCannotOpen, ReadVerdict::FileNotOpened);
-    return ReadVerdict::Passed;
+    return {};
 }
 
 }  // namespace
 
-ReadVerdict ReadZone1Inputs(const InputSheet& sheet, Session& session, Host& host) {
-    TRunParameters& p = session.RunParameters;
-    TRunControl& control = session.Control;
+ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control) {
     control.InputsValid = true;
     control.StepLimitExceeded = false;
 
-    FieldReader read(session.DecimalSeparator);
+    FieldReader read(separator);
     const auto field = [&sheet](int n) { return sheet.text(n); };
 
     read.Decimal(field(1), p.CoatingThickness);
@@ -146,7 +127,6 @@ ReadVerdict ReadZone1Inputs(const InputSheet& sheet, Session& session, Host& hos
     read.Decimal(field(3), p.SolventWeightRatio);
     if (read.ok()) {
         p.InitialSolventThickness = p.CoatingThickness * p.SolventWeightRatio;
-        session.State->EvaporatedThickness = 0;
         p.SolidThickness = (1 - p.SolventWeightRatio) * p.CoatingThickness;
         read.Derived(Finite(p.InitialSolventThickness) && Finite(p.SolidThickness));
     }
@@ -179,8 +159,8 @@ ReadVerdict ReadZone1Inputs(const InputSheet& sheet, Session& session, Host& hos
     read.Decimal(field(33), p.VaporPressureC);
     read.Decimal(field(27), p.HeatTransCoeff1);
     read.Decimal(field(28), p.HeatTransCoeff2);
-    if (read.ok()) read.Derived(DeriveZone(p));
-    if (!read.ok()) return Fail(host, control, NotCorrect, ReadVerdict::Refused);
+    if (read.ok()) read.Derived(DeriveZoneValues(p));
+    if (!read.ok()) return Fail(control, NotCorrect, ReadVerdict::Refused);
     p.ResultFileName = field(SaveFileNameField);
 
     const std::array<Check, 10> before = {{
@@ -213,43 +193,42 @@ ReadVerdict ReadZone1Inputs(const InputSheet& sheet, Session& session, Host& hos
     }};
     for (const auto& checks : {std::span<const Check>(before), std::span<const Check>(after)}) {
         for (const Check& check : checks) {
-            if (!check.holds) return Fail(host, control, check.message, ReadVerdict::Refused);
+            if (!check.holds) return Fail(control, check.message, ReadVerdict::Refused);
         }
     }
 
     if (!AddZoneIncrements(p, control, true)) {
-        return Fail(host, control, "Number of increments becomes too much at Zone 1!", ReadVerdict::StepLimit);
+        return Fail(control, "Number of increments becomes too much at Zone 1!", ReadVerdict::StepLimit);
     }
-    if (!WriteEchoHead(session)) return Fail(host, control, FileCannotOpen, ReadVerdict::FileNotOpened);
-    return ReadVerdict::Passed;
+    return {};
 }
 
-ReadVerdict ReadZone2Inputs(const InputSheet& sheet, Session& session, Host& host) {
+ZoneRead ReadZone2Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control) {
     const ZoneTexts texts = {sheet.text(10), sheet.text(11), sheet.text(12),
                              sheet.text(13), sheet.text(29), sheet.text(30)};
-    return ReadLaterZone(2, texts, session, host);
+    return ReadLaterZone(2, texts, separator, p, control);
 }
 
-void CopyZoneTable(const InputSheet& sheet, Session& session) {
-    TRunControl& control = session.Control;
+void CopyZoneTable(const InputSheet& sheet, char separator, TZoneTable& table, TRunControl& control) {
     control.ZoneCount = 2;
     for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
         for (int i = 0; i < ZoneTextsPerRow; ++i) {
             std::string text = sheet.text(ZoneField(zone, i));
             if (text.size() > MaxZoneTextLength) text.resize(MaxZoneTextLength);
-            session.ZoneTable.Texts[zone - FirstTableZone][i] = std::move(text);
+            table.Texts[zone - FirstTableZone][i] = std::move(text);
         }
     }
     // Zones count from zone 3 on up to the first whose length is empty, not a number, or 0.
     for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
-        const auto length = TextToFloat(session.ZoneTable.Text(zone, 0), session.DecimalSeparator);
+        const auto length = TextToFloat(table.Text(zone, 0), separator);
         if (!length || *length == 0) break;
         control.ZoneCount = zone;
     }
 }
 
-ReadVerdict ReadTableZoneInputs(int zone, Session& session, Host& host) {
-    return ReadLaterZone(zone, session.ZoneTable.Texts[zone - FirstTableZone], session, host);
+ZoneRead ReadTableZoneInputs(int zone, const TZoneTable& table, char separator, TRunParameters& p,
+                             TRunControl& control) {
+    return ReadLaterZone(zone, table.Texts[zone - FirstTableZone], separator, p, control);
 }
 
 }  // namespace velmora

@@ -1,37 +1,44 @@
 #pragma once
 
-#include "app/Host.h"
-#include "app/Session.h"
+#include <string>
+
+#include "engine/RunParameters.h"
 #include "input/InputSheet.h"
+#include "input/ZoneTable.h"
 
 namespace velmora {
 
-// Each zone read converts its texts, computes the derived values, checks them in a
-// fixed order, adds the zone's increments to the run total and, when all passes,
-// writes the zone's echo. The verdict is left in session.Control (InputsValid,
-// StepLimitExceeded); every path that fails shows exactly one message through the
-// host and sets the cursor back to normal.
+// Each zone read converts its texts into the run parameters, computes the derived
+// values, checks them in a fixed order and adds the zone's increments to the run
+// total. It leaves its verdict in control (InputsValid, StepLimitExceeded) and
+// returns it with the message the user is to see; it shows nothing itself.
 
-// The same verdict, as one value (the command line's exit status tells them apart).
 enum class ReadVerdict {
     Passed,
-    Refused,        // a text did not convert or a check refused a value
-    StepLimit,      // the increments over the zones read so far reached the limit
-    FileNotOpened,  // the result file could not be created or opened
+    Refused,    // a text did not convert or a check refused a value
+    StepLimit,  // the increments over the zones read so far reached the limit
 };
 
-// Zone 1 and the general conditions; creates the result file with the echo head.
-ReadVerdict ReadZone1Inputs(const InputSheet& sheet, Session& session, Host& host);
+struct ZoneRead {
+    ReadVerdict Verdict = ReadVerdict::Passed;
+    std::string Message;  // empty when the read passed
 
-// Zone 2 from Edit10 ... Edit13, Edit29, Edit30; appends its echo block.
-ReadVerdict ReadZone2Inputs(const InputSheet& sheet, Session& session, Host& host);
+    bool Passed() const { return Verdict == ReadVerdict::Passed; }
+};
 
-// Snapshot of the texts of zones 3 ... 14 into session.ZoneTable, and ZoneCount:
-// 2 plus the zones from 3 on whose length text converts to a non-zero value, up to
-// the first that does not.
-void CopyZoneTable(const InputSheet& sheet, Session& session);
+// Zone 1 and the general conditions; numbers are read with the decimal separator given.
+ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control);
 
-// Zone k (3 ... ZoneCount) from the snapshot; appends its echo block.
-ReadVerdict ReadTableZoneInputs(int zone, Session& session, Host& host);
+// Zone 2 from Edit10 ... Edit13, Edit29, Edit30.
+ZoneRead ReadZone2Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control);
+
+// Snapshot of the texts of zones 3 ... 14 into table, and control.ZoneCount: 2 plus
+// the zones from 3 on whose length text converts to a non-zero value, up to the first
+// that does not.
+void CopyZoneTable(const InputSheet& sheet, char separator, TZoneTable& table, TRunControl& control);
+
+// Zone k (3 ... ZoneCount) from the snapshot.
+ZoneRead ReadTableZoneInputs(int zone, const TZoneTable& table, char separator, TRunParameters& p,
+                             TRunControl& control);
 
 }  // namespace velmora

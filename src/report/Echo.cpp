@@ -75,10 +75,9 @@ private:
 
 }  // namespace
 
-bool WriteEchoHead(const Session& session)
+bool WriteEchoHead(const std::string& path, const TRunParameters& p, char decimalSeparator)
 {
-    const TRunParameters& p = session.RunParameters;
-    EchoLines echo(session.DecimalSeparator);
+    EchoLines echo(decimalSeparator);
 
     echo.Text("===================");
     echo.Text("PHISICAL PROPERTIES");
@@ -135,24 +134,24 @@ bool WriteEchoHead(const Session& session)
     echo.Empty();
     echo.Empty();
 
-    return echo.WriteTo(p.ResultFileName, ResultFile::Mode::Create);
+    return echo.WriteTo(path, ResultFile::Mode::Create);
 }
 
-bool AppendZoneEcho(const Session& session, int zone)
+bool AppendZoneEcho(const std::string& path, const TRunParameters& p, int zone, char decimalSeparator)
 {
     // The rule is as long as the zone line under it: "  ZONE 9" or "  ZONE 10".
     const std::string number = std::to_string(zone);
     const std::string rule = "  " + std::string(5 + number.size(), '-');
 
-    EchoLines echo(session.DecimalSeparator);
+    EchoLines echo(decimalSeparator);
     echo.Empty();
     echo.Text(rule);
     echo.Text("  ZONE " + number);
     echo.Text(rule);
-    echo.ZoneConditions(session.RunParameters);
+    echo.ZoneConditions(p);
     echo.Empty();
     echo.Empty();
-    return echo.WriteTo(session.RunParameters.ResultFileName, ResultFile::Mode::Append);
+    return echo.WriteTo(path, ResultFile::Mode::Append);
 }
 
 }  // namespace velmora

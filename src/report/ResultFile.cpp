@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/Faults.h"
+#include "engine/Faults.h"
 
 namespace velmora {
 
@@ -24,6 +24,20 @@ std::FILE* OpenExistingForAppend(const std::string& path)
         ::close(fd);
     }
     return file;
+}
+
+// The text of an error number. strerror_r, unlike strerror, is safe in threads; the GNU
+// form returns the text, the POSIX form fills the buffer and returns 0.
+[[maybe_unused]] std::string ErrorTextOf(const char* text, const char*) { return text; }
+[[maybe_unused]] std::string ErrorTextOf(int result, const char* buffer)
+{
+    return result == 0 ? std::string(buffer) : "I/O error";
+}
+
+std::string ErrorText(int error)
+{
+    char buffer[256] = "";
+    return ErrorTextOf(::strerror_r(error, buffer, sizeof buffer), buffer);
 }
 
 }  // namespace
@@ -75,7 +89,7 @@ void ResultFile::Close()
     file_ = nullptr;
     if (std::fclose(file) != 0) {
         const int error = errno;
-        throw ResultWriteError("Can not write the result file " + path_ + ": " + std::strerror(error));
+        throw ResultWriteError("Can not write the result file " + path_ + ": " + ErrorText(error));
     }
 }
 
@@ -89,7 +103,7 @@ void ResultFile::Fail(const char* what)
         file_ = nullptr;
     }
     throw ResultWriteError("Can not " + std::string(what) + " the result file " + path_ + ": " +
-                           std::strerror(error));
+                           ErrorText(error));
 }
 
 }  // namespace velmora

@@ -1,23 +1,24 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
+#include <string>
 
-#include "app/Host.h"
-#include "app/Session.h"
+#include "engine/RunRecord.h"
 
 namespace velmora {
 
-// Appends the four-line head of a zone's results section, then sets ZPosition to 0.
-// When the file cannot be opened: "File can not open!", nothing written, ZPosition
-// left as it was, and the march goes on.
-void WriteResultsHead(Session& session, Host& host);
-
-// Appends the row blocks of history rows firstRow ... lastRow, the halt note when
-// RunHalted is set, and one empty line. When the file cannot be opened: "Can not
-// write result to file", nothing written, and the run goes on.
+// Appends the four-line head of a zone's results section to the file at path. False
+// when the file cannot be opened for appending (nothing written).
 // Throws ResultWriteError when a write fails after opening.
-void WriteResultRows(const Session& session, std::int32_t firstRow, std::int32_t lastRow, Host& host);
+[[nodiscard]] bool WriteResultsHead(const std::string& path);
+
+// Appends the row blocks of record rows firstRow ... end, the halt note when the run
+// halted, and one empty line, numbers with the given decimal separator. False when the
+// file cannot be opened for appending (nothing written).
+// Throws ResultWriteError when a write fails after opening.
+[[nodiscard]] bool WriteResultRows(const std::string& path, const RunRecord& record, std::size_t firstRow,
+                                   char decimalSeparator);
 
 // Nodes shown in columns T1 ... T11 and W1 ... W11 for N layers.
 std::array<int, 11> TemperatureColumnNodes(int layerCount);

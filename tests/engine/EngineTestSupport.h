@@ -3,9 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "app/Session.h"
 #include "engine/DryingSteps.h"
-#include "input/RunParameters.h"
+#include "engine/RunParameters.h"
 #include "support/DefaultInputs.h"
 
 namespace velmora::testing {

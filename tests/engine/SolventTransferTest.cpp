@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "../support/RecordingHost.h"
+#include "../support/RecordingListener.h"
 #include "EngineTestSupport.h"
 #include "engine/ArithmeticChecks.h"
 #include "engine/DryingSteps.h"
@@ -15,7 +15,7 @@ namespace {
 
 using testing::DefaultRunParameters;
 using testing::InitialisedState;
-using testing::RecordingHost;
+using testing::RecordingListener;
 using testing::RelativeDifference;
 using testing::SetZone;
 
@@ -120,7 +120,7 @@ TEST(FluxTolerance, RelativeTestNeverDividesByAZeroFlux)
 struct HandMarch {
     TRunParameters p = DefaultRunParameters();
     std::unique_ptr<TSimulationState> s;
-    RecordingHost host;
+    RecordingListener listener;
 
     explicit HandMarch(const TRunParameters& params) : p(params), s(InitialisedState(params)) {}
 
@@ -128,7 +128,7 @@ struct HandMarch {
     {
         HeatTransferStep(p, *s);
         RecordHeatStep(p, *s);
-        const int passes = SurfaceEvaporationIteration(p, *s, host);
+        const int passes = SurfaceEvaporationIteration(p, *s, 1, listener);
         RecordSolventStep(p, *s);
         AcceptIncrement(p, *s);
         s->StepIndex += 1;
@@ -141,15 +141,15 @@ TEST(SurfaceIteration, AnIncrementAtTheRootStillMakesFivePasses)
     HandMarch march(DefaultRunParameters());
     HeatTransferStep(march.p, *march.s);
     RecordHeatStep(march.p, *march.s);
-    const int first = SurfaceEvaporationIteration(march.p, *march.s, march.host);
+    const int first = SurfaceEvaporationIteration(march.p, *march.s, 1, march.listener);
     EXPECT_GT(first, 5);
     // The iteration ends on an update after its last pass; the profile and the flux
     // belong to that pass, the surface value to the update.
     EXPECT_NE(march.s->SurfaceWeightRatio, march.s->NewWeightRatioProfile[0]);
     EXPECT_LT(RelativeDifference(march.s->SurfaceWeightRatio, march.s->NewWeightRatioProfile[0]), 1e-4);
     // Starting again from the value found, every residual is within the tolerance.
-    EXPECT_EQ(SurfaceEvaporationIteration(march.p, *march.s, march.host), 5);
-    EXPECT_TRUE(march.host.messages.empty());
+    EXPECT_EQ(SurfaceEvaporationIteration(march.p, *march.s, 1, march.listener), 5);
+    EXPECT_TRUE(march.listener.nonConvergences.empty());
 }
 
 // Over zones from mild to hot, every increment makes 5 to 1000 passes and the coating
@@ -175,7 +175,7 @@ TEST_P(IncrementBalance, PassCountsAndThicknessHold)
         EXPECT_GT(s.EvaporatedThickness, 0.0);
         EXPECT_LT(s.EvaporatedThickness, p.InitialSolventThickness);
     }
-    EXPECT_TRUE(march.host.messages.empty());
+    EXPECT_TRUE(march.listener.nonConvergences.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, IncrementBalance,

@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../support/RecordingHost.h"
-#include "../support/TempDir.h"
+#include "../support/RecordingListener.h"
 #include "EngineTestSupport.h"
-#include "app/Faults.h"
 #include "engine/DryingSteps.h"
-#include "report/ResultTables.h"
+#include "engine/Faults.h"
 
 // Every allocation of this test program is counted, so that a test can see that
 // the march allocates nothing per increment.
@@ -39,70 +37,49 @@ namespace velmora {
 namespace {
 
 using testing::DefaultRunParameters;
-using testing::ReadBytes;
-using testing::RecordingHost;
+using testing::RecordingListener;
 using testing::SetLayers;
 using testing::SetZone;
-using testing::TempDir;
 
-// A session on the default inputs whose result file exists in a temporary directory,
-// as the zone-1 read leaves it (the echo itself is not needed here).
+// An engine state on the given inputs, marched zone by zone as the run command does.
 struct MarchFixture {
-    TempDir dir;
-    Session session;
-    RecordingHost host;
+    TRunParameters params;
+    std::unique_ptr<TSimulationState> state = std::make_unique<TSimulationState>();
+    RecordingListener listener;
 
-    explicit MarchFixture(const TRunParameters& params)
-    {
-        session.RunParameters = params;
-        session.RunParameters.ResultFileName = dir.file("result.txt");
-        session.Control.CurrentZone = 1;
-        session.State->EvaporatedThickness = 0;
-        testing::WriteBytes(session.RunParameters.ResultFileName, "");
-    }
+    explicit MarchFixture(const TRunParameters& p) : params(p) {}
 
-    TSimulationState& State() { return *session.State; }
-    std::string File() const { return ReadBytes(session.RunParameters.ResultFileName); }
+    TSimulationState& State() { return *state; }
+    void MarchFirst() { MarchFirstZone(params, *state, listener); }
 
     // The driver's sequence for the zones after the first.
     void MarchZone(int zone, double length, double gas1, double gas2, double molarRatio, double heat1, double heat2)
     {
-        SetZone(session.RunParameters, length, gas1, gas2, molarRatio, heat1, heat2);
-        session.Control.CurrentZone = zone;
+        SetZone(params, length, gas1, gas2, molarRatio, heat1, heat2);
         if (zone >= 3) {
             State().ZoneStartRow = State().ZoneEndRow;
         }
-        MarchLaterZone(session, host);
-        WriteResultRows(session, State().ZoneStartRow, State().ZoneEndRow, host);
+        MarchLaterZone(params, *state, zone, listener);
     }
 };
-
-// The results sections of the reference result file, one per zone: from the section
-// head to the closing empty line (the next zone's echo begins with an empty line).
-std::vector<std::string> ReferenceSections()
-{
-    const std::string reference = ReadBytes(std::string(VELMORA_TEST_DATA_DIR) + "/default-result.txt");
-    const std::string head = "[SIMULATION RESULTS]\r\n";
-    std::vector<std::string> sections;
-    for (auto start = reference.find(head); start != std::string::npos; start = reference.find(head, start + 1)) {
-        const auto end = reference.find("\r\n  ------", start);
-        sections.push_back(reference.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    }
-    return sections;
-}
 
 TEST(ZoneMarch, DefaultZoneOneRecordsThirtySevenDryingRows)
 {
     MarchFixture f(DefaultRunParameters());
-    MarchFirstZone(f.session, f.host);
+    f.MarchFirst();
     const TSimulationState& s = f.State();
 
     EXPECT_FALSE(s.RunHalted);
     EXPECT_EQ(s.ZoneStartRow, 36);
     EXPECT_EQ(s.StepIndex, 36);
     EXPECT_EQ(s.ZPosition, 180.0);
-    EXPECT_TRUE(f.host.messages.empty());
+    EXPECT_TRUE(f.listener.nonConvergences.empty());
+    EXPECT_EQ(f.listener.zoneStarts, std::vector<int>{1});
+    // Every row is told once, the last one by the increment that ended the zone.
+    ASSERT_EQ(f.listener.rows.size(), 37u);
     for (int r = 0; r <= 36; ++r) {
+        EXPECT_EQ(f.listener.rows[r].row, r);
+        EXPECT_EQ(f.listener.rows[r].z, 5.0 * r);
         EXPECT_EQ(s.ZHistory[r], 5.0 * r) << r;
         EXPECT_NEAR(s.TimeHistory[r], r * 5.0 / s.LineSpeedCmPerSec, 1e-9) << r;
     }
@@ -117,26 +94,33 @@ TEST(ZoneMarch, DefaultZoneOneRecordsThirtySevenDryingRows)
     EXPECT_EQ(s.CurrentCoatingThickness, s.ThicknessHistory[36]);
 }
 
-// The default run through its four zones, written by the table writer, gives the
-// results sections of the reference result file byte for byte.
-TEST(ZoneMarch, DefaultRunReproducesTheReferenceTables)
+// The later zones continue the row numbering from the boundary row, and every zone's
+// z starts again at 0 whatever the zone before left.
+TEST(ZoneMarch, LaterZonesShareTheBoundaryRowAndRestartZ)
 {
-    const std::vector<std::string> reference = ReferenceSections();
-    ASSERT_EQ(reference.size(), 4u);
-
     MarchFixture f(DefaultRunParameters());
-    MarchFirstZone(f.session, f.host);
-    WriteResultRows(f.session, 0, f.State().ZoneStartRow, f.host);
-    EXPECT_EQ(f.File(), reference[0]);
-
+    f.MarchFirst();
     f.MarchZone(2, 100.0, 40.0, 40.0, 0.0, 40.0, 9.0);
     EXPECT_EQ(f.State().ZoneStartRow, 36);
     EXPECT_EQ(f.State().ZoneEndRow, 56);
+    EXPECT_EQ(f.State().ZHistory[36], 0.0);
+    EXPECT_EQ(f.State().ZHistory[56], 100.0);
     f.MarchZone(3, 200.0, 50.0, 50.0, 0.0, 40.0, 9.0);
     f.MarchZone(4, 100.0, 60.0, 60.0, 0.0, 40.0, 9.0);
     EXPECT_EQ(f.State().ZoneEndRow, 116);
-    EXPECT_EQ(f.File(), reference[0] + reference[1] + reference[2] + reference[3]);
-    EXPECT_TRUE(f.host.messages.empty());
+    EXPECT_EQ(f.State().ZPosition, 100.0);
+    EXPECT_EQ(f.listener.zoneStarts, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(f.listener.rows.back().zone, 4);
+    EXPECT_TRUE(f.listener.nonConvergences.empty());
+}
+
+TEST(ZoneMarch, ListenerCancelsTheRun)
+{
+    MarchFixture f(DefaultRunParameters());
+    f.listener.cancelAfterRows = 3;
+    EXPECT_THROW(f.MarchFirst(), MarchCancelled);
+    EXPECT_EQ(f.listener.rows.size(), 3u);
+    EXPECT_EQ(f.State().StepIndex, 2);
 }
 
 TEST(ZoneMarch, ZoneShorterThanOneIncrementRecordsOnlyItsFirstRow)
@@ -144,7 +128,7 @@ TEST(ZoneMarch, ZoneShorterThanOneIncrementRecordsOnlyItsFirstRow)
     TRunParameters p = DefaultRunParameters();
     SetZone(p, 4.0, 20.0, 20.0, 0.0, 9.0, 9.0);
     MarchFixture f(p);
-    MarchFirstZone(f.session, f.host);
+    f.MarchFirst();
     EXPECT_EQ(f.State().ZoneStartRow, 0);
     EXPECT_EQ(f.State().ZPosition, 0.0);
     EXPECT_EQ(f.State().MeanWeightRatio, 0.6);  // the computed increment was not accepted
@@ -157,7 +141,7 @@ TEST(ZoneMarch, DryCoatingHaltsOnRowZero)
     p.InitialSolventThickness = p.CoatingThickness * p.SolventWeightRatio;
     p.SolidThickness = (1 - p.SolventWeightRatio) * p.CoatingThickness;
     MarchFixture f(p);
-    MarchFirstZone(f.session, f.host);
+    f.MarchFirst();
     const TSimulationState& s = f.State();
     EXPECT_TRUE(s.RunHalted);
     EXPECT_EQ(s.ZoneStartRow, 0);
@@ -168,29 +152,37 @@ TEST(ZoneMarch, DryCoatingHaltsOnRowZero)
 
 // With the gas already holding the surface's equilibrium ratio, the two fluxes are
 // rounding noise and the relative test cannot be met: every increment gives up after
-// its 11th false-position step with one message, and the count starts again.
+// its 11th false-position step with one notice, and the count starts again. With no
+// drying and both gases at the web's temperature, nothing drives heat either: the
+// profile stays flat.
 TEST(ZoneMarch, NonConvergenceIsReportedOncePerIncrement)
 {
     TRunParameters p = DefaultRunParameters();
     p.GasSolventMolarRatio = testing::InitialisedState(p)->SurfaceGasMolarRatio;
     SetZone(p, 20.0, 20.0, 20.0, p.GasSolventMolarRatio, 9.0, 9.0);
     MarchFixture f(p);
-    MarchFirstZone(f.session, f.host);
+    f.MarchFirst();
     ASSERT_EQ(f.State().ZoneStartRow, 4);
     // Four accepted increments and the one past the zone end that was computed.
-    ASSERT_EQ(f.host.messages.size(), 5u);
-    for (const std::string& message : f.host.messages) {
-        EXPECT_EQ(message, "Non convergence, but we will proceed");
+    ASSERT_EQ(f.listener.nonConvergences.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(f.listener.nonConvergences[i].zone, 1);
+        EXPECT_EQ(f.listener.nonConvergences[i].z, 5.0 * static_cast<double>(i));
     }
     EXPECT_EQ(f.State().SecantStepCount, SecantStepLimit + 1);
+    for (int r = 0; r <= 4; ++r) {
+        for (int i = 0; i < p.NodeCount; ++i) {
+            EXPECT_NEAR(f.State().TemperatureHistory[r][i], 20.0, 1e-6) << r << " " << i;
+        }
+    }
 
     // Directly: the iteration ends on the pass whose update was the 11th false-position step.
     auto s = testing::InitialisedState(p);
-    RecordingHost host;
+    RecordingListener listener;
     HeatTransferStep(p, *s);
     RecordHeatStep(p, *s);
-    const int passes = SurfaceEvaporationIteration(p, *s, host);
-    EXPECT_EQ(host.messages.size(), 1u);
+    const int passes = SurfaceEvaporationIteration(p, *s, 1, listener);
+    EXPECT_EQ(listener.nonConvergences.size(), 1u);
     EXPECT_EQ(s->SecantStepCount, 11);
     EXPECT_LT(passes, MaximumPasses);
     EXPECT_GE(passes, 11);
@@ -239,9 +231,14 @@ TEST_P(MarchFault, EndsWithAMessageForTheEngineer)
     p.ZIncrement = c.zIncrement;
     SetZone(p, 180.0, c.gas, c.gas, 0.0, c.heat, c.heat);
     MarchFixture f(p);
-    f.session.Control.CurrentZone = c.zone;
     try {
-        MarchFirstZone(f.session, f.host);
+        if (c.zone == 1) {
+            f.MarchFirst();
+        } else {
+            InitialiseProfiles(f.params, f.State());
+            InitialiseCoefficients(f.params, f.State());
+            MarchLaterZone(f.params, f.State(), c.zone, f.listener);
+        }
         FAIL() << "no fault";
     } catch (const EngineFault& fault) {
         const std::string message = fault.what();
@@ -251,7 +248,7 @@ TEST_P(MarchFault, EndsWithAMessageForTheEngineer)
         EXPECT_NE(message.find("node "), std::string::npos) << message;
     }
     EXPECT_TRUE(HistoryIsFinite(f.State(), p, f.State().StepIndex));
-    EXPECT_TRUE(f.host.messages.empty());
+    EXPECT_TRUE(f.listener.nonConvergences.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarchFault,
@@ -269,7 +266,7 @@ TEST(ZoneMarch, RunNeedingMoreHistoryRowsThanHeldIsAFault)
     SetZone(p, 200.3, 20.0, 20.0, 0.0, 9.0, 9.0);
     MarchFixture f(p);
     try {
-        MarchFirstZone(f.session, f.host);
+        f.MarchFirst();
         FAIL() << "no fault";
     } catch (const EngineFault& fault) {
         const std::string message = fault.what();
@@ -283,12 +280,13 @@ TEST(ZoneMarch, RunNeedingMoreHistoryRowsThanHeldIsAFault)
 TEST(ZoneMarch, IncrementsAllocateNothing)
 {
     MarchFixture f(DefaultRunParameters());
-    InitialiseProfiles(f.session.RunParameters, f.State());
-    InitialiseCoefficients(f.session.RunParameters, f.State());
+    InitialiseProfiles(f.params, f.State());
+    InitialiseCoefficients(f.params, f.State());
     f.State().StepIndex = 0;
+    f.listener.rows.reserve(64);
     const long before = allocationCount.load();
     int accepted = 0;
-    while (MarchIncrement(f.session, f.host) == IncrementOutcome::Accepted) {
+    while (MarchIncrement(f.params, f.State(), 1, f.listener) == IncrementOutcome::Accepted) {
         ++accepted;
     }
     const long allocations = allocationCount.load() - before;
@@ -301,8 +299,8 @@ TEST(ZoneMarch, RefusesMoreLayersThanTheArraysHold)
     TRunParameters p = DefaultRunParameters();
     SetLayers(p, MaxLayers + 1);
     MarchFixture f(p);
-    EXPECT_THROW(MarchFirstZone(f.session, f.host), EngineFault);
-    EXPECT_EQ(f.File(), "");
+    EXPECT_THROW(f.MarchFirst(), EngineFault);
+    EXPECT_TRUE(f.listener.zoneStarts.empty());
 }
 
 }  // namespace

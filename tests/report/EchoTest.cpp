@@ -23,19 +23,20 @@ class EchoTest : public ::testing::Test {
 protected:
     EchoTest()
     {
-        session_.RunParameters = testing::DefaultRunParameters();
-        session_.RunParameters.ResultFileName = dir_.file("result.txt");
+        params_ = testing::DefaultRunParameters();
+        params_.ResultFileName = dir_.file("result.txt");
     }
 
-    const std::string& Path() const { return session_.RunParameters.ResultFileName; }
+    const std::string& Path() const { return params_.ResultFileName; }
 
     TempDir dir_;
-    Session session_;
+    TRunParameters params_;
+    char separator_ = '.';
 };
 
 TEST_F(EchoTest, HeadOfTheDefaultInputsEqualsTheReferenceFile)
 {
-    ASSERT_TRUE(WriteEchoHead(session_));
+    ASSERT_TRUE(WriteEchoHead(Path(), params_, separator_));
 
     const std::string bytes = ReadBytes(Path());
     EXPECT_EQ(bytes, JoinCrLf(ReferenceLines(), 0, HeadLines));
@@ -62,14 +63,14 @@ TEST_F(EchoTest, HeadOfTheDefaultInputsEqualsTheReferenceFile)
 TEST_F(EchoTest, HeadTruncatesAnEarlierFile)
 {
     testing::WriteBytes(Path(), std::string(10000, 'x'));
-    ASSERT_TRUE(WriteEchoHead(session_));
+    ASSERT_TRUE(WriteEchoHead(Path(), params_, separator_));
     EXPECT_EQ(ReadBytes(Path()), JoinCrLf(ReferenceLines(), 0, HeadLines));
 }
 
 TEST_F(EchoTest, HeadUsesTheSessionsDecimalSeparator)
 {
-    session_.DecimalSeparator = ',';
-    ASSERT_TRUE(WriteEchoHead(session_));
+    separator_ = ',';
+    ASSERT_TRUE(WriteEchoHead(Path(), params_, separator_));
     const std::vector<std::string> lines = SplitCrLf(ReadBytes(Path()));
     ASSERT_EQ(lines.size(), HeadLines);
     EXPECT_EQ(lines[12], "    Temperature Dependency n = -0,02130 *T + 2,920");
@@ -79,8 +80,8 @@ TEST_F(EchoTest, HeadUsesTheSessionsDecimalSeparator)
 
 TEST_F(EchoTest, HeadFailsWithoutWritingWhenTheFileCannotBeCreated)
 {
-    session_.RunParameters.ResultFileName = dir_.file("missing/result.txt");
-    EXPECT_FALSE(WriteEchoHead(session_));
+    params_.ResultFileName = dir_.file("missing/result.txt");
+    EXPECT_FALSE(WriteEchoHead(Path(), params_, separator_));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
 }
 
@@ -88,9 +89,9 @@ TEST_F(EchoTest, ZoneTwoBlockOfTheDefaultInputsEqualsTheReferenceFile)
 {
     const std::string earlier = "earlier stages\r\n";
     testing::WriteBytes(Path(), earlier);
-    testing::SetZone(session_.RunParameters, 100.0, 40.0, 40.0, 0.0, 40.0, 9.0);  // zone 2 defaults
+    testing::SetZone(params_, 100.0, 40.0, 40.0, 0.0, 40.0, 9.0);  // zone 2 defaults
 
-    ASSERT_TRUE(AppendZoneEcho(session_, 2));
+    ASSERT_TRUE(AppendZoneEcho(Path(), params_, 2, separator_));
 
     const std::vector<std::string> reference = ReferenceLines();
     const auto zoneLine = std::find(reference.begin(), reference.end(), "  ZONE 2");
@@ -108,7 +109,7 @@ TEST_F(EchoTest, ZoneRuleIsAsLongAsTheZoneLine)
 
     for (const auto& c : cases) {
         testing::WriteBytes(Path(), "");
-        ASSERT_TRUE(AppendZoneEcho(session_, c.Zone));
+        ASSERT_TRUE(AppendZoneEcho(Path(), params_, c.Zone, separator_));
         const std::vector<std::string> lines = SplitCrLf(ReadBytes(Path()));
         ASSERT_EQ(lines.size(), 12u) << "zone " << c.Zone;
         EXPECT_EQ(lines[0], "");
@@ -125,11 +126,11 @@ TEST_F(EchoTest, ZoneBlockNeedsTheFileTheHeadCreated)
 {
     // The file was deleted between stages: nothing is written, and no headless
     // file appears in its place.
-    EXPECT_FALSE(AppendZoneEcho(session_, 2));
+    EXPECT_FALSE(AppendZoneEcho(Path(), params_, 2, separator_));
     EXPECT_FALSE(std::filesystem::exists(Path()));
 
-    session_.RunParameters.ResultFileName = dir_.file("missing/result.txt");
-    EXPECT_FALSE(AppendZoneEcho(session_, 3));
+    params_.ResultFileName = dir_.file("missing/result.txt");
+    EXPECT_FALSE(AppendZoneEcho(Path(), params_, 3, separator_));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "support/DefaultInputs.h"
-#include "support/RecordingHost.h"
 #include "support/TempDir.h"
 
 namespace velmora::testing {

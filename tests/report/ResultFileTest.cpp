@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 
 #include "ReportTestSupport.h"
-#include "app/Faults.h"
+#include "engine/Faults.h"
 #include "report/Echo.h"
 #include "report/ResultTables.h"
 
@@ -19,7 +19,6 @@ namespace velmora {
 namespace {
 
 using testing::ReadBytes;
-using testing::RecordingHost;
 using testing::TempDir;
 
 std::string WriteErrorMessage(const std::string& path, int error)
@@ -34,19 +33,21 @@ TEST(ResultWriteFailure, EveryStageReportsAFullDiskByItsError)
     if (!std::filesystem::exists(full)) {
         GTEST_SKIP() << "no /dev/full on this system";
     }
-    Session session;
-    session.RunParameters = testing::DefaultRunParameters();
-    session.RunParameters.ResultFileName = full;
-    RecordingHost host;
+    const TRunParameters params = testing::DefaultRunParameters();
+    RunRecord record;
+    record.LayerCount = 10;
+    record.Rows.resize(4);
+    record.Temperatures.resize(4 * 21);
+    record.WeightRatios.resize(4 * 11);
 
     const struct {
         const char* Stage;
         std::function<void()> Write;
     } stages[] = {
-        {"echo head", [&] { static_cast<void>(WriteEchoHead(session)); }},
-        {"zone echo", [&] { static_cast<void>(AppendZoneEcho(session, 2)); }},
-        {"results head", [&] { WriteResultsHead(session, host); }},
-        {"result rows", [&] { WriteResultRows(session, 0, 3, host); }},
+        {"echo head", [&] { static_cast<void>(WriteEchoHead(full, params, '.')); }},
+        {"zone echo", [&] { static_cast<void>(AppendZoneEcho(full, params, 2, '.')); }},
+        {"results head", [&] { static_cast<void>(WriteResultsHead(full)); }},
+        {"result rows", [&] { static_cast<void>(WriteResultRows(full, record, 0, '.')); }},
     };
     for (const auto& stage : stages) {
         try {
@@ -56,7 +57,6 @@ TEST(ResultWriteFailure, EveryStageReportsAFullDiskByItsError)
             EXPECT_EQ(error.what(), WriteErrorMessage(full, ENOSPC)) << stage.Stage;
         }
     }
-    EXPECT_TRUE(host.messages.empty());
 }
 
 TEST(ResultWriteFailure, WriteLineOnAFullDiskFailsAtTheLatestWhenClosing)
@@ -102,21 +102,20 @@ private:
 TEST(ResultWriteFailure, LinesOfEarlierStagesStayWhenALaterStageFails)
 {
     TempDir dir;
-    Session session;
-    session.RunParameters = testing::DefaultRunParameters();
-    session.RunParameters.ResultFileName = dir.file("result.txt");
-    ASSERT_TRUE(WriteEchoHead(session));
-    const std::string head = ReadBytes(session.RunParameters.ResultFileName);
+    const TRunParameters params = testing::DefaultRunParameters();
+    const std::string path = dir.file("result.txt");
+    ASSERT_TRUE(WriteEchoHead(path, params, '.'));
+    const std::string head = ReadBytes(path);
 
     try {
         const FileSizeLimit limit(head.size() + 20);
-        static_cast<void>(AppendZoneEcho(session, 2));
+        static_cast<void>(AppendZoneEcho(path, params, 2, '.'));
         ADD_FAILURE() << "no error reported";
     } catch (const ResultWriteError& error) {
-        EXPECT_EQ(error.what(), WriteErrorMessage(session.RunParameters.ResultFileName, EFBIG));
+        EXPECT_EQ(error.what(), WriteErrorMessage(path, EFBIG));
     }
 
-    const std::string after = ReadBytes(session.RunParameters.ResultFileName);
+    const std::string after = ReadBytes(path);
     EXPECT_EQ(after.substr(0, head.size()), head);
     EXPECT_LE(after.size(), head.size() + 20);
 }

@@ -14,7 +14,6 @@ namespace {
 
 using testing::JoinCrLf;
 using testing::ReadBytes;
-using testing::RecordingHost;
 using testing::SplitCrLf;
 using testing::TempDir;
 
@@ -40,13 +39,11 @@ class ResultTablesTest : public ::testing::Test {
 protected:
     ResultTablesTest()
     {
-        session_.RunParameters.LayerCount = 10;
-        session_.RunParameters.ResultFileName = dir_.file("result.txt");
+        record_.LayerCount = 10;
         testing::WriteBytes(Path(), earlier_);
     }
 
-    const std::string& Path() const { return session_.RunParameters.ResultFileName; }
-    TSimulationState& State() { return *session_.State; }
+    const std::string& Path() const { return path_; }
 
     // What the call under test appended after the earlier stages' lines.
     std::vector<std::string> Appended() const
@@ -56,29 +53,35 @@ protected:
         return SplitCrLf(bytes.substr(earlier_.size()));
     }
 
-    // Row r with every node and mean at one temperature and one weight ratio.
-    void FillRow(int r, double time, double z, double temperature, double thickness, double weightRatio)
+    // Record row r (the record grows to hold it) with every node and mean at one
+    // temperature and one weight ratio.
+    void FillRow(std::size_t r, double time, double z, double temperature, double thickness, double weightRatio)
     {
-        TSimulationState& s = State();
-        s.TimeHistory[r] = time;
-        s.ZHistory[r] = z;
-        s.TemperatureHistory[r].fill(temperature);
-        s.MeanTemperatureHistory[r] = temperature;
-        s.ThicknessHistory[r] = thickness;
-        s.WeightRatioHistory[r].fill(weightRatio);
-        s.MeanWeightRatioHistory[r] = weightRatio;
+        RunRecord& record = record_;
+        const std::size_t nodes = static_cast<std::size_t>(record.NodeCount());
+        const std::size_t coatingNodes = static_cast<std::size_t>(record.CoatingNodeCount());
+        if (record.Rows.size() <= r) {
+            record.Rows.resize(r + 1);
+            record.Temperatures.resize((r + 1) * nodes);
+            record.WeightRatios.resize((r + 1) * coatingNodes);
+        }
+        record.Rows[r] = {1, z, z, time, thickness, temperature, weightRatio};
+        std::fill_n(record.Temperatures.begin() + static_cast<long>(r * nodes), nodes, temperature);
+        std::fill_n(record.WeightRatios.begin() + static_cast<long>(r * coatingNodes), coatingNodes, weightRatio);
     }
+    double& Temperature(std::size_t r, int node) { return record_.Temperatures[r * record_.NodeCount() + node]; }
+    double& WeightRatio(std::size_t r, int node) { return record_.WeightRatios[r * record_.CoatingNodeCount() + node]; }
 
     const std::string earlier_ = "echo\r\n";
     TempDir dir_;
-    Session session_;
-    RecordingHost host_;
+    std::string path_ = dir_.file("result.txt");
+    RunRecord record_;
+    char separator_ = '.';
 };
 
-TEST_F(ResultTablesTest, HeadAppendsFourLinesAndRestartsZ)
+TEST_F(ResultTablesTest, HeadAppendsFourLines)
 {
-    State().ZPosition = 180.0;
-    WriteResultsHead(session_, host_);
+    ASSERT_TRUE(WriteResultsHead(Path()));
 
     const std::vector<std::string> lines = Appended();
     ASSERT_EQ(lines.size(), 4u);
@@ -88,25 +91,26 @@ TEST_F(ResultTablesTest, HeadAppendsFourLinesAndRestartsZ)
     EXPECT_EQ(lines[3], "");
     EXPECT_EQ(lines[1].size(), 78u);
     EXPECT_EQ(lines[2].size(), 78u);
-    EXPECT_EQ(State().ZPosition, 0.0);
-    EXPECT_TRUE(host_.messages.empty());
 }
 
-TEST_F(ResultTablesTest, HeadThatCannotOpenTellsTheUserAndKeepsZ)
+TEST_F(ResultTablesTest, HeadAndRowsThatCannotOpenWriteNothing)
 {
-    session_.RunParameters.ResultFileName = dir_.file("missing/result.txt");
-    State().ZPosition = 180.0;
-    WriteResultsHead(session_, host_);
-
-    EXPECT_EQ(host_.messages, std::vector<std::string>{"File can not open!"});
-    EXPECT_EQ(State().ZPosition, 180.0);
+    path_ = dir_.file("missing/result.txt");
+    FillRow(0, 0.0, 0.0, 20.0, 0.0143, 0.6);
+    EXPECT_FALSE(WriteResultsHead(Path()));
+    EXPECT_FALSE(WriteResultRows(Path(), record_, 0, separator_));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
+
+    // Appending never creates a file that a head should have begun.
+    path_ = dir_.file("gone.txt");
+    EXPECT_FALSE(WriteResultsHead(Path()));
+    EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 
 TEST_F(ResultTablesTest, FirstRowOfTheDefaultRunEqualsTheReferenceFile)
 {
     FillRow(0, 0.0, 0.0, 20.0, 0.0143, 0.6);
-    WriteResultRows(session_, 0, 0, host_);
+    ASSERT_TRUE(WriteResultRows(Path(), record_, 0, separator_));
 
     const std::vector<std::string> reference = testing::ReferenceLines();
     const auto timeLine = std::find(reference.begin(), reference.end(), "[ 0 sec]");
@@ -119,22 +123,22 @@ TEST_F(ResultTablesTest, FirstRowOfTheDefaultRunEqualsTheReferenceFile)
 TEST_F(ResultTablesTest, RowsShowTheColumnNodesOfTheirRangeOnly)
 {
     // Each node holds a value that names it, so a wrong column shows at once.
-    session_.RunParameters.LayerCount = 12;
+    record_.LayerCount = 12;
     FillRow(0, 99.0, 99.0, 99.0, 0.99, 0.99);
-    for (int r = 1; r <= 2; ++r) {
+    for (std::size_t r = 1; r <= 2; ++r) {
         FillRow(r, 3.75 * r, 5.0 * r, 0.0, 0.0138, 0.0);
         for (int node = 0; node <= 24; ++node) {
-            State().TemperatureHistory[r][node] = 10.0 * node + r;
+            Temperature(r, node) = 10.0 * node + r;
         }
         for (int node = 0; node <= 12; ++node) {
-            State().WeightRatioHistory[r][node] = node / 1000.0;
+            WeightRatio(r, node) = node / 1000.0;
         }
-        State().MeanTemperatureHistory[r] = 17.04;
-        State().MeanWeightRatioHistory[r] = 0.587;
+        record_.Rows[r].MeanTemperatureC = 17.04;
+        record_.Rows[r].MeanWeightRatio = 0.587;
     }
-    State().RunHalted = false;
+    record_.Halted = false;
 
-    WriteResultRows(session_, 1, 2, host_);
+    ASSERT_TRUE(WriteResultRows(Path(), record_, 1, separator_));
 
     const std::vector<std::string> expected = {
         "[ 3.75 sec]",
@@ -148,24 +152,21 @@ TEST_F(ResultTablesTest, RowsShowTheColumnNodesOfTheirRangeOnly)
         "",
     };
     EXPECT_EQ(Appended(), expected);
-    EXPECT_TRUE(host_.messages.empty());
 }
 
 TEST_F(ResultTablesTest, WideAndRoundedValuesKeepTheirFullText)
 {
     FillRow(0, 135.0, 12345.6, 0.0, 0.0070, 0.0);
-    NodeVector& t = State().TemperatureHistory[0];
-    t[0] = 1000.0;     // wider than its field: the line grows
-    t[2] = 100.25;     // half up
-    t[4] = 9.87;
-    t[6] = 99999.96;   // integer part beyond the precision
-    t[8] = -0.04;      // rounds to an unsigned zero
-    NodeVector& w = State().WeightRatioHistory[0];
-    w[0] = 0.0005;
-    w[1] = 0.00049;
-    w[2] = -0.0001;
+    Temperature(0, 0) = 1000.0;     // wider than its field: the line grows
+    Temperature(0, 2) = 100.25;     // half up
+    Temperature(0, 4) = 9.87;
+    Temperature(0, 6) = 99999.96;   // integer part beyond the precision
+    Temperature(0, 8) = -0.04;      // rounds to an unsigned zero
+    WeightRatio(0, 0) = 0.0005;
+    WeightRatio(0, 1) = 0.00049;
+    WeightRatio(0, 2) = -0.0001;
 
-    WriteResultRows(session_, 0, 0, host_);
+    ASSERT_TRUE(WriteResultRows(Path(), record_, 0, separator_));
 
     const std::vector<std::string> lines = Appended();
     ASSERT_EQ(lines.size(), 5u);
@@ -189,15 +190,18 @@ TEST_F(ResultTablesTest, SectionEndsWithTheHaltNoteAndAnEmptyLine)
         {3, 5, false, 3, {""}},
         {1, 0, false, 0, {""}},
         {1, 0, true, 0, {note, ""}},
+        {0, -1, false, 0, {""}},
     };
     for (const auto& c : cases) {
         testing::WriteBytes(Path(), earlier_);
-        for (int r = 0; r < 8; ++r) {
-            FillRow(r, 3.75 * r, 5.0 * r, 20.0, 0.0143, 0.0005);
+        record_ = RunRecord{};
+        record_.LayerCount = 10;
+        for (std::int32_t r = 0; r <= c.Last; ++r) {
+            FillRow(static_cast<std::size_t>(r), 3.75 * r, 5.0 * r, 20.0, 0.0143, 0.0005);
         }
-        State().RunHalted = c.Halted;
+        record_.Halted = c.Halted;
 
-        WriteResultRows(session_, c.First, c.Last, host_);
+        ASSERT_TRUE(WriteResultRows(Path(), record_, static_cast<std::size_t>(c.First), separator_));
 
         const std::vector<std::string> lines = Appended();
         ASSERT_EQ(lines.size(), 4 * c.RowBlocks + c.Tail.size()) << c.First << " ... " << c.Last;
@@ -210,10 +214,10 @@ TEST_F(ResultTablesTest, SectionEndsWithTheHaltNoteAndAnEmptyLine)
 
 TEST_F(ResultTablesTest, RowsUseTheSessionsDecimalSeparator)
 {
-    session_.DecimalSeparator = ',';
+    separator_ = ',';
     FillRow(0, 3.75, 5.0, 16.7, 0.0138, 0.477);
-    State().RunHalted = true;
-    WriteResultRows(session_, 0, 0, host_);
+    record_.Halted = true;
+    ASSERT_TRUE(WriteResultRows(Path(), record_, 0, separator_));
 
     const std::vector<std::string> lines = Appended();
     ASSERT_EQ(lines.size(), 6u);
@@ -221,19 +225,6 @@ TEST_F(ResultTablesTest, RowsUseTheSessionsDecimalSeparator)
     EXPECT_EQ(lines[1].substr(0, 13), "   5,00  16,7");
     EXPECT_EQ(lines[2].substr(0, 13), " 0,0138 0,477");
     EXPECT_EQ(lines[4], "* Calclation halted as the solvent content becomes lower than 0,001.");
-}
-
-TEST_F(ResultTablesTest, RowsThatCannotOpenTellTheUserAndWriteNothing)
-{
-    session_.RunParameters.ResultFileName = dir_.file("missing/result.txt");
-    FillRow(0, 0.0, 0.0, 20.0, 0.0143, 0.6);
-    State().RunHalted = true;
-
-    WriteResultRows(session_, 0, 0, host_);
-
-    EXPECT_EQ(host_.messages, std::vector<std::string>{"Can not write result to file"});
-    EXPECT_TRUE(State().RunHalted);
-    EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input/RunParameters.h"
+#include "engine/RunParameters.h"
 
 namespace velmora::testing {
 
@@ -44,10 +44,7 @@ inline TRunParameters DefaultRunParameters()
     p.HeatTransCoeff1 = 9.0;
     p.HeatTransCoeff2 = 9.0;
     p.ResultFileName = "result.txt";
-    p.SurfaceHeatCoeff1 = p.HeatTransCoeff1 / 36000;
-    p.SurfaceHeatCoeff2 = p.HeatTransCoeff2 / 36000;
-    p.MassTransferCoeff = p.SurfaceHeatCoeff1 / p.HOverKx;
-    p.ZoneEnd = p.ZoneLength + 0.0001;
+    DeriveZoneValues(p);
     return p;
 }
 
@@ -61,10 +58,7 @@ inline void SetZone(TRunParameters& p, double length, double gas1, double gas2, 
     p.GasSolventMolarRatio = gasMolarRatio;
     p.HeatTransCoeff1 = heatCoeff1;
     p.HeatTransCoeff2 = heatCoeff2;
-    p.SurfaceHeatCoeff1 = p.HeatTransCoeff1 / 36000;
-    p.SurfaceHeatCoeff2 = p.HeatTransCoeff2 / 36000;
-    p.MassTransferCoeff = p.SurfaceHeatCoeff1 / p.HOverKx;
-    p.ZoneEnd = p.ZoneLength + 0.0001;
+    DeriveZoneValues(p);
 }
 
 inline void SetLayers(TRunParameters& p, int layers)

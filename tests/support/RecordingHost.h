@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,11 +26,17 @@ public:
         events.push_back("choose: " + initialDirectory);
         return chosenFile;
     }
+    bool Progress(int zone, double zCm) override {
+        ++progressCalls;
+        return onProgress ? onProgress(zone, zCm) : true;
+    }
 
     std::vector<std::string> messages;
     std::vector<std::string> events;
     int finishDialogs = 0;
     std::optional<std::string> chosenFile;  // what the open dialog answers
+    int progressCalls = 0;
+    std::function<bool(int zone, double zCm)> onProgress;  // what a progress display does
 };
 
 }  // namespace velmora::testing

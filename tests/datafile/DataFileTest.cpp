@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Host.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
-#include "input/RunParameters.h"
+#include "engine/RunParameters.h"
 
 namespace velmora {
 namespace {
@@ -37,18 +36,16 @@ const std::set<int> kDisabledFields = {17, 18, 19, 20, 21, 25, 26, 31, 32, 33};
 int ZoneLineField(int line) { return 38 + (line - 37); }
 int ZoneOfLine(int line) { return 3 + (line - 37) / 6; }
 
-struct RecordingHost final : Host {
+// The messages a load would have the user see.
+struct Messages {
     std::vector<std::string> calls;
-
-    void ShowMessage(const std::string& text) override { calls.push_back("message: " + text); }
-    void SetBusyCursor(bool busy) override { calls.push_back(busy ? "busy on" : "busy off"); }
-    void ShowFinishDialog() override { calls.push_back("finish"); }
-    void RefreshFileList() override { calls.push_back("refresh"); }
-    std::optional<std::string> ChooseDataFile(const std::string&) override {
-        calls.push_back("choose");
-        return std::nullopt;
-    }
 };
+
+DataFileLoad Load(const std::string& path, InputSheet& sheet, TRunControl& control, Messages& shown) {
+    const DataFileResult result = LoadDataFile(path, sheet, control);
+    if (!result.Message.empty()) shown.calls.push_back("message: " + result.Message);
+    return result.Status;
+}
 
 using SheetTexts = std::array<std::string, FieldCount + 1>;
 
@@ -193,9 +190,9 @@ TEST_P(DataFileGoodTest, FillsEnabledFieldsAndAllZones) {
     const SheetTexts before = Texts(sheet);
     TRunControl control;
     control.ZoneCount = 7;
-    RecordingHost host;
+    Messages host;
 
-    EXPECT_EQ(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
+    EXPECT_EQ(Load(path, sheet, control, host), DataFileLoad::Loaded);
 
     EXPECT_TRUE(host.calls.empty());
     ExpectLoadedFrom(before, sheet);
@@ -244,9 +241,9 @@ TEST_P(DataFileValueTest, TakesTheWordAfterTheFirstEquals) {
     MemorySheet sheet;
     const SheetTexts before = Texts(sheet);
     TRunControl control;
-    RecordingHost host;
+    Messages host;
 
-    EXPECT_EQ(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
+    EXPECT_EQ(Load(path, sheet, control, host), DataFileLoad::Loaded);
 
     EXPECT_TRUE(host.calls.empty());
     ExpectLoadedFrom(before, sheet, {{1, GetParam().value}});
@@ -290,9 +287,9 @@ TEST(DataFileLongLineTest, TenMegabyteLinesAreReadWhole) {
         const std::string path = dir.Write("data.txt", Join(lines, "\r\n"));
         MemorySheet sheet;
         TRunControl control;
-        RecordingHost host;
+        Messages host;
 
-        EXPECT_EQ(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
+        EXPECT_EQ(Load(path, sheet, control, host), DataFileLoad::Loaded);
         EXPECT_TRUE(host.calls.empty());
         EXPECT_TRUE(sheet.text(14) == c.value) << "Edit14 has " << sheet.text(14).size() << " bytes";
         EXPECT_EQ(sheet.text(15), ValueOf(2));
@@ -325,9 +322,9 @@ TEST_P(DataFileZoneChainTest, FillsZonesUpToFirstEmptyLengthAndClearsTheRest) {
     for (int field = ZoneField(3, 0); field <= ZoneField(14, 5); ++field) sheet.setText(field, "old");
     const SheetTexts before = Texts(sheet);
     TRunControl control;
-    RecordingHost host;
+    Messages host;
 
-    EXPECT_EQ(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
+    EXPECT_EQ(Load(path, sheet, control, host), DataFileLoad::Loaded);
 
     EXPECT_TRUE(host.calls.empty());
     ExpectLoadedFrom(before, sheet);
@@ -391,9 +388,9 @@ TEST(DataFileZoneChainTest, DisabledZoneFieldIsSkippedWhenFilledButClearedWhenCu
         LockedFieldSheet sheet(locked);
         sheet.setText(locked, "locked");
         TRunControl control;
-        RecordingHost host;
+        Messages host;
 
-        EXPECT_EQ(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
+        EXPECT_EQ(Load(path, sheet, control, host), DataFileLoad::Loaded);
         EXPECT_EQ(sheet.text(locked), c.lockedText);
         EXPECT_EQ(sheet.text(ZoneField(4, 2)), c.zoneCount >= 4 ? ValueOf(45) : "");
         EXPECT_EQ(control.ZoneCount, c.zoneCount);
@@ -417,9 +414,9 @@ void ExpectRefused(const std::string& path, const std::string& message) {
     const SheetTexts before = Texts(sheet);
     TRunControl control;
     control.ZoneCount = 9;
-    RecordingHost host;
+    Messages host;
 
-    EXPECT_NE(LoadDataFile(path, sheet, control, host), DataFileLoad::Loaded);
+    EXPECT_NE(Load(path, sheet, control, host), DataFileLoad::Loaded);
 
     EXPECT_EQ(host.calls, std::vector<std::string>{message});
     EXPECT_EQ(Texts(sheet), before);
@@ -490,9 +487,9 @@ TEST(DataFileRefusedTest, RelativePathIsNamedAbsolute) {
     ASSERT_FALSE(fs::path(relative).is_absolute());
     MemorySheet sheet;
     TRunControl control;
-    RecordingHost host;
+    Messages host;
 
-    EXPECT_EQ(LoadDataFile(relative, sheet, control, host), DataFileLoad::Refused);
+    EXPECT_EQ(Load(relative, sheet, control, host), DataFileLoad::Refused);
 
     ASSERT_EQ(host.calls.size(), 1u);
     const std::string& message = host.calls[0];

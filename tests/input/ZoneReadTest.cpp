@@ -1,42 +1,44 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 #include "input/ZoneReads.h"
-#include "support/RecordingHost.h"
-#include "support/TempDir.h"
 
 namespace velmora {
 namespace {
 
-using testing::ReadBytes;
-using testing::RecordingHost;
-using testing::TempDir;
-using testing::WriteBytes;
-
-// The default sheet with its result file in a temporary directory.
+// The default sheet and what the reads fill.
 class ZoneReadTest : public ::testing::Test {
 protected:
-    ZoneReadTest() { sheet.setText(SaveFileNameField, resultPath); }
+    ZoneRead ReadZone1() { return ReadZone1(sheet); }
+    ZoneRead ReadZone1(const InputSheet& s) { return ReadZone1Inputs(s, separator, p, control); }
+    ZoneRead ReadZone2(const InputSheet& s) { return ReadZone2Inputs(s, separator, p, control); }
+    ZoneRead ReadTableZone(int zone) { return ReadTableZoneInputs(zone, table, separator, p, control); }
+    void CopyTable(const InputSheet& s) { CopyZoneTable(s, separator, table, control); }
 
-    ReadVerdict ReadZone1() { return ReadZone1Inputs(sheet, session, host); }
-
-    TempDir dir;
-    std::string resultPath = dir.file("result.txt");
     MemorySheet sheet;
-    Session session;
-    RecordingHost host;
+    char separator = '.';
+    TRunParameters p;
+    TRunControl control;
+    TZoneTable table;
 };
 
+// A verdict with its message, compared in one expectation.
+::testing::AssertionResult Is(const ZoneRead& read, ReadVerdict verdict, const std::string& message = "") {
+    if (read.Verdict == verdict && read.Message == message) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "verdict " << static_cast<int>(read.Verdict) << ", message \""
+                                         << read.Message << "\"";
+}
+
 TEST_F(ZoneReadTest, DefaultTextsPassWithTheirDerivedValues) {
-    ASSERT_EQ(ReadZone1(), ReadVerdict::Passed);
-    const TRunParameters& p = session.RunParameters;
-    EXPECT_TRUE(session.Control.InputsValid);
-    EXPECT_FALSE(session.Control.StepLimitExceeded);
-    EXPECT_EQ(session.Control.TotalIncrements, 36);
+    ASSERT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
+    EXPECT_TRUE(control.InputsValid);
+    EXPECT_FALSE(control.StepLimitExceeded);
+    EXPECT_EQ(control.TotalIncrements, 36);
     EXPECT_EQ(p.LayerCount, 10);
     EXPECT_EQ(p.NodeCount, 21);
     EXPECT_EQ(p.InitialCoatingThickness, 0.0143);
@@ -48,11 +50,7 @@ TEST_F(ZoneReadTest, DefaultTextsPassWithTheirDerivedValues) {
     EXPECT_EQ(p.SurfaceHeatCoeff2, 9.0 / 36000);
     EXPECT_EQ(p.MassTransferCoeff, (9.0 / 36000) / 10.0);
     EXPECT_EQ(p.ZoneEnd, 180.0 + 0.0001);
-    EXPECT_EQ(p.ResultFileName, resultPath);
-    EXPECT_TRUE(host.messages.empty());
-    // The echo head has been written: 55 lines.
-    const std::string file = ReadBytes(resultPath);
-    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 55);
+    EXPECT_EQ(p.ResultFileName, "result.txt");
 }
 
 struct CheckCase {
@@ -66,19 +64,13 @@ class ZoneOneCheckTest : public ZoneReadTest, public ::testing::WithParamInterfa
 
 TEST_P(ZoneOneCheckTest, RefusesAtTheBoundaryAndPassesJustInside) {
     const CheckCase& c = GetParam();
-    WriteBytes(resultPath, "earlier result");
-
     sheet.setText(c.field, c.failing);
-    EXPECT_EQ(ReadZone1(), ReadVerdict::Refused);
-    EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
-    EXPECT_EQ(host.events.back(), "normal");
-    EXPECT_FALSE(session.Control.InputsValid);
-    EXPECT_EQ(ReadBytes(resultPath), "earlier result");  // a refused run touches no file
+    EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Refused, c.message));
+    EXPECT_FALSE(control.InputsValid);
 
-    host.messages.clear();
     sheet.setText(c.field, c.passing);
-    EXPECT_EQ(ReadZone1(), ReadVerdict::Passed) << (host.messages.empty() ? "" : host.messages[0]);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
+    EXPECT_TRUE(control.InputsValid);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,8 +105,7 @@ TEST_F(ZoneReadTest, ValuesNeverRefusedPass) {
     sheet.setText(3, "1.5");   // no upper bounds on ratios
     sheet.setText(9, "2");
     sheet.setText(18, "1e6");  // correlation constants are taken as they are
-    EXPECT_EQ(ReadZone1(), ReadVerdict::Passed);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
 }
 
 TEST_F(ZoneReadTest, ReportsOnlyTheFirstProblemInReadingOrder) {
@@ -136,24 +127,17 @@ TEST_F(ZoneReadTest, ReportsOnlyTheFirstProblemInReadingOrder) {
     };
     for (const Case& c : cases) {
         MemorySheet fresh;
-        fresh.setText(SaveFileNameField, resultPath);
         for (const auto& [field, text] : c.texts) fresh.setText(field, text);
-        RecordingHost h;
-        EXPECT_EQ(ReadZone1Inputs(fresh, session, h), ReadVerdict::Refused);
-        EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
-        EXPECT_FALSE(session.Control.InputsValid);
+        EXPECT_TRUE(Is(ReadZone1(fresh), ReadVerdict::Refused, c.message));
+        EXPECT_FALSE(control.InputsValid);
     }
 }
 
 TEST_F(ZoneReadTest, AcceptsABlankSaveFileName) {
     // Only an empty name is refused; blanks make a (strange) file name of their own.
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
     sheet.setText(SaveFileNameField, "   ");
-    const ReadVerdict verdict = ReadZone1();
-    std::filesystem::current_path(previous);
-    EXPECT_EQ(verdict, ReadVerdict::Passed);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "   "));
+    EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
+    EXPECT_EQ(p.ResultFileName, "   ");
 }
 
 TEST_F(ZoneReadTest, LimitsTheIncrementsRoundingHalvesToEven) {
@@ -170,46 +154,45 @@ TEST_F(ZoneReadTest, LimitsTheIncrementsRoundingHalvesToEven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.length) + " / " + c.increment);
-        RecordingHost h;
         sheet.setText(6, c.length);
         sheet.setText(37, c.increment);
-        const ReadVerdict verdict = ReadZone1Inputs(sheet, session, h);
+        const ZoneRead read = ReadZone1();
         if (c.passes) {
-            EXPECT_EQ(verdict, ReadVerdict::Passed);
-            EXPECT_EQ(session.Control.TotalIncrements, c.total);
-            EXPECT_TRUE(h.messages.empty());
+            EXPECT_TRUE(Is(read, ReadVerdict::Passed));
+            EXPECT_EQ(control.TotalIncrements, c.total);
         } else {
-            EXPECT_EQ(verdict, ReadVerdict::StepLimit);
-            EXPECT_TRUE(session.Control.InputsValid);
-            EXPECT_TRUE(session.Control.StepLimitExceeded);
-            EXPECT_EQ(h.messages, std::vector<std::string>{"Number of increments becomes too much at Zone 1!"});
+            EXPECT_TRUE(Is(read, ReadVerdict::StepLimit, "Number of increments becomes too much at Zone 1!"));
+            EXPECT_TRUE(control.InputsValid);
+            EXPECT_TRUE(control.StepLimitExceeded);
         }
     }
 }
 
-TEST_F(ZoneReadTest, ReportsAResultFileThatCannotBeCreated) {
-    sheet.setText(SaveFileNameField, dir.file("missing/result.txt"));
-    EXPECT_EQ(ReadZone1(), ReadVerdict::FileNotOpened);
-    EXPECT_EQ(host.messages, std::vector<std::string>{"File can not open!"});
-    EXPECT_FALSE(session.Control.InputsValid);
-}
-
 TEST_F(ZoneReadTest, CommaSeparatorReadsCommaTexts) {
-    session.DecimalSeparator = ',';
-    EXPECT_EQ(ReadZone1(), ReadVerdict::Refused);  // the default texts are written with a point
-    EXPECT_EQ(host.messages, std::vector<std::string>{"Input value is not correct!"});
+    separator = ',';
+    // The default texts are written with a point.
+    EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Refused, "Input value is not correct!"));
+    // The same texts written with a comma read as the defaults do with a point.
+    for (const FieldInfo& f : SheetFields()) {
+        std::string text(f.DefaultText);
+        if (f.Number == SaveFileNameField) continue;
+        std::replace(text.begin(), text.end(), '.', ',');
+        sheet.setText(f.Number, text);
+    }
+    EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
+    EXPECT_EQ(p.CoatingThickness, 0.0143);
+    EXPECT_EQ(p.VaporPressureA, 4.18295);
 }
 
 // Zone 2 and the table zones, after a passed zone-1 read.
 class LaterZoneTest : public ZoneReadTest {
 protected:
-    void SetUp() override { ASSERT_EQ(ReadZone1(), ReadVerdict::Passed); }
+    void SetUp() override { ASSERT_TRUE(Is(ReadZone1(), ReadVerdict::Passed)); }
 };
 
 TEST_F(LaterZoneTest, ZoneTwoReplacesOnlyTheZoneFields) {
-    const TRunParameters before = session.RunParameters;
-    ASSERT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::Passed);
-    const TRunParameters& p = session.RunParameters;
+    const TRunParameters before = p;
+    ASSERT_TRUE(Is(ReadZone2(sheet), ReadVerdict::Passed));
     EXPECT_EQ(p.ZoneLength, 100.0);
     EXPECT_EQ(p.OuterTemperature1, 40.0);
     EXPECT_EQ(p.SurfaceHeatCoeff1, 40.0 / 36000);
@@ -220,8 +203,7 @@ TEST_F(LaterZoneTest, ZoneTwoReplacesOnlyTheZoneFields) {
     EXPECT_EQ(p.ZIncrement, before.ZIncrement);
     EXPECT_EQ(p.CoatingDensity, before.CoatingDensity);
     EXPECT_EQ(p.CoatingThickness, before.CoatingThickness);
-    EXPECT_EQ(session.Control.TotalIncrements, 56);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(control.TotalIncrements, 56);
 }
 
 TEST_F(LaterZoneTest, CountsTheFilledZonesUpToTheFirstGap) {
@@ -242,16 +224,16 @@ TEST_F(LaterZoneTest, CountsTheFilledZonesUpToTheFirstGap) {
     for (const Case& c : cases) {
         MemorySheet fresh;
         for (const auto& [field, text] : c.texts) fresh.setText(field, text);
-        CopyZoneTable(fresh, session);
-        EXPECT_EQ(session.Control.ZoneCount, c.zoneCount);
+        CopyTable(fresh);
+        EXPECT_EQ(control.ZoneCount, c.zoneCount);
     }
     MemorySheet all;
     for (int zone = 3; zone <= 14; ++zone) all.setText(ZoneField(zone, 0), "10");
     all.setText(ZoneField(14, 1), std::string(300, '7'));
-    CopyZoneTable(all, session);
-    EXPECT_EQ(session.Control.ZoneCount, 14);
-    EXPECT_EQ(session.ZoneTable.Text(14, 1).size(), 255u);  // texts are cut to 255 characters
-    EXPECT_EQ(session.ZoneTable.Text(3, 0), "10");
+    CopyTable(all);
+    EXPECT_EQ(control.ZoneCount, 14);
+    EXPECT_EQ(table.Text(14, 1).size(), 255u);  // texts are cut to 255 characters
+    EXPECT_EQ(table.Text(3, 0), "10");
 }
 
 TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage) {
@@ -277,49 +259,28 @@ TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage) {
             for (int i = 0; i < 6; ++i) fresh.setText(ZoneField(zone, i), "10");
         }
         fresh.setText(c.zone == 2 ? zone2Fields[c.field] : ZoneField(c.zone, c.field), c.text);
-        RecordingHost h;
-        ReadVerdict verdict;
+        ZoneRead read;
         if (c.zone == 2) {
-            verdict = ReadZone2Inputs(fresh, session, h);
+            read = ReadZone2(fresh);
         } else {
-            CopyZoneTable(fresh, session);
-            verdict = ReadTableZoneInputs(c.zone, session, h);
+            CopyTable(fresh);
+            read = ReadTableZone(c.zone);
         }
-        EXPECT_EQ(verdict, ReadVerdict::Refused) << c.message;
-        EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
-        EXPECT_EQ(h.events.back(), "normal");
-        EXPECT_FALSE(session.Control.InputsValid);
+        EXPECT_TRUE(Is(read, ReadVerdict::Refused, c.message));
+        EXPECT_FALSE(control.InputsValid);
     }
 }
 
 TEST_F(LaterZoneTest, KeepsARunningIncrementTotal) {
     // Zone 1 has 36 increments; zone 2 brings the total to exactly the limit.
     sheet.setText(10, std::to_string(5 * (4003 - 36)));
-    EXPECT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::StepLimit);
-    EXPECT_EQ(host.messages, std::vector<std::string>{"Number of increments becomes too much at Zone 2!"});
-    EXPECT_TRUE(session.Control.StepLimitExceeded);
+    EXPECT_TRUE(Is(ReadZone2(sheet), ReadVerdict::StepLimit, "Number of increments becomes too much at Zone 2!"));
+    EXPECT_TRUE(control.StepLimitExceeded);
 
-    ASSERT_EQ(ReadZone1(), ReadVerdict::Passed);
-    host.messages.clear();
+    ASSERT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
     sheet.setText(10, std::to_string(5 * (4002 - 36)));
-    EXPECT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::Passed);
-    EXPECT_EQ(session.Control.TotalIncrements, 4002);
-}
-
-TEST_F(LaterZoneTest, AppendsTheZoneEchoOnlyAfterItsChecks) {
-    const std::string head = ReadBytes(resultPath);
-    sheet.setText(29, "0");
-    EXPECT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::Refused);
-    EXPECT_EQ(ReadBytes(resultPath), head);
-    sheet.setText(29, "40.0");
-    EXPECT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::Passed);
-    EXPECT_EQ(ReadBytes(resultPath).substr(head.size()).find("  ZONE 2\r\n"), 12u);
-
-    std::filesystem::remove(resultPath);
-    std::filesystem::create_directory(resultPath);  // cannot be opened for appending
-    host.messages.clear();
-    EXPECT_EQ(ReadZone2Inputs(sheet, session, host), ReadVerdict::FileNotOpened);
-    EXPECT_EQ(host.messages, std::vector<std::string>{"File can not open!"});
+    EXPECT_TRUE(Is(ReadZone2(sheet), ReadVerdict::Passed));
+    EXPECT_EQ(control.TotalIncrements, 4002);
 }
 
 }  // namespace

@@ -27,4 +27,4 @@ void LocaleSettingsTests::decimalSeparator() {
 }
 
 QTEST_GUILESS_MAIN(LocaleSettingsTests)
-#include "LocaleSettingsTests.moc"
+#include "LocaleSettingsTest.moc"

@@ -321,4 +321,4 @@ int main(int argc, char* argv[]) {
     return QTest::qExec(&tests, argc, argv);
 }
 
-#include "MainWindowTests.moc"
+#include "MainWindowTest.moc"

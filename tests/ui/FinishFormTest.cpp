@@ -47,4 +47,4 @@ void FinishFormTests::okCloses() {
 }
 
 QTEST_MAIN(FinishFormTests)
-#include "FinishFormTests.moc"
+#include "FinishFormTest.moc"

@@ -1,0 +1,42 @@
+#include "engine/RunRecord.h"
+
+namespace velmora {
+
+std::span<const double> RunRecord::TemperaturesAt(std::size_t row) const
+{
+    const std::size_t width = static_cast<std::size_t>(NodeCount());
+    return std::span<const double>(Temperatures).subspan(row * width, width);
+}
+
+std::span<const double> RunRecord::WeightRatiosAt(std::size_t row) const
+{
+    const std::size_t width = static_cast<std::size_t>(CoatingNodeCount());
+    return std::span<const double>(WeightRatios).subspan(row * width, width);
+}
+
+void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulationState& state, int zone,
+                int firstRow, int lastRow)
+{
+    record.LayerCount = params.LayerCount;
+    record.Halted = state.RunHalted;
+    record.Zones.push_back({zone, params.ZoneLength, params.OuterTemperature1, params.OuterTemperature2,
+                            params.GasSolventMolarRatio, params.HeatTransCoeff1, params.HeatTransCoeff2});
+
+    // The zone enters where the one before left: the final distance of its last row.
+    const double entryDistance = record.Rows.empty() ? 0.0 : record.Rows.back().DistanceCm;
+    const std::size_t count = lastRow >= firstRow ? static_cast<std::size_t>(lastRow - firstRow + 1) : 0;
+    record.Rows.reserve(record.Rows.size() + count);
+    record.Temperatures.reserve(record.Temperatures.size() + count * record.NodeCount());
+    record.WeightRatios.reserve(record.WeightRatios.size() + count * record.CoatingNodeCount());
+    for (int r = firstRow; r <= lastRow; ++r) {
+        record.Rows.push_back({zone, state.ZHistory[r], entryDistance + state.ZHistory[r], state.TimeHistory[r],
+                               state.ThicknessHistory[r], state.MeanTemperatureHistory[r],
+                               state.MeanWeightRatioHistory[r]});
+        const NodeVector& t = state.TemperatureHistory[r];
+        record.Temperatures.insert(record.Temperatures.end(), t.begin(), t.begin() + record.NodeCount());
+        const NodeVector& w = state.WeightRatioHistory[r];
+        record.WeightRatios.insert(record.WeightRatios.end(), w.begin(), w.begin() + record.CoatingNodeCount());
+    }
+}
+
+}  // namespace velmora
