@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 RESULT ?= result.txt
 
-.PHONY: all deps configure build run test gui bench clean
+.PHONY: all deps configure build run test gui bench fuzz check-sanitize clean
 
 all: build
 
@@ -33,5 +33,41 @@ bench: build
 	./$(BUILD_DIR)/bench/engine_bench
 	./$(BUILD_DIR)/bench/run_bench
 
+# The checking builds below: optimised with debug information, assertions kept.
+CHECK_BUILD_TYPE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"
+
+# libFuzzer targets (clang), each run for FUZZ_SECONDS from a scratch copy of its seed
+# corpus in tests/fuzz/corpus/. Any crash, sanitizer report, leak or timeout fails; the
+# input that caused it is left in $(FUZZ_DIR)/findings/.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = datafile_fuzz conversion_fuzz run_fuzz
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ $(CHECK_BUILD_TYPE) \
+	  -DVELMORA_FUZZ=ON -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target velmora_fuzz
+	@status=0; \
+	for t in $(FUZZ_TARGETS); do \
+	  rm -rf $(FUZZ_DIR)/corpus/$$t && mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings && \
+	  cp -r tests/fuzz/corpus/$$t $(FUZZ_DIR)/corpus/$$t && \
+	  echo "== $$t: $(FUZZ_SECONDS) s" && \
+	  ./$(FUZZ_DIR)/tests/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=25 -error_exitcode=77 \
+	    -timeout_exitcode=77 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$t- \
+	    $(FUZZ_DIR)/corpus/$$t || { status=1; echo "== $$t: FINDING (see $(FUZZ_DIR)/findings/)"; }; \
+	done; \
+	exit $$status
+
+# The core and its tests built with AddressSanitizer and UndefinedBehaviorSanitizer, and run.
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_FLAGS ?= -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+check-sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) $(CHECK_BUILD_TYPE) \
+	  -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_BENCH=OFF -DVELMORA_SANITIZE="$(SANITIZE_FLAGS)"
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)

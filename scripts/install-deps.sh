@@ -7,6 +7,8 @@ packages=(
   cmake
   make
   g++
+  clang
+  libclang-rt-14-dev
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
