@@ -4,6 +4,7 @@
 #include "engine/ArithmeticChecks.h"
 #include "engine/DryingSteps.h"
 #include "engine/LinearSolver.h"
+#include "engine/PhysicalBounds.h"
 
 namespace velmora {
 
@@ -163,6 +164,10 @@ IncrementOutcome MarchIncrement(const TRunParameters& params, TSimulationState& 
                                     + "); the coating thickness is now "
                                     + MessageNumber(state.CurrentCoatingThickness) + " cm.",
                                 SmallerIncrementAdvice(params.ZIncrement));
+            }
+            if (const auto violation = FindBoundViolation(params, state)) {
+                throw EngineFault(
+                    DescribeBoundViolation(*violation, params, zone, state.ZPosition - params.ZIncrement));
             }
             return IncrementOutcome::Accepted;
         }

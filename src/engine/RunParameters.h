@@ -49,6 +49,8 @@ struct TRunParameters {
     std::int32_t LayerCount = 0;         // N layers in the coating and in the film, run
     std::int32_t NodeCount = 0;          // 2N + 1, run, derived
     std::string ResultFileName;          // run: as typed in Edit34
+    double HottestSource = 0;            // degC, run, derived: the hottest of the initial temperature, the
+                                         // solvent's boiling point and the gas temperatures of the zones read
 };
 
 // Engine units of the zone's conditions, computed as soon as the six zone fields are

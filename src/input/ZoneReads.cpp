@@ -1,10 +1,12 @@
 #include "input/ZoneReads.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
 #include <string>
 
+#include "engine/PhysicalBounds.h"
 #include "engine/SimulationState.h"
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
@@ -60,6 +62,9 @@ private:
 
 bool Finite(double v) { return std::isfinite(v); }
 
+// A mole fraction of solvent in the gas: pure solvent vapour (1) would leave nothing to dry into.
+bool IsGasMolarRatio(double y) { return y >= 0 && y < 1; }
+
 // Adds round(ZoneLength / ZIncrement), an exact half going to the even neighbour, to the
 // run's total. False when the total reaches the limit (the history holds 4006 rows).
 bool AddZoneIncrements(const TRunParameters& p, TRunControl& control, bool firstZone) {
@@ -97,13 +102,15 @@ ZoneRead ReadLaterZone(int zone, const ZoneTexts& texts, char separator, TRunPar
     const std::string k = std::to_string(zone);
     const std::array<std::pair<bool, std::string>, 4> checks = {{
         {p.ZoneLength > 0, "Value of Zone Length [Zone " + k + "] is not correct"},
-        {p.GasSolventMolarRatio >= 0, "Value of Molar Ratio of Solvent in Gas [Zone " + k + "] is not correct"},
+        {IsGasMolarRatio(p.GasSolventMolarRatio),
+         "Value of Molar Ratio of Solvent in Gas [Zone " + k + "] is not correct"},
         {p.HeatTransCoeff1 > 0, "Value of Heat Transfer Coefficient (1) [Zone " + k + "] is not correct"},
         {p.HeatTransCoeff2 > 0, "Value of Heat Transfer Coefficient (2) [Zone " + k + "] is not correct"},
     }};
     for (const auto& [holds, message] : checks) {
         if (!holds) return Fail(control, message, ReadVerdict::Refused);
     }
+    p.HottestSource = std::max({p.HottestSource, p.OuterTemperature1, p.OuterTemperature2});
 
     if (!AddZoneIncrements(p, control, false)) {
         return Fail(control, "Number of increments becomes too much at Zone " + k + "!",
@@ -166,11 +173,12 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
     const std::array<Check, 10> before = {{
         {p.CoatingThickness > 0, "Value of Coating Thickness is not correct"},
         {p.BaseFilmThickness > 0, "Value of Base Film Thickness is not correct"},
-        {p.SolventWeightRatio > 0, "Value of Weight Ratio of Solvent in Mixture is not correct"},
+        {p.SolventWeightRatio > 0 && p.SolventWeightRatio < 1,
+         "Value of Weight Ratio of Solvent in Mixture is not correct"},
         {p.LineSpeed > 0, "Value of Spped is not correct"},
         {p.InitialTemperature > 0, "Value of Initial Temperature is not correct"},
         {p.ZoneLength > 0, "Value of Zone Length is not correct"},
-        {p.GasSolventMolarRatio >= 0, "Value of Molar Ratio of Solvent in Gas is not correct"},
+        {IsGasMolarRatio(p.GasSolventMolarRatio), "Value of Molar Ratio of Solvent in Gas is not correct"},
         {p.CoatingDensity > 0, "Value of Density of Coating Mixture is not correct"},
         {p.LayerCount > 9, "N should be 10 or more"},
         // The engine's node arrays hold 2N + 1 <= 49 nodes plus the solver's extra column.
@@ -196,6 +204,10 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
             if (!check.holds) return Fail(control, check.message, ReadVerdict::Refused);
         }
     }
+    // The hottest the web can honestly get in this run so far: what it enters at, the
+    // boiling point of the solvent, and the gas of every zone read.
+    p.HottestSource = std::max({p.InitialTemperature, SolventBoilingPoint(p), p.OuterTemperature1,
+                                p.OuterTemperature2});
 
     if (!AddZoneIncrements(p, control, true)) {
         return Fail(control, "Number of increments becomes too much at Zone 1!", ReadVerdict::StepLimit);

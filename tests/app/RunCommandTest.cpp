@@ -139,6 +139,46 @@ TEST_F(RunCommandTest, EngineFaultEndsTheCommandWithWhereAndWhat) {
     EXPECT_EQ(result.find("INF"), std::string::npos);
 }
 
+// States no web can be in (a boiling surface, solvent condensed out of the gas) end the
+// run as a fault: the faulting zone's echo and section head stay, none of its rows.
+struct RunawayCase {
+    const char* name;
+    std::vector<std::pair<int, const char*>> texts;
+    int zone;
+    const char* what;
+};
+
+class RunawayTest : public RunCommandTest, public ::testing::WithParamInterface<RunawayCase> {};
+
+TEST_P(RunawayTest, EndsAsAFaultBeforeTheZonesRows) {
+    const RunawayCase& c = GetParam();
+    for (const auto& [field, text] : c.texts) sheet.setText(field, text);
+    EXPECT_EQ(Run(), RunOutcome::Faulted);
+    ASSERT_EQ(host.messages.size(), 1u);
+    const std::string& message = host.messages[0];
+    EXPECT_NE(message.find("zone " + std::to_string(c.zone) + ","), std::string::npos) << message;
+    EXPECT_NE(message.find(c.what), std::string::npos) << message;
+    EXPECT_EQ(host.finishDialogs, 0);
+
+    const std::string result = Result();
+    EXPECT_EQ(Count(result, "[SIMULATION RESULTS]"), static_cast<std::size_t>(c.zone));
+    const std::string head = "WAV\r\n\r\n";
+    EXPECT_EQ(result.substr(result.size() - head.size()), head);  // the head, and nothing after it
+    EXPECT_EQ(last.Record.Zones.size(), static_cast<std::size_t>(c.zone - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunawayTest,
+    ::testing::Values(
+        RunawayCase{"EntersAboveTheBoilingPoint", {{5, "100"}}, 1, "boiling point of the solvent (79.59 degC)"},
+        RunawayCase{"HotFastZoneTwo", {{11, "250"}, {12, "250"}, {29, "200"}, {30, "200"}}, 2, "boiling point"},
+        RunawayCase{"WetGasInZoneThree", {{ZoneField(3, 3), "0.4"}}, 3, "solvent weight ratio"},
+        RunawayCase{"HotDryZonesTwoToFour",
+                    {{11, "165"}, {12, "165"}, {ZoneField(3, 1), "200"}, {ZoneField(3, 2), "200"},
+                     {ZoneField(4, 1), "240"}, {ZoneField(4, 2), "240"}},
+                    2, "outside 0 to 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RunCommandTest, RefusedZoneOneLeavesTheEarlierFileUntouched) {
     WriteBytes(resultPath, "earlier");
     sheet.setText(4, "0");

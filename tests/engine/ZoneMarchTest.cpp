@@ -216,9 +216,9 @@ struct FaultCase {
 };
 
 // A hot zone marched with a long increment drives the solvent ratio below the
-// surface through zero; the next increment's diffusion coefficient would take the
-// logarithm of it. The run ends with a fault that says where and what to try, and
-// nothing non-finite has been recorded.
+// surface through zero (the next increment's diffusion coefficient would take the
+// logarithm of it). The increment that does so is not let through: the run ends with a
+// fault that says where and what to try, and nothing non-finite has been recorded.
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class MarchFault : public ::testing::TestWithParam<FaultCase> {};
@@ -253,9 +253,9 @@ TEST_P(MarchFault, EndsWithAMessageForTheEngineer)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarchFault,
                          ::testing::Values(FaultCase{"HotZoneLongIncrement", 1, 100.0, 40.0, 20.0, 10,
-                                                     "zone 1, in the increment from z = 40.00 cm"},
+                                                     "zone 1, in the increment from z = 20.00 cm"},
                                            FaultCase{"LaterZoneNumberIsNamed", 3, 150.0, 60.0, 10.0, 24,
-                                                     "zone 3, in the increment from z = 20.00 cm"}),
+                                                     "zone 3, in the increment from z = 10.00 cm"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZoneMarch, RunNeedingMoreHistoryRowsThanHeldIsAFault)

@@ -4,7 +4,6 @@
 
 #include "FuzzSupport.h"
 #include "input/FieldTable.h"
-#include "support/RecordingHost.h"
 
 using namespace velmora;
 
@@ -13,13 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemorySheet sheet;
     const MemorySheet defaults;
     TRunControl control;
-    testing::RecordingHost host;
-    const bool applied = ApplyDataFile(lines, "fuzz.dat", sheet, control, host);
+    const DataFileResult result = ApplyDataFile(lines, "fuzz.dat", sheet, control);
+    const bool applied = result.Status == DataFileLoad::Loaded;
 
     bool everyLineHasEquals = true;
     for (const std::string& line : lines) everyLineHasEquals = everyLineHasEquals && line.find('=') != std::string::npos;
     fuzz::Require(applied == everyLineHasEquals, "a file is applied exactly when every line has a \"=\"");
-    fuzz::Require(host.messages.size() == (applied ? 0u : 1u), "only a refusal shows a message");
+    fuzz::Require(result.Message.empty() == applied, "only a refusal has a message");
     fuzz::Require(applied ? control.ZoneCount >= 2 && control.ZoneCount <= LastZone : control.ZoneCount == 0,
                   "the zone count is set on loading only");
     for (int n = 1; n <= FieldCount; ++n) {
@@ -32,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     MemorySheet loaded;
     TRunControl loadedControl;
-    testing::RecordingHost loadedHost;
-    const DataFileLoad load = LoadDataFile(path, loaded, loadedControl, loadedHost);
+    const DataFileLoad load = LoadDataFile(path, loaded, loadedControl).Status;
     fuzz::Require(load == (applied ? DataFileLoad::Loaded : DataFileLoad::Refused), "the file on disk loads alike");
     fuzz::Require(loadedControl.ZoneCount == control.ZoneCount, "the file on disk gives the same zone count");
     for (int n = 1; n <= FieldCount; ++n)

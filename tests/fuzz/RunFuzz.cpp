@@ -43,13 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Session session;
     MemorySheet sheet;
     testing::RecordingHost host;
-    if (!ApplyDataFile(fuzz::DataFileLines(data, size), "fuzz.dat", sheet, session.Control, host)) return -1;
+    if (ApplyDataFile(fuzz::DataFileLines(data, size), "fuzz.dat", sheet, session.Control).Status !=
+        DataFileLoad::Loaded)
+        return -1;
 
     const auto layers = TextToInt(sheet.text(36));
     if (!(Increments(sheet) <= MostIncrements) || (layers && *layers > MostLayers)) return -1;
     sheet.setText(SaveFileNameField, fuzz::ScratchDirectory() + "/result.txt");
 
-    const RunOutcome outcome = RunCommand(sheet, session, host);
+    const RunOutcome outcome = RunCommand(sheet, session, host).Outcome;
     fuzz::Require((outcome == RunOutcome::Finished) == (host.finishDialogs == 1), "only a finished run says so");
     const auto cursor = std::find_if(host.events.rbegin(), host.events.rend(),
                                      [](const std::string& e) { return e == "busy" || e == "normal"; });

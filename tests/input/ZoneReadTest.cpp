@@ -79,10 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{1, "0", "1e-9", "Value of Coating Thickness is not correct"},
         CheckCase{2, "0", "1e-9", "Value of Base Film Thickness is not correct"},
         CheckCase{3, "0", "1e-9", "Value of Weight Ratio of Solvent in Mixture is not correct"},
+        CheckCase{3, "1", "0.999999", "Value of Weight Ratio of Solvent in Mixture is not correct"},
         CheckCase{4, "0", "1e-9", "Value of Spped is not correct"},
         CheckCase{5, "0", "0.001", "Value of Initial Temperature is not correct"},
         CheckCase{6, "0", "0.001", "Value of Zone Length is not correct"},
         CheckCase{9, "-1e-9", "0", "Value of Molar Ratio of Solvent in Gas is not correct"},
+        CheckCase{9, "1", "0.999999", "Value of Molar Ratio of Solvent in Gas is not correct"},
         CheckCase{14, "0", "1e-9", "Value of Density of Coating Mixture is not correct"},
         CheckCase{36, "9", "10", "N should be 10 or more"},
         CheckCase{36, "25", "24", "N should be 24 or less"},
@@ -102,8 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ZoneReadTest, ValuesNeverRefusedPass) {
     sheet.setText(7, "-50");   // outer temperatures have no bound
     sheet.setText(8, "-50");
-    sheet.setText(3, "1.5");   // no upper bounds on ratios
-    sheet.setText(9, "2");
     sheet.setText(18, "1e6");  // correlation constants are taken as they are
     EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
 }
@@ -246,6 +246,8 @@ TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage) {
     const Case cases[] = {
         {2, 0, "0", "Value of Zone Length [Zone 2] is not correct"},
         {2, 3, "-0.1", "Value of Molar Ratio of Solvent in Gas [Zone 2] is not correct"},
+        {2, 3, "1", "Value of Molar Ratio of Solvent in Gas [Zone 2] is not correct"},
+        {7, 3, "1.0", "Value of Molar Ratio of Solvent in Gas [Zone 7] is not correct"},
         {2, 5, "0", "Value of Heat Transfer Coefficient (2) [Zone 2] is not correct"},
         {2, 1, "", "Input value is not correct!"},
         {3, 0, "-5", "Value of Zone Length [Zone 3] is not correct"},
@@ -256,7 +258,7 @@ TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage) {
     for (const Case& c : cases) {
         MemorySheet fresh;
         for (int zone = 5; zone <= 12; ++zone) {
-            for (int i = 0; i < 6; ++i) fresh.setText(ZoneField(zone, i), "10");
+            for (int i = 0; i < 6; ++i) fresh.setText(ZoneField(zone, i), i == 3 ? "0.1" : "10");
         }
         fresh.setText(c.zone == 2 ? zone2Fields[c.field] : ZoneField(c.zone, c.field), c.text);
         ZoneRead read;
@@ -269,6 +271,33 @@ TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage) {
         EXPECT_TRUE(Is(read, ReadVerdict::Refused, c.message));
         EXPECT_FALSE(control.InputsValid);
     }
+}
+
+// The hottest source the web may approach: set afresh by every zone-1 read from the
+// initial temperature, the solvent's boiling point and the zone-1 gases, raised by each
+// later zone's gases, never lowered within a run.
+TEST_F(ZoneReadTest, HottestSourceFollowsTheZonesRead) {
+    ASSERT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
+    EXPECT_EQ(p.HottestSource, 1261.46 / 4.18295 - 221.982);
+    EXPECT_NEAR(p.HottestSource, 79.5898, 1e-4);
+
+    sheet.setText(11, "250");  // zone 2, coating side
+    ASSERT_TRUE(Is(ReadZone2(sheet), ReadVerdict::Passed));
+    EXPECT_EQ(p.HottestSource, 250.0);
+    MemorySheet cooler;
+    cooler.setText(ZoneField(3, 2), "120");  // zone 3, film side
+    CopyTable(cooler);
+    ASSERT_TRUE(Is(ReadTableZone(3), ReadVerdict::Passed));
+    EXPECT_EQ(p.HottestSource, 250.0);
+
+    // The next run starts again from its own zone 1.
+    sheet.setText(5, "95");
+    ASSERT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
+    EXPECT_EQ(p.HottestSource, 95.0);
+    sheet.setText(5, "20");
+    sheet.setText(8, "130");
+    ASSERT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
+    EXPECT_EQ(p.HottestSource, 130.0);
 }
 
 TEST_F(LaterZoneTest, KeepsARunningIncrementTotal) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "engine/RunParameters.h"
 
 namespace velmora::testing {
@@ -45,10 +47,12 @@ inline TRunParameters DefaultRunParameters()
     p.HeatTransCoeff2 = 9.0;
     p.ResultFileName = "result.txt";
     DeriveZoneValues(p);
+    p.HottestSource = p.VaporPressureB / p.VaporPressureA - p.VaporPressureC;  // the solvent's boiling point
     return p;
 }
 
-// Replaces the per-zone fields as a zone read does, derived values included.
+// Replaces the per-zone fields as a zone read does, derived values included; the
+// hottest source rises to the zone's gases.
 inline void SetZone(TRunParameters& p, double length, double gas1, double gas2, double gasMolarRatio,
                     double heatCoeff1, double heatCoeff2)
 {
@@ -59,6 +63,7 @@ inline void SetZone(TRunParameters& p, double length, double gas1, double gas2, 
     p.HeatTransCoeff1 = heatCoeff1;
     p.HeatTransCoeff2 = heatCoeff2;
     DeriveZoneValues(p);
+    p.HottestSource = std::max({p.HottestSource, gas1, gas2});
 }
 
 inline void SetLayers(TRunParameters& p, int layers)
