@@ -1,7 +1,10 @@
 #include "input/FieldTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <charconv>
+#include <string>
 
 namespace velmora {
 namespace {
@@ -38,49 +41,55 @@ constexpr int FixedFieldCount = 37;
 
 constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
     // First page: zone 1, zone 2, accuracy, save file name.
-    {1, P::Zone1, Zone1, 0, "  Coating Thickness (cm)", "", "0.0143", true},
-    {2, P::Zone1, Zone1, 1, "  Base Film Thickness (cm)", "", "0.01", true},
-    {3, P::Zone1, Zone1, 2, "  Weight Ratio of Solvent in Mixture", "", "0.6", true},
-    {4, P::Zone1, Zone1, 3, "  Speed (m/min)", "", "0.8", true},
-    {5, P::Zone1, Zone1, 4, "  Initial Temperature (℃)", "", "20.0", true},
-    {6, P::Zone1, Zone1, 5, LengthLabel, "", "180.0", true},
-    {7, P::Zone1, Zone1, 6, Outer1Label, "", "20.0", true},
-    {8, P::Zone1, Zone1, 7, Outer2Label, "", "20.0", true},
-    {9, P::Zone1, Zone1, 8, MolarLabel, "", "0.0", true},
-    {27, P::Zone1, Zone1, 9, Coeff1Label, "", "9.0", true},
-    {28, P::Zone1, Zone1, 10, Coeff2Label, "", "9.0", true},
-    {10, P::Zone1, Zone2, 0, LengthLabel, "", "100.0", true},
-    {11, P::Zone1, Zone2, 1, Outer1Label, "", "40.0", true},
-    {12, P::Zone1, Zone2, 2, Outer2Label, "", "40.0", true},
-    {13, P::Zone1, Zone2, 3, MolarLabel, "", "0.0", true},
-    {29, P::Zone1, Zone2, 4, Coeff1Label, "", "40.0", true},
-    {30, P::Zone1, Zone2, 5, Coeff2Label, "", "9.0", true},
-    {36, P::Zone1, Accuracy, 0, "  Number of Layers", "", "10", true},
-    {37, P::Zone1, Accuracy, 1, "  Increment of z (cm)", "", "5.0", true},
-    {34, P::Zone1, SaveFile, 0, "", "", "result.txt", true},
+    {1, P::Zone1, Zone1, 0, "  Coating Thickness (cm)", "", "0.0143", true, "coating_thickness"},
+    {2, P::Zone1, Zone1, 1, "  Base Film Thickness (cm)", "", "0.01", true, "film_thickness"},
+    {3, P::Zone1, Zone1, 2, "  Weight Ratio of Solvent in Mixture", "", "0.6", true, "solvent_weight_ratio"},
+    {4, P::Zone1, Zone1, 3, "  Speed (m/min)", "", "0.8", true, "speed"},
+    {5, P::Zone1, Zone1, 4, "  Initial Temperature (℃)", "", "20.0", true, "initial_temperature"},
+    {6, P::Zone1, Zone1, 5, LengthLabel, "", "180.0", true, "zone1_length"},
+    {7, P::Zone1, Zone1, 6, Outer1Label, "", "20.0", true, "zone1_gas_temperature1"},
+    {8, P::Zone1, Zone1, 7, Outer2Label, "", "20.0", true, "zone1_gas_temperature2"},
+    {9, P::Zone1, Zone1, 8, MolarLabel, "", "0.0", true, "zone1_gas_molar_ratio"},
+    {27, P::Zone1, Zone1, 9, Coeff1Label, "", "9.0", true, "zone1_heat_coeff1"},
+    {28, P::Zone1, Zone1, 10, Coeff2Label, "", "9.0", true, "zone1_heat_coeff2"},
+    {10, P::Zone1, Zone2, 0, LengthLabel, "", "100.0", true, "zone2_length"},
+    {11, P::Zone1, Zone2, 1, Outer1Label, "", "40.0", true, "zone2_gas_temperature1"},
+    {12, P::Zone1, Zone2, 2, Outer2Label, "", "40.0", true, "zone2_gas_temperature2"},
+    {13, P::Zone1, Zone2, 3, MolarLabel, "", "0.0", true, "zone2_gas_molar_ratio"},
+    {29, P::Zone1, Zone2, 4, Coeff1Label, "", "40.0", true, "zone2_heat_coeff1"},
+    {30, P::Zone1, Zone2, 5, Coeff2Label, "", "9.0", true, "zone2_heat_coeff2"},
+    {36, P::Zone1, Accuracy, 0, "  Number of Layers", "", "10", true, "layers"},
+    {37, P::Zone1, Accuracy, 1, "  Increment of z (cm)", "", "5.0", true, "z_increment"},
+    {34, P::Zone1, SaveFile, 0, "", "", "result.txt", true, "result_file"},
     // Last page: the general conditions; the correlations are spelled out as formula lines.
-    {14, P::General, Coating, 0, "  Density (g/cm3)", "", "1.0", true},
-    {15, P::General, Coating, 1, "  Specific Heat (cal/g.℃)", "", "0.4", true},
-    {16, P::General, Coating, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.0005", true},
-    {17, P::General, Coating, 3, "  Diffusion Coefficient Dpsc = ", "", "0.001", false},
-    {18, P::General, Coating, 3, " * Exp( ", " /( T + 273.0)) ", "-2000.0", false},
-    {19, P::General, Coating, 4, "  Critical Weight Ratio  ωg = ", "", "0.25", false},
-    {20, P::General, Coating, 4, " n = ", "", "-0.0213", false},
-    {21, P::General, Coating, 4, "  * T +  ", "", "2.92", false},
-    {35, P::General, Coating, 5, "  h/kx = ", "", "10.0", true},
-    {22, P::General, BaseFilm, 0, "  Density (g/cm3)", "", "1.37", true},
-    {23, P::General, BaseFilm, 1, "  Specific Heat (cal/g.℃)", "", "0.3", true},
-    {24, P::General, BaseFilm, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.00069", true},
-    {25, P::General, Solvent, 0, "  Heat of Vaporization (cal/mol)", "", "7600.0", false},
-    {26, P::General, Solvent, 1, "  Molar Weight of Solvent (g/mol)", "", "72.1", false},
-    {31, P::General, Solvent, 2, "  Vapor Pressure (atm)  log10 Ps = ", "", "4.18295", false},
-    {32, P::General, Solvent, 2, "- (", "", "1261.46", false},
-    {33, P::General, Solvent, 2, "/( T + ", " )) ", "221.982", false},
+    {14, P::General, Coating, 0, "  Density (g/cm3)", "", "1.0", true, "coating_density"},
+    {15, P::General, Coating, 1, "  Specific Heat (cal/g.℃)", "", "0.4", true, "coating_specific_heat"},
+    {16, P::General, Coating, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.0005", true, "coating_conductivity"},
+    {17, P::General, Coating, 3, "  Diffusion Coefficient Dpsc = ", "", "0.001", false, "diffusion_c1"},
+    {18, P::General, Coating, 3, " * Exp( ", " /( T + 273.0)) ", "-2000.0", false, "diffusion_c2"},
+    {19, P::General, Coating, 4, "  Critical Weight Ratio  ωg = ", "", "0.25", false, "critical_weight_ratio"},
+    {20, P::General, Coating, 4, " n = ", "", "-0.0213", false, "exponent_slope"},
+    {21, P::General, Coating, 4, "  * T +  ", "", "2.92", false, "exponent_intercept"},
+    {35, P::General, Coating, 5, "  h/kx = ", "", "10.0", true, "h_over_kx"},
+    {22, P::General, BaseFilm, 0, "  Density (g/cm3)", "", "1.37", true, "film_density"},
+    {23, P::General, BaseFilm, 1, "  Specific Heat (cal/g.℃)", "", "0.3", true, "film_specific_heat"},
+    {24, P::General, BaseFilm, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.00069", true, "film_conductivity"},
+    {25, P::General, Solvent, 0, "  Heat of Vaporization (cal/mol)", "", "7600.0", false, "heat_of_vaporization"},
+    {26, P::General, Solvent, 1, "  Molar Weight of Solvent (g/mol)", "", "72.1", false, "solvent_molar_weight"},
+    {31, P::General, Solvent, 2, "  Vapor Pressure (atm)  log10 Ps = ", "", "4.18295", false, "vapor_pressure_a"},
+    {32, P::General, Solvent, 2, "- (", "", "1261.46", false, "vapor_pressure_b"},
+    {33, P::General, Solvent, 2, "/( T + ", " )) ", "221.982", false, "vapor_pressure_c"},
 }};
+
+// The six readable keys of zone k: zone<k>_length and so on.
+constexpr std::array<std::string_view, 6> ZoneKeySuffixes = {"_length",           "_gas_temperature1",
+                                                             "_gas_temperature2", "_gas_molar_ratio",
+                                                             "_heat_coeff1",      "_heat_coeff2"};
 
 struct Tables {
     std::array<FieldInfo, FieldCount> ordered{};     // display order
     std::array<const FieldInfo*, FieldCount + 1> byNumber{};
+    std::array<std::string, 6 * 12> zoneKeys;        // the keys of zones 3 ... 14, which ordered points into
 
     Tables() {
         int next = 0;
@@ -92,7 +101,9 @@ struct Tables {
             const SheetPage page = zone <= 8 ? P::Zone2 : P::Zone3;
             for (int i = 0; i < 6; ++i) {
                 const std::string_view def = zone <= 4 ? TableZoneDefaults[zone - 3][i] : "";
-                ordered[next++] = {ZoneField(zone, i), page, ZoneGroups[zone - 3], i, ZoneLabels[i], "", def, true};
+                std::string& key = zoneKeys[6 * (zone - 3) + i];
+                key = "zone" + std::to_string(zone) + std::string(ZoneKeySuffixes[i]);
+                ordered[next++] = {ZoneField(zone, i), page, ZoneGroups[zone - 3], i, ZoneLabels[i], "", def, true, key};
             }
         }
         for (const FieldInfo& f : FixedFields) {
@@ -127,6 +138,27 @@ std::span<const FieldInfo> SheetFields() { return TheTables().ordered; }
 const FieldInfo& Field(int number) {
     assert(number >= 1 && number <= FieldCount);
     return *TheTables().byNumber[number];
+}
+
+std::optional<int> FieldByKey(std::string_view key) {
+    if (key.size() > 4 && key.substr(0, 4) == "Edit") {
+        int number = 0;
+        const auto [end, error] = std::from_chars(key.data() + 4, key.data() + key.size(), number);
+        if (error == std::errc{} && end == key.data() + key.size() && number >= 1 && number <= FieldCount &&
+            key[4] != '0')
+            return number;
+        return std::nullopt;
+    }
+    for (const FieldInfo& f : SheetFields()) {
+        if (f.Key == key) return f.Number;
+    }
+    return std::nullopt;
+}
+
+std::string DefaultText(const FieldInfo& field, char decimalSeparator) {
+    std::string text(field.DefaultText);
+    if (field.Number != SaveFileNameField) std::replace(text.begin(), text.end(), '.', decimalSeparator);
+    return text;
 }
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace velmora {
@@ -21,6 +23,7 @@ struct FieldInfo {
     std::string_view Suffix;      // text right of the field on a formula line, else empty
     std::string_view DefaultText;
     bool Enabled;
+    std::string_view Key;         // short readable name for the command line: "speed", "zone2_length"
 };
 
 // Caption of each page of the notebook, in page order.
@@ -31,6 +34,13 @@ std::span<const FieldInfo> SheetFields();
 
 // The field Edit<number>; number must be 1 ... 109.
 const FieldInfo& Field(int number);
+
+// The field a command-line key names: "EditN" (N = 1 ... 109) or a readable key.
+std::optional<int> FieldByKey(std::string_view key);
+
+// The default text of a field with numbers written with the given decimal separator
+// (the result file name is not a number and stays as it is).
+std::string DefaultText(const FieldInfo& field, char decimalSeparator);
 
 // Zone k (3 ... 14): its i-th field (i = 0 ... 5: length, outer temperature 1 and 2,
 // molar ratio of solvent in gas, heat-transfer coefficient 1 and 2).

@@ -4,8 +4,8 @@
 
 namespace velmora {
 
-MemorySheet::MemorySheet() {
-    for (const FieldInfo& f : SheetFields()) texts_[f.Number] = std::string(f.DefaultText);
+MemorySheet::MemorySheet(char decimalSeparator) {
+    for (const FieldInfo& f : SheetFields()) texts_[f.Number] = DefaultText(f, decimalSeparator);
 }
 
 std::string MemorySheet::text(int field) const { return texts_.at(field); }

@@ -18,10 +18,11 @@ public:
     virtual bool isEnabled(int field) const = 0;
 };
 
-// An input sheet held in memory, opening with the default texts of the field table.
+// An input sheet held in memory, opening with the default texts of the field table,
+// their numbers written with the given decimal separator.
 class MemorySheet final : public InputSheet {
 public:
-    MemorySheet();
+    explicit MemorySheet(char decimalSeparator = '.');
 
     std::string text(int field) const override;
     void setText(int field, const std::string& text) override;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/Faults.h"
@@ -11,15 +12,25 @@ namespace velmora {
 
 namespace {
 
-// Every stage after the head continues a file that the head created; if it has
-// gone meanwhile, appending must fail rather than start a new, headless file.
-std::FILE* OpenExistingForAppend(const std::string& path)
+// Opens the result file for writing. Every stage after the head continues a file that
+// the head created; if it has gone meanwhile, appending must fail rather than start a new,
+// headless file. A pipe or a socket is no result file: opening one would wait for a
+// reader, so it is opened without waiting and refused (devices such as /dev/full are
+// files to write to and stay allowed).
+std::FILE* OpenResultFile(const std::string& path, ResultFile::Mode mode)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int flags = mode == ResultFile::Mode::Create ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_APPEND;
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         return nullptr;
     }
-    std::FILE* file = ::fdopen(fd, "ab");
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)
+        || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, mode == ResultFile::Mode::Create ? "wb" : "ab");
     if (file == nullptr) {
         ::close(fd);
     }
@@ -55,7 +66,7 @@ bool ResultFile::Open(const std::string& path, Mode mode)
         std::fclose(file_);
         file_ = nullptr;
     }
-    file_ = mode == Mode::Create ? std::fopen(path.c_str(), "wb") : OpenExistingForAppend(path);
+    file_ = OpenResultFile(path, mode);
     if (file_ == nullptr) {
         return false;
     }

@@ -248,7 +248,7 @@ QWidget* TForm1::addFormulaLine(std::span<const FieldInfo* const> pieces, QWidge
 }
 
 QLineEdit* TForm1::addField(const FieldInfo& field, QWidget& parent) {
-    auto* edit = new QLineEdit(fromUtf8(field.DefaultText), &parent);
+    auto* edit = new QLineEdit(QString::fromStdString(velmora::DefaultText(field, session_.DecimalSeparator)), &parent);
     edit->setObjectName(QStringLiteral("Edit%1").arg(field.Number));
     edit->setFont(PixelFont(13));
     edit->setFixedHeight(RowHeight - 2);

@@ -1,9 +1,14 @@
 // The velmora command as a user runs it: arguments, exit status, stdout and stderr.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
+#include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,10 +40,10 @@ std::string Quote(const std::string& s) {
     return quoted + "'";
 }
 
-// Runs velmora with the given arguments in dir, with a neutral locale.
-Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args) {
+// Runs velmora with the given arguments in dir, in the given locale.
+Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args, const std::string& locale = "C") {
     std::string command = "cd ";
-    for (const std::string& piece : {Quote(dir.path().string()), std::string(" && LC_ALL=C "), Quote(VELMORA_CLI)}) {
+    for (const std::string& piece : {Quote(dir.path().string()), " && LC_ALL=" + Quote(locale) + " ", Quote(VELMORA_CLI)}) {
         command += piece;
     }
     for (const std::string& a : args) command.append(" ").append(Quote(a));
@@ -78,6 +83,95 @@ TEST(VelmoraCommand, RunsTheDefaultCaseIntoResultTxt) {
     EXPECT_EQ(o.out, Finish);
     EXPECT_EQ(o.err, "");
     EXPECT_TRUE(SameText(ReadBytes(dir.file("result.txt")), ReadBytes(VELMORA_TEST_DATA_DIR "/default-result.txt")));
+}
+
+// Numbers are read and written with "." in any locale; --decimal-comma reads ",".
+TEST(VelmoraCommand, RunsTheSameInAnyLocale) {
+    TempDir dir;
+    WriteBytes(dir.file("defaults.txt"), DataFile());
+    const std::string reference = ReadBytes(VELMORA_TEST_DATA_DIR "/default-result.txt");
+    for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        // The locale must exist, or the run would fall back to C and prove nothing.
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << "scripts/install-deps.sh generates it";
+        std::setlocale(LC_ALL, "C");
+        EXPECT_EQ(Velmora(dir, {"run", "defaults.txt", "-o", "out.txt"}, locale).status, 0);
+        EXPECT_TRUE(SameText(ReadBytes(dir.file("out.txt")), reference));
+    }
+    std::string comma = DataFile();
+    std::replace(comma.begin(), comma.end(), '.', ',');
+    WriteBytes(dir.file("comma.txt"), comma);
+    const Outcome o = Velmora(dir, {"run", "comma.txt", "--decimal-comma", "--set", "speed=0,8", "-o", "comma-out.txt"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string commaReference = reference;
+    for (std::size_t at = 0; (at = commaReference.find_first_of("0123456789", at)) != std::string::npos;) {
+        const std::size_t end = commaReference.find_first_not_of("0123456789", at);
+        if (end != std::string::npos && commaReference[end] == '.' && end + 1 < commaReference.size() &&
+            std::isdigit(static_cast<unsigned char>(commaReference[end + 1])))
+            commaReference[end] = ',';
+        at = end == std::string::npos ? end : end + 1;
+    }
+    EXPECT_TRUE(SameText(ReadBytes(dir.file("comma-out.txt")), commaReference));
+}
+
+// --set changes a field after the data file is read, by EditN or by its readable key.
+TEST(VelmoraCommand, SetOverridesAFieldByName) {
+    TempDir dir;
+    WriteBytes(dir.file("fast.txt"), DataFile({{21, "10"}}));  // line 21: speed
+    ASSERT_EQ(Velmora(dir, {"run", "fast.txt", "-o", "file.txt"}).status, 0);
+    ASSERT_EQ(Velmora(dir, {"run", "--set", "Edit4=10", "-o", "edit.txt"}).status, 0);
+    ASSERT_EQ(Velmora(dir, {"run", "--set", "speed=3", "fast.txt", "--set", "speed=10", "-o", "key.txt"}).status, 0);
+    EXPECT_TRUE(SameText(ReadBytes(dir.file("edit.txt")), ReadBytes(dir.file("file.txt"))));
+    EXPECT_TRUE(SameText(ReadBytes(dir.file("key.txt")), ReadBytes(dir.file("file.txt"))));
+
+    const std::pair<std::vector<std::string>, std::string> refusals[] = {
+        {{"run", "--set", "sped=10"}, "unknown field 'sped'"},
+        {{"run", "--set", "Edit110=1"}, "unknown field 'Edit110'"},
+        {{"run", "--set", "vapor_pressure_a=4"}, "'vapor_pressure_a' is a constant"},
+        {{"run", "--set", "speed"}, "expected KEY=VALUE"},
+        {{"run", "--set"}, "--set needs a value"},
+    };
+    for (const auto& [args, problem] : refusals) {
+        const Outcome o = Velmora(dir, args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(problem), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("result.txt")));
+}
+
+// The result file is created anew, so it must never be the data file: not by name, not
+// through a link, not as the default result.txt.
+TEST(VelmoraCommand, NeverWritesOverItsDataFile) {
+    TempDir dir;
+    const std::string data = DataFile();
+    WriteBytes(dir.file("d.dat"), data);
+    WriteBytes(dir.file("result.txt"), data);
+    std::filesystem::create_symlink(dir.file("d.dat"), dir.file("link.dat"));
+    std::filesystem::create_directory(dir.file("sub"));
+    const std::vector<std::string> cases[] = {
+        {"run", "d.dat", "-o", "d.dat"},
+        {"run", "result.txt"},
+        {"run", "d.dat", "-o", "link.dat"},
+        {"run", "sub/../d.dat", "-o", dir.file("d.dat")},
+        {"run", "d.dat", "--set", "result_file=d.dat"},
+    };
+    for (const auto& args : cases) {
+        const Outcome o = Velmora(dir, args);
+        EXPECT_EQ(o.status, 2) << args[1];
+        EXPECT_NE(o.err.find("is the data file"), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_EQ(ReadBytes(dir.file("d.dat")), data);
+    EXPECT_EQ(ReadBytes(dir.file("result.txt")), data);
+}
+
+// A pipe under the result file's name would block the run until something reads it.
+TEST(VelmoraCommand, RefusesAPipeAsResultFileAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const Outcome o = Velmora(dir, {"run", "-o", "pipe"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, "File can not open!\n");
 }
 
 TEST(VelmoraCommand, RunsADataFileIntoTheNamedResult) {

@@ -8,7 +8,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "ReportTestSupport.h"
 #include "engine/Faults.h"
@@ -150,6 +155,34 @@ TEST(ResultFileOpen, FailsWithoutTouchingTheDisk)
     EXPECT_FALSE(file.Open(dir.file("absent.txt"), ResultFile::Mode::Append));
     EXPECT_FALSE(std::filesystem::exists(dir.file("absent.txt")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+// A pipe or a socket under the result file's name is refused at once, whether or not
+// something reads it; a pipe that nobody reads would otherwise block the run forever.
+TEST(ResultFileOpen, RefusesPipesAndSocketsWithoutWaiting)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = dir.file("socket.txt");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    for (const auto mode : {ResultFile::Mode::Create, ResultFile::Mode::Append}) {
+        ResultFile file;
+        EXPECT_FALSE(file.Open(fifo, mode));
+        EXPECT_FALSE(file.Open(socketPath, mode));
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // now the pipe has a reader
+        ASSERT_GE(reader, 0);
+        EXPECT_FALSE(file.Open(fifo, mode));
+        ::close(reader);
+    }
+    ::close(listener);
 }
 
 }  // namespace

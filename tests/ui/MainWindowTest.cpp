@@ -68,6 +68,7 @@ private slots:
     void cancelledOpenDialogAsksAgain();
     void disabledFieldsIgnoreKeys_data();
     void disabledFieldsIgnoreKeys();
+    void commaLocaleShowsAndRunsItsDefaults();
 
 private:
     QLineEdit* edit(int field) const;
@@ -312,6 +313,22 @@ void MainWindowTests::disabledFieldsIgnoreKeys() {
     QTest::keyClicks(e, QStringLiteral("9"));
 
     QCOMPARE(e->text(), Field(field).Enabled ? defaultText(field) + "9" : defaultText(field));
+}
+
+// Under a locale that writes decimals with a comma, every default text (the constants
+// of the general page included) is shown with it, and the defaults run as they stand.
+void MainWindowTests::commaLocaleShowsAndRunsItsDefaults() {
+    form_.reset();
+    session_->DecimalSeparator = ',';
+    form_ = std::make_unique<TForm1>(*session_, *dialogs_);
+    form_->show();
+    QCOMPARE(edit(1)->text(), QStringLiteral("0,0143"));
+    QCOMPARE(edit(31)->text(), QStringLiteral("4,18295"));
+    QCOMPARE(edit(34)->text(), QStringLiteral("result.txt"));
+    QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+    QCOMPARE(dialogs_->messages, QStringList());
+    QCOMPARE(dialogs_->finishes, 1);
+    QVERIFY(readAll(resultPath()).contains("Coating Thickness                   (cm) =  0,01430"));
 }
 
 int main(int argc, char* argv[]) {

@@ -1,0 +1,85 @@
+#pragma once
+
+// What the commands of the velmora program share: exit statuses, the console host,
+// argument reading and the inputs of a case (defaults or a data file, then --set).
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Host.h"
+#include "app/Session.h"
+#include "input/InputSheet.h"
+
+namespace velmora::cli {
+
+enum ExitStatus { Finished = 0, Refused = 1, UsageError = 2, Failed = 3 };
+
+// A command line that cannot be carried out as given; what() names the problem.
+class BadUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Messages the window would show go to stderr, one a line; a completed run says so on stdout.
+class ConsoleHost final : public Host {
+public:
+    void ShowMessage(const std::string& text) override;
+    void SetBusyCursor(bool) override {}
+    void ShowFinishDialog() override;
+    void RefreshFileList() override {}
+    std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
+};
+
+// The arguments after the command's name, read one by one.
+class Arguments {
+public:
+    explicit Arguments(std::vector<std::string_view> args) : args_(std::move(args)) {}
+
+    bool Done() const { return next_ >= args_.size(); }
+    std::string_view Next() { return args_[next_++]; }
+    // The argument after an option that takes one.
+    std::string Value(std::string_view option);
+
+private:
+    std::vector<std::string_view> args_;
+    std::size_t next_ = 0;
+};
+
+// One --set KEY=VALUE: the field the key names, and its new text.
+struct FieldOverride {
+    int Field = 0;
+    std::string Value;
+};
+
+// Reads KEY=VALUE; the key is EditN or a readable key of an enabled field.
+// Throws BadUsage naming what is wrong.
+FieldOverride ParseOverride(std::string_view text);
+
+// The inputs of one case: the defaults or a data file, then the --set overrides, with
+// numbers written with "." unless --decimal-comma is given.
+struct CaseInputs {
+    std::optional<std::string> DataFile;
+    std::vector<FieldOverride> Overrides;
+    char DecimalSeparator = '.';
+
+    // Takes the argument just read (and the value after it) when it belongs to the case:
+    // --set, --decimal-comma or the data file. False when it is not one of these.
+    bool Take(std::string_view arg, Arguments& args);
+
+    // Loads the case into the sheet as the window's "Input Data File" command would, then
+    // applies the overrides. The exit status when the data file was refused or unreadable
+    // (the host has shown why).
+    std::optional<int> Load(InputSheet& sheet, Session& session, Host& host) const;
+};
+
+// True when the option is a help request.
+bool IsHelp(std::string_view arg);
+
+// Tells the user what is wrong with the command line, with the command's usage line and
+// where to find more; returns the usage error status.
+int ReportBadUsage(std::string_view command, const BadUsage& problem, std::string_view usage);
+
+}  // namespace velmora::cli
