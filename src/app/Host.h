@@ -8,7 +8,8 @@ namespace velmora {
 // What the run command and the data-file command need from whoever hosts them:
 // the window (message boxes, cursors, dialogs), the command line (stderr/stdout),
 // or a test (a recording). The core never talks to a user interface any other way.
-class Host {
+class Host
+{
 public:
     virtual ~Host() = default;
 

@@ -14,19 +14,28 @@ constexpr const char* CannotWriteRows = "Can not write result to file";
 
 // A failure that ends the run command with one message: a zone read's refusal, a
 // result file that cannot be opened.
-struct CommandEnd {
+struct CommandEnd
+{
     RunOutcome Outcome;
     std::string Message;
 };
 
 // One run of the command: the reads, the march and, when a result file is kept, the
 // file's sections, in the order the user sees them happen.
-class ZoneRun final : public MarchListener {
+class ZoneRun final : public MarchListener
+{
 public:
     ZoneRun(const InputSheet& sheet, Session& session, Host& host, bool writeFile, RunResult& result)
-        : sheet_(sheet), session_(session), host_(host), writeFile_(writeFile), result_(result) {}
+        : sheet_(sheet),
+          session_(session),
+          host_(host),
+          writeFile_(writeFile),
+          result_(result)
+    {
+    }
 
-    RunOutcome Run() {
+    RunOutcome Run()
+    {
         host_.SetBusyCursor(true);
         try {
             RunZones();
@@ -45,14 +54,18 @@ public:
         return RunOutcome::Finished;
     }
 
-    void ZoneStarted(int zone) override {
-        if (!host_.Progress(zone, 0.0)) throw MarchCancelled();
+    void ZoneStarted(int zone) override
+    {
+        if (!host_.Progress(zone, 0.0)) {
+            throw MarchCancelled();
+        }
         if (writeFile_ && !WriteResultsHead(Parameters().ResultFileName)) {
             throw CommandEnd{RunOutcome::FileNotOpened, FileCannotOpen};
         }
     }
 
-    void NonConvergence(int zone, double z) override {
+    void NonConvergence(int zone, double z) override
+    {
         result_.Record.NonConvergences.push_back({zone, z});
         Show(NonConvergenceMessage);
     }
@@ -63,23 +76,31 @@ private:
     TRunParameters& Parameters() { return session_.RunParameters; }
     char Separator() const { return session_.DecimalSeparator; }
 
-    void Show(const std::string& message) {
+    void Show(const std::string& message)
+    {
         result_.Messages.push_back(message);
         host_.ShowMessage(message);
     }
 
-    void Check(const ZoneRead& read) {
-        if (!read.Passed()) throw CommandEnd{RunOutcome::Refused, read.Message};
+    void Check(const ZoneRead& read)
+    {
+        if (!read.Passed()) {
+            throw CommandEnd{RunOutcome::Refused, read.Message};
+        }
     }
 
-    void Opened(bool opened) {
-        if (opened) return;
+    void Opened(bool opened)
+    {
+        if (opened) {
+            return;
+        }
         session_.Control.InputsValid = false;
         throw CommandEnd{RunOutcome::FileNotOpened, FileCannotOpen};
     }
 
     // Copies the zone's history rows into the record and appends them to the file.
-    void RecordRows(int zone, int firstRow, int lastRow) {
+    void RecordRows(int zone, int firstRow, int lastRow)
+    {
         const std::size_t first = result_.Record.Rows.size();
         RecordZone(result_.Record, Parameters(), *session_.State, zone, firstRow, lastRow);
         if (writeFile_ && !WriteResultRows(Parameters().ResultFileName, result_.Record, first, Separator())) {
@@ -87,24 +108,33 @@ private:
         }
     }
 
-    void RunZones() {
+    void RunZones()
+    {
         TRunParameters& p = Parameters();
         TSimulationState& state = *session_.State;
         TRunControl& control = session_.Control;
 
         control.CurrentZone = 1;
         Check(ReadZone1Inputs(sheet_, Separator(), p, control));
-        if (writeFile_) Opened(WriteEchoHead(p.ResultFileName, p, Separator()));
+        if (writeFile_) {
+            Opened(WriteEchoHead(p.ResultFileName, p, Separator()));
+        }
         MarchFirstZone(p, state, *this);
         RecordRows(1, 0, state.ZoneStartRow);
-        if (state.RunHalted) return;
+        if (state.RunHalted) {
+            return;
+        }
 
         control.CurrentZone = 2;
         Check(ReadZone2Inputs(sheet_, Separator(), p, control));
-        if (writeFile_) Opened(AppendZoneEcho(p.ResultFileName, p, 2, Separator()));
+        if (writeFile_) {
+            Opened(AppendZoneEcho(p.ResultFileName, p, 2, Separator()));
+        }
         MarchLaterZone(p, state, 2, *this);
         RecordRows(2, state.ZoneStartRow, state.ZoneEndRow);
-        if (state.RunHalted) return;
+        if (state.RunHalted) {
+            return;
+        }
 
         // Consecutive zones share their boundary row: each table starts where the last ended.
         CopyZoneTable(sheet_, Separator(), session_.ZoneTable, control);
@@ -112,10 +142,14 @@ private:
             state.ZoneStartRow = state.ZoneEndRow;
             control.CurrentZone = zone;
             Check(ReadTableZoneInputs(zone, session_.ZoneTable, Separator(), p, control));
-            if (writeFile_) Opened(AppendZoneEcho(p.ResultFileName, p, zone, Separator()));
+            if (writeFile_) {
+                Opened(AppendZoneEcho(p.ResultFileName, p, zone, Separator()));
+            }
             MarchLaterZone(p, state, zone, *this);
             RecordRows(zone, state.ZoneStartRow, state.ZoneEndRow);
-            if (state.RunHalted) return;
+            if (state.RunHalted) {
+                return;
+            }
         }
     }
 
@@ -127,7 +161,8 @@ private:
 };
 
 // A host for runs nobody watches: every message is kept in the run's result.
-class SilentHost final : public Host {
+class SilentHost final : public Host
+{
 public:
     void ShowMessage(const std::string&) override {}
     void SetBusyCursor(bool) override {}
@@ -138,26 +173,32 @@ public:
 
 }  // namespace
 
-RunResult RunCommand(const InputSheet& sheet, Session& session, Host& host) {
+RunResult RunCommand(const InputSheet& sheet, Session& session, Host& host)
+{
     RunResult result;
     result.Outcome = ZoneRun(sheet, session, host, true, result).Run();
     return result;
 }
 
-RunResult RunCase(const InputSheet& sheet, Session& session) {
+RunResult RunCase(const InputSheet& sheet, Session& session)
+{
     SilentHost host;
     RunResult result;
     result.Outcome = ZoneRun(sheet, session, host, false, result).Run();
     return result;
 }
 
-DataFileLoad LoadDataFileCommand(const std::string& path, InputSheet& sheet, Session& session, Host& host) {
+DataFileLoad LoadDataFileCommand(const std::string& path, InputSheet& sheet, Session& session, Host& host)
+{
     const DataFileResult loaded = LoadDataFile(path, sheet, session.Control);
-    if (!loaded.Message.empty()) host.ShowMessage(loaded.Message);
+    if (!loaded.Message.empty()) {
+        host.ShowMessage(loaded.Message);
+    }
     return loaded.Status;
 }
 
-bool InputDataCommand(InputSheet& sheet, Session& session, Host& host, const std::string& initialDirectory) {
+bool InputDataCommand(InputSheet& sheet, Session& session, Host& host, const std::string& initialDirectory)
+{
     const std::optional<std::string> chosen = host.ChooseDataFile(initialDirectory);
     if (!chosen) {
         host.ShowMessage("Select one data file! Please try again.");

@@ -20,7 +20,8 @@ enum class RunOutcome {
 
 // What a run leaves behind: how it ended, every message it showed (in order) and the
 // record of the zones it marched (up to the fault, for a run that faulted).
-struct RunResult {
+struct RunResult
+{
     RunOutcome Outcome = RunOutcome::Finished;
     std::vector<std::string> Messages;
     RunRecord Record;

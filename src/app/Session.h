@@ -2,15 +2,16 @@
 
 #include <memory>
 
-#include "engine/SimulationState.h"
 #include "engine/RunParameters.h"
+#include "engine/SimulationState.h"
 #include "input/ZoneTable.h"
 
 namespace velmora {
 
 // The state one host process keeps between commands: the run parameters, the zone
 // table, the run-control fields and the engine state. Each run overwrites what it uses.
-struct Session {
+struct Session
+{
     TRunParameters RunParameters;
     TZoneTable ZoneTable;
     TRunControl Control;

@@ -7,30 +7,44 @@
 
 namespace velmora::cli {
 
-void ConsoleHost::ShowMessage(const std::string& text) { std::cerr << text << '\n' << std::flush; }
+void ConsoleHost::ShowMessage(const std::string& text)
+{
+    std::cerr << text << '\n' << std::flush;
+}
 
-void ConsoleHost::ShowFinishDialog() { std::cout << FinishText << '\n' << std::flush; }
+void ConsoleHost::ShowFinishDialog()
+{
+    std::cout << FinishText << '\n' << std::flush;
+}
 
-std::string Arguments::Value(std::string_view option) {
-    if (Done()) throw BadUsage(std::string(option) + " needs a value");
+std::string Arguments::Value(std::string_view option)
+{
+    if (Done()) {
+        throw BadUsage(std::string(option) + " needs a value");
+    }
     return std::string(Next());
 }
 
-FieldOverride ParseOverride(std::string_view text) {
+FieldOverride ParseOverride(std::string_view text)
+{
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) {
         throw BadUsage("--set " + std::string(text) + ": expected KEY=VALUE");
     }
     const std::string_view key = text.substr(0, equals);
     const std::optional<int> field = FieldByKey(key);
-    if (!field) throw BadUsage("--set: unknown field '" + std::string(key) + "' (velmora fields lists them)");
+    if (!field) {
+        throw BadUsage("--set: unknown field '" + std::string(key) + "' (velmora fields lists them)");
+    }
     if (!Field(*field).Enabled) {
-        throw BadUsage("--set: the field '" + std::string(key) + "' is a constant of the material model and cannot be changed");
+        throw BadUsage("--set: the field '" + std::string(key)
+                       + "' is a constant of the material model and cannot be changed");
     }
     return {*field, std::string(text.substr(equals + 1))};
 }
 
-bool CaseInputs::Take(std::string_view arg, Arguments& args) {
+bool CaseInputs::Take(std::string_view arg, Arguments& args)
+{
     if (arg == "--set") {
         Overrides.push_back(ParseOverride(args.Value(arg)));
     } else if (arg == "--decimal-comma") {
@@ -45,21 +59,31 @@ bool CaseInputs::Take(std::string_view arg, Arguments& args) {
     return true;
 }
 
-std::optional<int> CaseInputs::Load(InputSheet& sheet, Session& session, Host& host) const {
+std::optional<int> CaseInputs::Load(InputSheet& sheet, Session& session, Host& host) const
+{
     if (DataFile) {
         switch (LoadDataFileCommand(*DataFile, sheet, session, host)) {
-            case DataFileLoad::Loaded: break;
-            case DataFileLoad::Refused: return Refused;
-            case DataFileLoad::NotOpened: return Failed;
+        case DataFileLoad::Loaded:
+            break;
+        case DataFileLoad::Refused:
+            return Refused;
+        case DataFileLoad::NotOpened:
+            return Failed;
         }
     }
-    for (const FieldOverride& o : Overrides) sheet.setText(o.Field, o.Value);
+    for (const FieldOverride& o : Overrides) {
+        sheet.setText(o.Field, o.Value);
+    }
     return std::nullopt;
 }
 
-bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+bool IsHelp(std::string_view arg)
+{
+    return arg == "--help" || arg == "-h";
+}
 
-int ReportBadUsage(std::string_view command, const BadUsage& problem, std::string_view usage) {
+int ReportBadUsage(std::string_view command, const BadUsage& problem, std::string_view usage)
+{
     std::cerr << "velmora " << command << ": " << problem.what() << '\n'
               << usage.substr(0, usage.find('\n') + 1) << "Try 'velmora " << command << " --help' for more.\n";
     return UsageError;

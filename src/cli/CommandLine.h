@@ -15,16 +15,23 @@
 
 namespace velmora::cli {
 
-enum ExitStatus { Finished = 0, Refused = 1, UsageError = 2, Failed = 3 };
+enum ExitStatus {
+    Finished = 0,
+    Refused = 1,
+    UsageError = 2,
+    Failed = 3
+};
 
 // A command line that cannot be carried out as given; what() names the problem.
-class BadUsage : public std::runtime_error {
+class BadUsage : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Messages the window would show go to stderr, one a line; a completed run says so on stdout.
-class ConsoleHost final : public Host {
+class ConsoleHost final : public Host
+{
 public:
     void ShowMessage(const std::string& text) override;
     void SetBusyCursor(bool) override {}
@@ -34,9 +41,13 @@ public:
 };
 
 // The arguments after the command's name, read one by one.
-class Arguments {
+class Arguments
+{
 public:
-    explicit Arguments(std::vector<std::string_view> args) : args_(std::move(args)) {}
+    explicit Arguments(std::vector<std::string_view> args)
+        : args_(std::move(args))
+    {
+    }
 
     bool Done() const { return next_ >= args_.size(); }
     std::string_view Next() { return args_[next_++]; }
@@ -49,7 +60,8 @@ private:
 };
 
 // One --set KEY=VALUE: the field the key names, and its new text.
-struct FieldOverride {
+struct FieldOverride
+{
     int Field = 0;
     std::string Value;
 };
@@ -60,7 +72,8 @@ FieldOverride ParseOverride(std::string_view text);
 
 // The inputs of one case: the defaults or a data file, then the --set overrides, with
 // numbers written with "." unless --decimal-comma is given.
-struct CaseInputs {
+struct CaseInputs
+{
     std::optional<std::string> DataFile;
     std::vector<FieldOverride> Overrides;
     char DecimalSeparator = '.';

@@ -14,31 +14,34 @@
 namespace velmora::cli {
 namespace {
 
-constexpr const char* Usage =
-    "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
-    "\n"
-    "Simulates the drying of a coating through the zones of an oven and writes the\n"
-    "result file.\n"
-    "\n"
-    "  DATAFILE         a data file of 108 lines, each a label, \"=\" and a value;\n"
-    "                   without it the default inputs run\n"
-    "  -o RESULT        the result file (default: result.txt in the current directory)\n"
-    "  --set KEY=VALUE  change one input after the data file is read; KEY is EditN or\n"
-    "                   a readable key (velmora fields lists them); may be repeated\n"
-    "  --decimal-comma  numbers in the data file and in --set are written with \",\"\n"
-    "\n"
-    "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
+constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
+                              "\n"
+                              "Simulates the drying of a coating through the zones of an oven and writes the\n"
+                              "result file.\n"
+                              "\n"
+                              "  DATAFILE         a data file of 108 lines, each a label, \"=\" and a value;\n"
+                              "                   without it the default inputs run\n"
+                              "  -o RESULT        the result file (default: result.txt in the current directory)\n"
+                              "  --set KEY=VALUE  change one input after the data file is read; KEY is EditN or\n"
+                              "                   a readable key (velmora fields lists them); may be repeated\n"
+                              "  --decimal-comma  numbers in the data file and in --set are written with \",\"\n"
+                              "\n"
+                              "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
 
 // True when both paths name one existing file (the same device and inode), so that links
 // and different spellings of one path count.
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat x{}, y{};
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat x
+    {
+    }, y{};
     return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 }  // namespace
 
-int RunMain(std::vector<std::string_view> argv) {
+int RunMain(std::vector<std::string_view> argv)
+{
     Arguments args(std::move(argv));
     CaseInputs inputs;
     std::optional<std::string> resultFile;
@@ -50,7 +53,9 @@ int RunMain(std::vector<std::string_view> argv) {
                 return Finished;
             }
             if (arg == "-o") {
-                if (resultFile) throw BadUsage("-o given twice");
+                if (resultFile) {
+                    throw BadUsage("-o given twice");
+                }
                 resultFile = args.Value(arg);
             } else if (!inputs.Take(arg, args)) {
                 throw BadUsage("unknown option '" + std::string(arg) + "'");
@@ -64,8 +69,12 @@ int RunMain(std::vector<std::string_view> argv) {
     session.DecimalSeparator = inputs.DecimalSeparator;
     MemorySheet sheet(inputs.DecimalSeparator);
     ConsoleHost host;
-    if (const auto failed = inputs.Load(sheet, session, host)) return *failed;
-    if (resultFile) sheet.setText(SaveFileNameField, *resultFile);
+    if (const auto failed = inputs.Load(sheet, session, host)) {
+        return *failed;
+    }
+    if (resultFile) {
+        sheet.setText(SaveFileNameField, *resultFile);
+    }
 
     // The result file is created anew: over the data file it would destroy the inputs.
     const std::string result = sheet.text(SaveFileNameField);
@@ -76,10 +85,13 @@ int RunMain(std::vector<std::string_view> argv) {
     }
 
     switch (RunCommand(sheet, session, host).Outcome) {
-        case RunOutcome::Finished: return Finished;
-        case RunOutcome::Refused: return Refused;
-        case RunOutcome::FileNotOpened:
-        case RunOutcome::Faulted: return Failed;
+    case RunOutcome::Finished:
+        return Finished;
+    case RunOutcome::Refused:
+        return Refused;
+    case RunOutcome::FileNotOpened:
+    case RunOutcome::Faulted:
+        return Failed;
     }
     return Failed;
 }

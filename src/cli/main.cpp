@@ -17,17 +17,17 @@ namespace {
 
 using namespace velmora::cli;
 
-constexpr const char* Usage =
-    "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
-    "       velmora --help | --version\n"
-    "\n"
-    "Commands:\n"
-    "  run          run the default inputs, or the inputs of DATAFILE, into a result file\n"
-    "\n"
-    "`velmora COMMAND --help` describes a command.\n"
-    "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
+constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
+                              "       velmora --help | --version\n"
+                              "\n"
+                              "Commands:\n"
+                              "  run          run the default inputs, or the inputs of DATAFILE, into a result file\n"
+                              "\n"
+                              "`velmora COMMAND --help` describes a command.\n"
+                              "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
 
-struct Command {
+struct Command
+{
     std::string_view name;
     int (*main)(std::vector<std::string_view>);
 };
@@ -38,7 +38,8 @@ constexpr Command Commands[] = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << "velmora: missing command\n\n" << Usage;
@@ -53,7 +54,9 @@ int main(int argc, char** argv) {
         return Finished;
     }
     for (const Command& command : Commands) {
-        if (args[0] == command.name) return command.main({args.begin() + 1, args.end()});
+        if (args[0] == command.name) {
+            return command.main({args.begin() + 1, args.end()});
+        }
     }
     std::cerr << "velmora: unknown command '" << args[0] << "'\n\n" << Usage;
     return UsageError;

@@ -17,11 +17,18 @@ namespace velmora {
 namespace {
 
 // Closes the descriptor on every way out of the reader.
-class FileDescriptor {
+class FileDescriptor
+{
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -34,12 +41,12 @@ private:
 
 // Fields filled by lines 1 ... 36, in line order. Lines 37 ... 108 are the zone blocks.
 constexpr std::array<int, 36> HeadLineFields = {
-    14, 15, 16, 17, 18, 19, 20, 21, 35,  // coating mixture
-    22, 23, 24,                          // base film
-    25, 26, 31, 32, 33,                  // solvent
+    14, 15, 16, 17, 18, 19, 20, 21, 35,          // coating mixture
+    22, 23, 24,                                  // base film
+    25, 26, 31, 32, 33,                          // solvent
     1,  2,  3,  4,  5,  6,  7,  8,  9,  27, 28,  // zone 1 and the initial state
-    36, 37,                              // calculation accuracy
-    10, 11, 12, 13, 29, 30,              // zone 2
+    36, 37,                                      // calculation accuracy
+    10, 11, 12, 13, 29, 30,                      // zone 2
 };
 
 constexpr int FirstZoneLine = static_cast<int>(HeadLineFields.size());  // 0-based index of line 37
@@ -47,29 +54,40 @@ constexpr int FirstZoneLine = static_cast<int>(HeadLineFields.size());  // 0-bas
 // The value of one data-file line: after the first "=", past the leading spaces, up to the
 // next space. Only the space counts as a blank: a tab is kept, because the run's own number
 // conversion decides what to make of it. Nothing when the line has no "=".
-std::optional<std::string> ExtractValue(std::string_view line) {
+std::optional<std::string> ExtractValue(std::string_view line)
+{
     const auto equals = line.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
     std::string_view rest = line.substr(equals + 1);
     const auto start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) return std::string();
+    if (start == std::string_view::npos) {
+        return std::string();
+    }
     rest = rest.substr(start);
     return std::string(rest.substr(0, rest.find(' ')));
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& path) {
+std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& path)
+{
     // O_NONBLOCK keeps the open itself from waiting on a pipe without a writer; anything
     // but a regular file is refused below before a byte is read.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) return std::nullopt;
+    if (file.get() < 0) {
+        return std::nullopt;
+    }
 
     // Only regular files are data files. A directory cannot be read as text at all, and a
     // device or a pipe may never end (/dev/zero is one endless line), which would hang
     // the window; all of these are answered as a file that cannot be opened.
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    struct stat info
+    {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
 
     std::vector<std::string> lines;
     lines.reserve(DataFileLineCount);
@@ -80,10 +98,14 @@ std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& pat
     while (static_cast<int>(lines.size()) < DataFileLineCount) {
         const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             return std::nullopt;
         }
-        if (got == 0) break;
+        if (got == 0) {
+            break;
+        }
 
         std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
         while (!chunk.empty() && static_cast<int>(lines.size()) < DataFileLineCount) {
@@ -97,7 +119,9 @@ std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& pat
             current.append(chunk.substr(0, lf));
             // A CR right before the LF is part of the line end (files written on Windows);
             // any other CR is an ordinary byte of the line.
-            if (!current.empty() && current.back() == '\r') current.pop_back();
+            if (!current.empty() && current.back() == '\r') {
+                current.pop_back();
+            }
             lines.push_back(std::move(current));
             current.clear();
             pendingLine = false;
@@ -114,15 +138,18 @@ std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& pat
     return lines;
 }
 
-DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::string& fileName,
-                             InputSheet& sheet, TRunControl& control) {
+DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::string& fileName, InputSheet& sheet,
+                             TRunControl& control)
+{
     // Every value is taken before anything is set, so a refused file leaves the sheet as it was.
     std::array<std::string, DataFileLineCount> values;
     for (int i = 0; i < DataFileLineCount; ++i) {
         const std::string_view line =
             i < static_cast<int>(lines.size()) ? std::string_view(lines[i]) : std::string_view();
         auto value = ExtractValue(line);
-        if (!value) return {DataFileLoad::Refused, "\"" + fileName + "\" is not a correct data file!"};
+        if (!value) {
+            return {DataFileLoad::Refused, "\"" + fileName + "\" is not a correct data file!"};
+        }
         values[i] = std::move(*value);
     }
 
@@ -130,7 +157,9 @@ DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::s
     // their lines are checked above but their values are dropped.
     for (int i = 0; i < FirstZoneLine; ++i) {
         const int field = HeadLineFields[i];
-        if (sheet.isEnabled(field)) sheet.setText(field, values[i]);
+        if (sheet.isEnabled(field)) {
+            sheet.setText(field, values[i]);
+        }
     }
 
     // Zones 3 ... 14 are a chain: the first zone without a length ends the oven, and every
@@ -142,18 +171,23 @@ DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::s
         if (!chainBroken && !values[first].empty()) {
             for (int i = 0; i < ZoneTextsPerRow; ++i) {
                 const int field = ZoneField(zone, i);
-                if (sheet.isEnabled(field)) sheet.setText(field, values[first + i]);
+                if (sheet.isEnabled(field)) {
+                    sheet.setText(field, values[first + i]);
+                }
             }
             control.ZoneCount = zone;
         } else {
             chainBroken = true;
-            for (int i = 0; i < ZoneTextsPerRow; ++i) sheet.setText(ZoneField(zone, i), std::string());
+            for (int i = 0; i < ZoneTextsPerRow; ++i) {
+                sheet.setText(ZoneField(zone, i), std::string());
+            }
         }
     }
     return {};
 }
 
-DataFileResult LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control) {
+DataFileResult LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control)
+{
     // The refusal names the file as the user would find it again: absolute, but with any
     // symbolic link left as given rather than resolved.
     std::error_code error;
@@ -161,7 +195,9 @@ DataFileResult LoadDataFile(const std::string& path, InputSheet& sheet, TRunCont
     const std::string fileName = error ? path : absolute.string();
 
     const auto lines = ReadDataFileLines(fileName);
-    if (!lines) return {DataFileLoad::NotOpened, "Data file can not open!"};
+    if (!lines) {
+        return {DataFileLoad::NotOpened, "Data file can not open!"};
+    }
     return ApplyDataFile(*lines, fileName, sheet, control);
 }
 

@@ -24,7 +24,8 @@ enum class DataFileLoad {
 };
 
 // How a load went, with the message for the user when it did not.
-struct DataFileResult {
+struct DataFileResult
+{
     DataFileLoad Status = DataFileLoad::Loaded;
     std::string Message;  // empty when loaded
 };
@@ -33,8 +34,8 @@ struct DataFileResult {
 // 14 as a chain up to the first empty zone length, and sets control.ZoneCount.
 // Refuses a file with a line that has no "=" ("\"<fileName>\" is not a correct data
 // file!") and leaves the sheet and ZoneCount unchanged.
-DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::string& fileName,
-                             InputSheet& sheet, TRunControl& control);
+DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::string& fileName, InputSheet& sheet,
+                             TRunControl& control);
 
 // Reads and applies the data file at path (made absolute for the messages).
 // "Data file can not open!" when it cannot be read.

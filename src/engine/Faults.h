@@ -25,7 +25,10 @@ public:
 class MarchCancelled : public RunFault
 {
 public:
-    MarchCancelled() : RunFault("The calculation was cancelled.") {}
+    MarchCancelled()
+        : RunFault("The calculation was cancelled.")
+    {
+    }
 };
 
 // A write to an opened result file that failed (a full disk, an I/O error).

@@ -51,11 +51,10 @@ std::optional<BoundViolation> FindBoundViolation(const TRunParameters& params, c
 std::string DescribeBoundViolation(const BoundViolation& violation, const TRunParameters& params, int zone,
                                    double incrementStartZ)
 {
-    const std::string where = "zone " + std::to_string(zone) + ", in the increment from z = "
-                              + MessageFixed(incrementStartZ, 2) + " cm"
-                              + (violation.Node >= 0 ? ", at node " + std::to_string(violation.Node)
-                                                           + " (node 0 is the coating surface)"
-                                                     : std::string());
+    const std::string where =
+        "zone " + std::to_string(zone) + ", in the increment from z = " + MessageFixed(incrementStartZ, 2) + " cm"
+        + (violation.Node >= 0 ? ", at node " + std::to_string(violation.Node) + " (node 0 is the coating surface)"
+                               : std::string());
     const std::string zoneAdvice = "Try a lower gas temperature or heat-transfer coefficient in zone "
                                    + std::to_string(zone) + ", or a smaller increment of z (now "
                                    + MessageNumber(params.ZIncrement) + " cm).";

@@ -30,7 +30,8 @@ enum class BoundQuantity {
     CoatingThickness,      // above 0
 };
 
-struct BoundViolation {
+struct BoundViolation
+{
     BoundQuantity Quantity;
     int Node;      // -1 for the coating thickness
     double Value;  // what the state holds

@@ -9,7 +9,8 @@ namespace velmora {
 // Everything a run needs from the user, with the values derived when they are read.
 // "Run" fields are set by the zone-1 read and hold for the whole run; "zone" fields
 // are overwritten by every zone's read and hold while that zone is marched.
-struct TRunParameters {
+struct TRunParameters
+{
     double CoatingThickness = 0;         // cm, run: wet coating as applied
     double BaseFilmThickness = 0;        // cm, run
     double SolventWeightRatio = 0;       // -, run: weight fraction of solvent in the mixture

@@ -14,8 +14,8 @@ std::span<const double> RunRecord::WeightRatiosAt(std::size_t row) const
     return std::span<const double>(WeightRatios).subspan(row * width, width);
 }
 
-void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulationState& state, int zone,
-                int firstRow, int lastRow)
+void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulationState& state, int zone, int firstRow,
+                int lastRow)
 {
     record.LayerCount = params.LayerCount;
     record.Halted = state.RunHalted;

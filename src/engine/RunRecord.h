@@ -13,31 +13,31 @@ namespace velmora {
 struct ZoneConditions
 {
     int Zone = 0;
-    double LengthCm = 0;                 // cm
-    double GasTemperature1C = 0;         // degC, coating side
-    double GasTemperature2C = 0;         // degC, film side
-    double GasSolventMolarRatio = 0;     // -
-    double HeatTransCoeff1 = 0;          // kcal/(m2.h.degC), coating side
-    double HeatTransCoeff2 = 0;          // kcal/(m2.h.degC), film side
+    double LengthCm = 0;              // cm
+    double GasTemperature1C = 0;      // degC, coating side
+    double GasTemperature2C = 0;      // degC, film side
+    double GasSolventMolarRatio = 0;  // -
+    double HeatTransCoeff1 = 0;       // kcal/(m2.h.degC), coating side
+    double HeatTransCoeff2 = 0;       // kcal/(m2.h.degC), film side
 };
 
 // One row block of the result file: the state an increment started from.
 struct RecordRow
 {
     int Zone = 0;
-    double ZCm = 0;                      // cm, from the zone's entry
-    double DistanceCm = 0;               // cm, from the oven's entry: earlier zones' final z plus z
-    double TimeS = 0;                    // s
-    double ThicknessCm = 0;              // cm, coating
-    double MeanTemperatureC = 0;         // degC, heat-capacity weighted over coating and film
-    double MeanWeightRatio = 0;          // -, coating
+    double ZCm = 0;               // cm, from the zone's entry
+    double DistanceCm = 0;        // cm, from the oven's entry: earlier zones' final z plus z
+    double TimeS = 0;             // s
+    double ThicknessCm = 0;       // cm, coating
+    double MeanTemperatureC = 0;  // degC, heat-capacity weighted over coating and film
+    double MeanWeightRatio = 0;   // -, coating
 };
 
 // Where the surface iteration gave up on an increment.
 struct NonConvergenceNotice
 {
     int Zone = 0;
-    double ZCm = 0;                      // cm, start of the increment
+    double ZCm = 0;  // cm, start of the increment
 };
 
 // The run as the result file shows it: one row per printed row block, in the same
@@ -46,12 +46,12 @@ struct NonConvergenceNotice
 // columns the file prints. Summaries, exports and charts are computed from this.
 struct RunRecord
 {
-    int LayerCount = 0;                  // N: nodes 0 ... 2N through the web, 0 ... N in the coating
-    bool Halted = false;                 // the run stopped because the coating was dry
-    std::vector<ZoneConditions> Zones;   // every zone marched, in order
+    int LayerCount = 0;                 // N: nodes 0 ... 2N through the web, 0 ... N in the coating
+    bool Halted = false;                // the run stopped because the coating was dry
+    std::vector<ZoneConditions> Zones;  // every zone marched, in order
     std::vector<RecordRow> Rows;
-    std::vector<double> Temperatures;    // degC, Rows.size() x NodeCount(), row by row
-    std::vector<double> WeightRatios;    // -, Rows.size() x CoatingNodeCount(), row by row
+    std::vector<double> Temperatures;  // degC, Rows.size() x NodeCount(), row by row
+    std::vector<double> WeightRatios;  // -, Rows.size() x CoatingNodeCount(), row by row
     std::vector<NonConvergenceNotice> NonConvergences;
 
     int NodeCount() const { return 2 * LayerCount + 1; }
@@ -62,7 +62,7 @@ struct RunRecord
 
 // Appends history rows firstRow ... lastRow of the zone just marched, with the zone's
 // conditions from params, and takes over the halt flag.
-void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulationState& state, int zone,
-                int firstRow, int lastRow);
+void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulationState& state, int zone, int firstRow,
+                int lastRow);
 
 }  // namespace velmora

@@ -5,9 +5,9 @@
 
 namespace velmora {
 
-inline constexpr int MaxNodes = 51;        // entries of every per-node array
-inline constexpr int MaxLayers = 24;       // 2N + 1 nodes plus the solver's right-hand-side column fit in 51
-inline constexpr int HistoryRows = 4006;   // recorded march steps over a whole run
+inline constexpr int MaxNodes = 51;       // entries of every per-node array
+inline constexpr int MaxLayers = 24;      // 2N + 1 nodes plus the solver's right-hand-side column fit in 51
+inline constexpr int HistoryRows = 4006;  // recorded march steps over a whole run
 // The run halts once the mean solvent weight ratio of the coating is below this.
 inline constexpr double HaltWeightRatio = 0.001;
 
@@ -17,7 +17,8 @@ using SystemMatrixType = std::array<NodeVector, MaxNodes>;  // [row][column]
 // Everything the engine computes. Nodes 0 ... 2N run through the web: node 0 is the
 // coating's free surface, node N the coating/film interface, node 2N the film's back
 // face; solvent lives on nodes 0 ... N only. About 3.3 MB: allocate once, on the heap.
-struct TSimulationState {
+struct TSimulationState
+{
     // Grid and step coefficients.
     double CurrentCoatingThickness = 0;      // cm, shrinks as solvent evaporates
     double EvaporatedThickness = 0;          // cm, solvent lost since the run start (equivalent thickness)
@@ -30,46 +31,46 @@ struct TSimulationState {
     double FilmFourierNumber = 0;            // -
 
     // Surface and evaporation.
-    double SurfaceWeightRatio = 0;           // -, the unknown of the evaporation iteration
-    double SurfaceVaporPressure = 0;         // atm
-    double SurfaceGasMolarRatio = 0;         // -, gas in equilibrium with the surface
-    double EvaporationFlux = 0;              // mol/(cm2.s), gas-side estimate
-    double NewCoatingThickness = 0;          // cm, from the balance of the solid
-    double NewSolventThickness = 0;          // cm, solvent in the new profile
-    double StepEvaporatedThickness = 0;      // cm, solvent lost during the increment
-    double BalanceFlux = 0;                  // mol/(cm2.s), flux implied by StepEvaporatedThickness
+    double SurfaceWeightRatio = 0;       // -, the unknown of the evaporation iteration
+    double SurfaceVaporPressure = 0;     // atm
+    double SurfaceGasMolarRatio = 0;     // -, gas in equilibrium with the surface
+    double EvaporationFlux = 0;          // mol/(cm2.s), gas-side estimate
+    double NewCoatingThickness = 0;      // cm, from the balance of the solid
+    double NewSolventThickness = 0;      // cm, solvent in the new profile
+    double StepEvaporatedThickness = 0;  // cm, solvent lost during the increment
+    double BalanceFlux = 0;              // mol/(cm2.s), flux implied by StepEvaporatedThickness
 
     // Means (columns TAV and WAV of the result tables).
-    double CoatingMeanTemperature = 0;       // degC
-    double FilmMeanTemperature = 0;          // degC
-    double MeanTemperature = 0;              // degC, heat-capacity weighted
-    double MeanWeightRatio = 0;              // -, mean solvent ratio of the coating; the halt test
-    double ElapsedTime = 0;                  // s
-    double ZPosition = 0;                    // cm, distance travelled in the current zone
+    double CoatingMeanTemperature = 0;  // degC
+    double FilmMeanTemperature = 0;     // degC
+    double MeanTemperature = 0;         // degC, heat-capacity weighted
+    double MeanWeightRatio = 0;         // -, mean solvent ratio of the coating; the halt test
+    double ElapsedTime = 0;             // s
+    double ZPosition = 0;               // cm, distance travelled in the current zone
 
     // March counters.
-    std::int32_t StepIndex = 0;              // history row of the current increment
-    std::int32_t ZoneStartRow = 0;           // first row of the current zone's table
-    std::int32_t ZoneEndRow = 0;             // last row of the later zone just marched
-    bool RunHalted = false;                  // the coating became dry enough to stop
-    std::int32_t SystemSize = 0;             // unknowns of the last linear system
+    std::int32_t StepIndex = 0;     // history row of the current increment
+    std::int32_t ZoneStartRow = 0;  // first row of the current zone's table
+    std::int32_t ZoneEndRow = 0;    // last row of the later zone just marched
+    bool RunHalted = false;         // the coating became dry enough to stop
+    std::int32_t SystemSize = 0;    // unknowns of the last linear system
 
     // Evaporation iteration. The four bracket fields are never reset.
-    double FluxResidual = 0;                 // mol/(cm2.s), EvaporationFlux - BalanceFlux
-    double LastPositiveResidual = 0;         // -1.0 while no positive residual seen in this increment
-    double LastNegativeResidual = 0;         // +1.0 while no residual <= 0 seen in this increment
-    std::int32_t SecantStepCount = 0;        // false-position steps in this increment
+    double FluxResidual = 0;           // mol/(cm2.s), EvaporationFlux - BalanceFlux
+    double LastPositiveResidual = 0;   // -1.0 while no positive residual seen in this increment
+    double LastNegativeResidual = 0;   // +1.0 while no residual <= 0 seen in this increment
+    std::int32_t SecantStepCount = 0;  // false-position steps in this increment
     double PositiveBracketResidual = 0;
     double NegativeBracketResidual = 0;
     double PositiveBracketWeightRatio = 0;
     double NegativeBracketWeightRatio = 0;
 
     // Profiles (index = node).
-    NodeVector TemperatureProfile{};         // degC, start of the increment, nodes 0 ... 2N
-    NodeVector NewTemperatureProfile{};      // degC, after the heat step
-    NodeVector WeightRatioProfile{};         // -, start of the increment, nodes 0 ... N
-    NodeVector NewWeightRatioProfile{};      // -, after the increment; entry 0 is the surface
-    NodeVector DiffusionCoefficients{};      // cm2/s, nodes 1 ... N
+    NodeVector TemperatureProfile{};     // degC, start of the increment, nodes 0 ... 2N
+    NodeVector NewTemperatureProfile{};  // degC, after the heat step
+    NodeVector WeightRatioProfile{};     // -, start of the increment, nodes 0 ... N
+    NodeVector NewWeightRatioProfile{};  // -, after the increment; entry 0 is the surface
+    NodeVector DiffusionCoefficients{};  // cm2/s, nodes 1 ... N
 
     // The linear system shared by the heat and the solvent steps.
     SystemMatrixType SystemMatrix{};

@@ -22,7 +22,8 @@ namespace {
     } else {
         detail = "the starting coefficients could not be computed";
     }
-    throw EngineFault("Arithmetic fault in the drying calculation (zone 1, run initialisation): " + detail + " (" + DescribeArithmeticFlags(flags)
+    throw EngineFault("Arithmetic fault in the drying calculation (zone 1, run initialisation): " + detail + " ("
+                      + DescribeArithmeticFlags(flags)
                       + "). Check the initial temperature, thicknesses and solvent weight ratio.");
 }
 

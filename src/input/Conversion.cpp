@@ -7,23 +7,32 @@
 namespace velmora {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-std::size_t SkipBlanks(std::string_view text, std::size_t i) {
-    while (i < text.size() && text[i] == ' ') ++i;
+std::size_t SkipBlanks(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && text[i] == ' ') {
+        ++i;
+    }
     return i;
 }
 
 }  // namespace
 
-std::optional<double> TextToFloat(std::string_view text, char decimalSeparator) {
+std::optional<double> TextToFloat(std::string_view text, char decimalSeparator)
+{
     // Rebuild the number in the neutral form "-123.45e-6" so that the conversion
     // itself does not depend on the process locale.
     std::string neutral;
     std::size_t i = SkipBlanks(text, 0);
 
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') neutral += '-';
+        if (text[i] == '-') {
+            neutral += '-';
+        }
         ++i;
     }
 
@@ -43,49 +52,70 @@ std::optional<double> TextToFloat(std::string_view text, char decimalSeparator) 
             digitSeen = true;
         }
     }
-    if (mantissaChars == 0) return std::nullopt;
+    if (mantissaChars == 0) {
+        return std::nullopt;
+    }
     // A lone separator is a mantissa of its own and reads as zero.
-    if (!digitSeen) neutral += '0';
+    if (!digitSeen) {
+        neutral += '0';
+    }
 
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         neutral += 'e';
         ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) neutral += text[i++];
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            neutral += text[i++];
+        }
         std::size_t exponentDigits = 0;
         while (i < text.size() && IsDigit(text[i])) {
             neutral += text[i++];
             ++exponentDigits;
         }
-        if (exponentDigits == 0) return std::nullopt;
+        if (exponentDigits == 0) {
+            return std::nullopt;
+        }
     }
 
-    if (SkipBlanks(text, i) != text.size()) return std::nullopt;
+    if (SkipBlanks(text, i) != text.size()) {
+        return std::nullopt;
+    }
 
     double value = 0;
     const char* first = neutral.data();
     const char* last = first + neutral.size();
     const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+    if (error != std::errc() || end != last || !std::isfinite(value)) {
+        return std::nullopt;
+    }
     return value;
 }
 
-std::optional<std::int32_t> TextToInt(std::string_view text) {
+std::optional<std::int32_t> TextToInt(std::string_view text)
+{
     std::size_t i = SkipBlanks(text, 0);
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
     }
-    if (i == text.size()) return std::nullopt;
+    if (i == text.size()) {
+        return std::nullopt;
+    }
 
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        if (!IsDigit(text[i])) return std::nullopt;
+        if (!IsDigit(text[i])) {
+            return std::nullopt;
+        }
         magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > std::int64_t{1} << 31) return std::nullopt;
+        if (magnitude > std::int64_t{1} << 31) {
+            return std::nullopt;
+        }
     }
     const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+    if (value > INT32_MAX || value < INT32_MIN) {
+        return std::nullopt;
+    }
     return static_cast<std::int32_t>(value);
 }
 

@@ -29,9 +29,9 @@ using P = SheetPage;
 // Zones 3 ... 14: six rows each with the labels of zone 2, three zones to a column.
 constexpr std::array<std::string_view, 6> ZoneLabels = {LengthLabel, Outer1Label, Outer2Label,
                                                         MolarLabel,  Coeff1Label, Coeff2Label};
-constexpr std::array<std::string_view, 12> ZoneGroups = {
-    "Zone 3", "Zone 4",  "Zone 5",  "Zone 6",  "Zone 7",  "Zone 8",
-    "Zone 9", "Zone 10", "Zone 11", "Zone 12", "Zone 13", "Zone 14"};
+constexpr std::array<std::string_view, 12> ZoneGroups = {"Zone 3",  "Zone 4",  "Zone 5",  "Zone 6",
+                                                         "Zone 7",  "Zone 8",  "Zone 9",  "Zone 10",
+                                                         "Zone 11", "Zone 12", "Zone 13", "Zone 14"};
 constexpr std::array<std::array<std::string_view, 6>, 2> TableZoneDefaults = {{
     {"200.0", "50.0", "50.0", "0.0", "40.0", "9.0"},  // zone 3
     {"100.0", "60.0", "60.0", "0.0", "40.0", "9.0"},  // zone 4
@@ -82,20 +82,23 @@ constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
 }};
 
 // The six readable keys of zone k: zone<k>_length and so on.
-constexpr std::array<std::string_view, 6> ZoneKeySuffixes = {"_length",           "_gas_temperature1",
-                                                             "_gas_temperature2", "_gas_molar_ratio",
-                                                             "_heat_coeff1",      "_heat_coeff2"};
+constexpr std::array<std::string_view, 6> ZoneKeySuffixes = {
+    "_length", "_gas_temperature1", "_gas_temperature2", "_gas_molar_ratio", "_heat_coeff1", "_heat_coeff2"};
 
-struct Tables {
-    std::array<FieldInfo, FieldCount> ordered{};     // display order
+struct Tables
+{
+    std::array<FieldInfo, FieldCount> ordered{};  // display order
     std::array<const FieldInfo*, FieldCount + 1> byNumber{};
-    std::array<std::string, 6 * 12> zoneKeys;        // the keys of zones 3 ... 14, which ordered points into
+    std::array<std::string, 6 * 12> zoneKeys;  // the keys of zones 3 ... 14, which ordered points into
 
-    Tables() {
+    Tables()
+    {
         int next = 0;
         // Zone Cond. (1) first, then the zone pages, then General Cond.
         for (const FieldInfo& f : FixedFields) {
-            if (f.Page == P::Zone1) ordered[next++] = f;
+            if (f.Page == P::Zone1) {
+                ordered[next++] = f;
+            }
         }
         for (int zone = 3; zone <= 14; ++zone) {
             const SheetPage page = zone <= 8 ? P::Zone2 : P::Zone3;
@@ -103,61 +106,83 @@ struct Tables {
                 const std::string_view def = zone <= 4 ? TableZoneDefaults[zone - 3][i] : "";
                 std::string& key = zoneKeys[6 * (zone - 3) + i];
                 key = "zone" + std::to_string(zone) + std::string(ZoneKeySuffixes[i]);
-                ordered[next++] = {ZoneField(zone, i), page, ZoneGroups[zone - 3], i, ZoneLabels[i], "", def, true, key};
+                ordered[next++] = {
+                    ZoneField(zone, i), page, ZoneGroups[zone - 3], i, ZoneLabels[i], "", def, true, key};
             }
         }
         for (const FieldInfo& f : FixedFields) {
-            if (f.Page == P::General) ordered[next++] = f;
+            if (f.Page == P::General) {
+                ordered[next++] = f;
+            }
         }
         // Pointers into this object's own table: Tables is built once, in place, and never copied.
-        for (const FieldInfo& f : ordered) byNumber[f.Number] = &f;
+        for (const FieldInfo& f : ordered) {
+            byNumber[f.Number] = &f;
+        }
     }
     Tables(const Tables&) = delete;
     Tables& operator=(const Tables&) = delete;
 };
 
-const Tables& TheTables() {
+const Tables& TheTables()
+{
     static const Tables tables;
     return tables;
 }
 
 }  // namespace
 
-std::string_view PageCaption(SheetPage page) {
+std::string_view PageCaption(SheetPage page)
+{
     switch (page) {
-        case P::Zone1: return "Zone Cond. (1)";
-        case P::Zone2: return "Zone Cond. (2)";
-        case P::Zone3: return "Zone Cond. (3)";
-        case P::General: return "General Cond.";
+    case P::Zone1:
+        return "Zone Cond. (1)";
+    case P::Zone2:
+        return "Zone Cond. (2)";
+    case P::Zone3:
+        return "Zone Cond. (3)";
+    case P::General:
+        return "General Cond.";
     }
     return {};
 }
 
-std::span<const FieldInfo> SheetFields() { return TheTables().ordered; }
+std::span<const FieldInfo> SheetFields()
+{
+    return TheTables().ordered;
+}
 
-const FieldInfo& Field(int number) {
+const FieldInfo& Field(int number)
+{
     assert(number >= 1 && number <= FieldCount);
     return *TheTables().byNumber[number];
 }
 
-std::optional<int> FieldByKey(std::string_view key) {
+std::optional<int> FieldByKey(std::string_view key)
+{
     if (key.size() > 4 && key.substr(0, 4) == "Edit") {
         int number = 0;
         const auto [end, error] = std::from_chars(key.data() + 4, key.data() + key.size(), number);
-        if (error == std::errc{} && end == key.data() + key.size() && number >= 1 && number <= FieldCount &&
-            key[4] != '0')
+        if (error == std::errc{} && end == key.data() + key.size() && number >= 1 && number <= FieldCount
+            && key[4] != '0') {
             return number;
+        }
         return std::nullopt;
     }
     for (const FieldInfo& f : SheetFields()) {
-        if (f.Key == key) return f.Number;
+        if (f.Key == key) {
+            return f.Number;
+        }
     }
     return std::nullopt;
 }
 
-std::string DefaultText(const FieldInfo& field, char decimalSeparator) {
+std::string DefaultText(const FieldInfo& field, char decimalSeparator)
+{
     std::string text(field.DefaultText);
-    if (field.Number != SaveFileNameField) std::replace(text.begin(), text.end(), '.', decimalSeparator);
+    if (field.Number != SaveFileNameField) {
+        std::replace(text.begin(), text.end(), '.', decimalSeparator);
+    }
     return text;
 }
 

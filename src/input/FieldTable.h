@@ -10,20 +10,26 @@ namespace velmora {
 inline constexpr int FieldCount = 109;  // Edit1 ... Edit109
 inline constexpr int SaveFileNameField = 34;
 
-enum class SheetPage { Zone1, Zone2, Zone3, General };
+enum class SheetPage {
+    Zone1,
+    Zone2,
+    Zone3,
+    General
+};
 
 // One input field of the sheet: where it stands, what it says and what it holds
 // when the window opens. Labels are UTF-8 ("℃", "ω").
-struct FieldInfo {
-    int Number;                   // n of Edit<n>
+struct FieldInfo
+{
+    int Number;  // n of Edit<n>
     SheetPage Page;
-    std::string_view Group;       // caption of the group box the field sits in
-    int Row;                      // row within its group, from 0; fields of one formula line share a row
-    std::string_view Label;       // text left of the field (for a formula line: the piece before it)
-    std::string_view Suffix;      // text right of the field on a formula line, else empty
+    std::string_view Group;   // caption of the group box the field sits in
+    int Row;                  // row within its group, from 0; fields of one formula line share a row
+    std::string_view Label;   // text left of the field (for a formula line: the piece before it)
+    std::string_view Suffix;  // text right of the field on a formula line, else empty
     std::string_view DefaultText;
     bool Enabled;
-    std::string_view Key;         // short readable name for the command line: "speed", "zone2_length"
+    std::string_view Key;  // short readable name for the command line: "speed", "zone2_length"
 };
 
 // Caption of each page of the notebook, in page order.
@@ -44,6 +50,9 @@ std::string DefaultText(const FieldInfo& field, char decimalSeparator);
 
 // Zone k (3 ... 14): its i-th field (i = 0 ... 5: length, outer temperature 1 and 2,
 // molar ratio of solvent in gas, heat-transfer coefficient 1 and 2).
-constexpr int ZoneField(int zone, int i) { return 38 + 6 * (zone - 3) + i; }
+constexpr int ZoneField(int zone, int i)
+{
+    return 38 + 6 * (zone - 3) + i;
+}
 
 }  // namespace velmora

@@ -4,14 +4,26 @@
 
 namespace velmora {
 
-MemorySheet::MemorySheet(char decimalSeparator) {
-    for (const FieldInfo& f : SheetFields()) texts_[f.Number] = DefaultText(f, decimalSeparator);
+MemorySheet::MemorySheet(char decimalSeparator)
+{
+    for (const FieldInfo& f : SheetFields()) {
+        texts_[f.Number] = DefaultText(f, decimalSeparator);
+    }
 }
 
-std::string MemorySheet::text(int field) const { return texts_.at(field); }
+std::string MemorySheet::text(int field) const
+{
+    return texts_.at(field);
+}
 
-void MemorySheet::setText(int field, const std::string& text) { texts_.at(field) = text; }
+void MemorySheet::setText(int field, const std::string& text)
+{
+    texts_.at(field) = text;
+}
 
-bool MemorySheet::isEnabled(int field) const { return Field(field).Enabled; }
+bool MemorySheet::isEnabled(int field) const
+{
+    return Field(field).Enabled;
+}
 
 }  // namespace velmora

@@ -7,7 +7,8 @@ namespace velmora {
 
 // The named text fields Edit1 ... Edit109 as the core sees them. The window
 // implements this over its line edits; MemorySheet serves the CLI and the tests.
-class InputSheet {
+class InputSheet
+{
 public:
     virtual ~InputSheet() = default;
 
@@ -20,7 +21,8 @@ public:
 
 // An input sheet held in memory, opening with the default texts of the field table,
 // their numbers written with the given decimal separator.
-class MemorySheet final : public InputSheet {
+class MemorySheet final : public InputSheet
+{
 public:
     explicit MemorySheet(char decimalSeparator = '.');
 

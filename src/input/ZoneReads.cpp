@@ -17,7 +17,8 @@ namespace {
 constexpr const char* NotCorrect = "Input value is not correct!";
 
 // Ends a zone read on a failure with its verdict and message.
-ZoneRead Fail(TRunControl& control, std::string message, ReadVerdict verdict) {
+ZoneRead Fail(TRunControl& control, std::string message, ReadVerdict verdict)
+{
     if (verdict == ReadVerdict::StepLimit) {
         control.StepLimitExceeded = true;
     } else {
@@ -27,13 +28,20 @@ ZoneRead Fail(TRunControl& control, std::string message, ReadVerdict verdict) {
 }
 
 // Converts the texts of one read in order, stopping at the first that fails.
-class FieldReader {
+class FieldReader
+{
 public:
-    explicit FieldReader(char separator) : separator_(separator) {}
+    explicit FieldReader(char separator)
+        : separator_(separator)
+    {
+    }
 
     // Reads text into target unless an earlier text of this read has failed.
-    void Decimal(const std::string& text, double& target) {
-        if (!ok_) return;
+    void Decimal(const std::string& text, double& target)
+    {
+        if (!ok_) {
+            return;
+        }
         if (const auto value = TextToFloat(text, separator_)) {
             target = *value;
         } else {
@@ -41,8 +49,11 @@ public:
         }
     }
 
-    void Whole(const std::string& text, std::int32_t& target) {
-        if (!ok_) return;
+    void Whole(const std::string& text, std::int32_t& target)
+    {
+        if (!ok_) {
+            return;
+        }
         if (const auto value = TextToInt(text)) {
             target = *value;
         } else {
@@ -60,14 +71,21 @@ private:
     bool ok_ = true;
 };
 
-bool Finite(double v) { return std::isfinite(v); }
+bool Finite(double v)
+{
+    return std::isfinite(v);
+}
 
 // A mole fraction of solvent in the gas: pure solvent vapour (1) would leave nothing to dry into.
-bool IsGasMolarRatio(double y) { return y >= 0 && y < 1; }
+bool IsGasMolarRatio(double y)
+{
+    return y >= 0 && y < 1;
+}
 
 // Adds round(ZoneLength / ZIncrement), an exact half going to the even neighbour, to the
 // run's total. False when the total reaches the limit (the history holds 4006 rows).
-bool AddZoneIncrements(const TRunParameters& p, TRunControl& control, bool firstZone) {
+bool AddZoneIncrements(const TRunParameters& p, TRunControl& control, bool firstZone)
+{
     const double increments = std::nearbyint(p.ZoneLength / p.ZIncrement);  // ties to even
     const double total = (firstZone ? 0.0 : static_cast<double>(control.TotalIncrements)) + increments;
     if (!(total < IncrementLimit)) {
@@ -78,7 +96,8 @@ bool AddZoneIncrements(const TRunParameters& p, TRunControl& control, bool first
     return true;
 }
 
-struct Check {
+struct Check
+{
     bool holds;
     const char* message;
 };
@@ -86,7 +105,8 @@ struct Check {
 // The six per-zone texts of zone 2 or of a table zone, in reading order.
 using ZoneTexts = std::array<std::string, ZoneTextsPerRow>;
 
-ZoneRead ReadLaterZone(int zone, const ZoneTexts& texts, char separator, TRunParameters& p, TRunControl& control) {
+ZoneRead ReadLaterZone(int zone, const ZoneTexts& texts, char separator, TRunParameters& p, TRunControl& control)
+{
     control.InputsValid = true;
 
     FieldReader read(separator);
@@ -96,8 +116,12 @@ ZoneRead ReadLaterZone(int zone, const ZoneTexts& texts, char separator, TRunPar
     read.Decimal(texts[3], p.GasSolventMolarRatio);
     read.Decimal(texts[4], p.HeatTransCoeff1);
     read.Decimal(texts[5], p.HeatTransCoeff2);
-    if (read.ok()) read.Derived(DeriveZoneValues(p));
-    if (!read.ok()) return Fail(control, NotCorrect, ReadVerdict::Refused);
+    if (read.ok()) {
+        read.Derived(DeriveZoneValues(p));
+    }
+    if (!read.ok()) {
+        return Fail(control, NotCorrect, ReadVerdict::Refused);
+    }
 
     const std::string k = std::to_string(zone);
     const std::array<std::pair<bool, std::string>, 4> checks = {{
@@ -108,20 +132,22 @@ ZoneRead ReadLaterZone(int zone, const ZoneTexts& texts, char separator, TRunPar
         {p.HeatTransCoeff2 > 0, "Value of Heat Transfer Coefficient (2) [Zone " + k + "] is not correct"},
     }};
     for (const auto& [holds, message] : checks) {
-        if (!holds) return Fail(control, message, ReadVerdict::Refused);
+        if (!holds) {
+            return Fail(control, message, ReadVerdict::Refused);
+        }
     }
     p.HottestSource = std::max({p.HottestSource, p.OuterTemperature1, p.OuterTemperature2});
 
     if (!AddZoneIncrements(p, control, false)) {
-        return Fail(control, "Number of increments becomes too much at Zone " + k + "!",
-                    ReadVerdict::StepLimit);
+        return Fail(control, "Number of increments becomes too much at Zone " + k + "!", ReadVerdict::StepLimit);
     }
     return {};
 }
 
 }  // namespace
 
-ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control) {
+ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control)
+{
     control.InputsValid = true;
     control.StepLimitExceeded = false;
 
@@ -129,7 +155,9 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
     const auto field = [&sheet](int n) { return sheet.text(n); };
 
     read.Decimal(field(1), p.CoatingThickness);
-    if (read.ok()) p.InitialCoatingThickness = p.CoatingThickness;
+    if (read.ok()) {
+        p.InitialCoatingThickness = p.CoatingThickness;
+    }
     read.Decimal(field(2), p.BaseFilmThickness);
     read.Decimal(field(3), p.SolventWeightRatio);
     if (read.ok()) {
@@ -145,7 +173,9 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
     read.Decimal(field(9), p.GasSolventMolarRatio);
     read.Whole(field(36), p.LayerCount);
     // Wraps like the 32-bit arithmetic it stands for; any such count is refused below.
-    if (read.ok()) p.NodeCount = static_cast<std::int32_t>(2 * static_cast<std::int64_t>(p.LayerCount) + 1);
+    if (read.ok()) {
+        p.NodeCount = static_cast<std::int32_t>(2 * static_cast<std::int64_t>(p.LayerCount) + 1);
+    }
     read.Decimal(field(37), p.ZIncrement);
     read.Decimal(field(14), p.CoatingDensity);
     read.Decimal(field(15), p.CoatingSpecificHeat);
@@ -166,8 +196,12 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
     read.Decimal(field(33), p.VaporPressureC);
     read.Decimal(field(27), p.HeatTransCoeff1);
     read.Decimal(field(28), p.HeatTransCoeff2);
-    if (read.ok()) read.Derived(DeriveZoneValues(p));
-    if (!read.ok()) return Fail(control, NotCorrect, ReadVerdict::Refused);
+    if (read.ok()) {
+        read.Derived(DeriveZoneValues(p));
+    }
+    if (!read.ok()) {
+        return Fail(control, NotCorrect, ReadVerdict::Refused);
+    }
     p.ResultFileName = field(SaveFileNameField);
 
     const std::array<Check, 10> before = {{
@@ -201,13 +235,15 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
     }};
     for (const auto& checks : {std::span<const Check>(before), std::span<const Check>(after)}) {
         for (const Check& check : checks) {
-            if (!check.holds) return Fail(control, check.message, ReadVerdict::Refused);
+            if (!check.holds) {
+                return Fail(control, check.message, ReadVerdict::Refused);
+            }
         }
     }
     // The hottest the web can honestly get in this run so far: what it enters at, the
     // boiling point of the solvent, and the gas of every zone read.
-    p.HottestSource = std::max({p.InitialTemperature, SolventBoilingPoint(p), p.OuterTemperature1,
-                                p.OuterTemperature2});
+    p.HottestSource =
+        std::max({p.InitialTemperature, SolventBoilingPoint(p), p.OuterTemperature1, p.OuterTemperature2});
 
     if (!AddZoneIncrements(p, control, true)) {
         return Fail(control, "Number of increments becomes too much at Zone 1!", ReadVerdict::StepLimit);
@@ -215,31 +251,37 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
     return {};
 }
 
-ZoneRead ReadZone2Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control) {
+ZoneRead ReadZone2Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control)
+{
     const ZoneTexts texts = {sheet.text(10), sheet.text(11), sheet.text(12),
                              sheet.text(13), sheet.text(29), sheet.text(30)};
     return ReadLaterZone(2, texts, separator, p, control);
 }
 
-void CopyZoneTable(const InputSheet& sheet, char separator, TZoneTable& table, TRunControl& control) {
+void CopyZoneTable(const InputSheet& sheet, char separator, TZoneTable& table, TRunControl& control)
+{
     control.ZoneCount = 2;
     for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
         for (int i = 0; i < ZoneTextsPerRow; ++i) {
             std::string text = sheet.text(ZoneField(zone, i));
-            if (text.size() > MaxZoneTextLength) text.resize(MaxZoneTextLength);
+            if (text.size() > MaxZoneTextLength) {
+                text.resize(MaxZoneTextLength);
+            }
             table.Texts[zone - FirstTableZone][i] = std::move(text);
         }
     }
     // Zones count from zone 3 on up to the first whose length is empty, not a number, or 0.
     for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
         const auto length = TextToFloat(table.Text(zone, 0), separator);
-        if (!length || *length == 0) break;
+        if (!length || *length == 0) {
+            break;
+        }
         control.ZoneCount = zone;
     }
 }
 
-ZoneRead ReadTableZoneInputs(int zone, const TZoneTable& table, char separator, TRunParameters& p,
-                             TRunControl& control) {
+ZoneRead ReadTableZoneInputs(int zone, const TZoneTable& table, char separator, TRunParameters& p, TRunControl& control)
+{
     return ReadLaterZone(zone, table.Texts[zone - FirstTableZone], separator, p, control);
 }
 

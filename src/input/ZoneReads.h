@@ -19,7 +19,8 @@ enum class ReadVerdict {
     StepLimit,  // the increments over the zones read so far reached the limit
 };
 
-struct ZoneRead {
+struct ZoneRead
+{
     ReadVerdict Verdict = ReadVerdict::Passed;
     std::string Message;  // empty when the read passed
 

@@ -28,9 +28,13 @@ const std::string HeatTransCoeff1Label = "    Heat Trans. Coeff.(1)    (kcal/m2.
 const std::string HeatTransCoeff2Label = "    Heat Trans. Coeff.(2)    (kcal/m2.hr." + Degree + ") =  ";
 
 // Collects the lines of one stage, rendering numbers with the session's separator.
-class EchoLines {
+class EchoLines
+{
 public:
-    explicit EchoLines(char decimalSeparator) : separator_(decimalSeparator) {}
+    explicit EchoLines(char decimalSeparator)
+        : separator_(decimalSeparator)
+    {
+    }
 
     void Text(std::string line) { lines_.push_back(std::move(line)); }
     void Empty() { lines_.emplace_back(); }
@@ -91,8 +95,8 @@ bool WriteEchoHead(const std::string& path, const TRunParameters& p, char decima
     echo.Value("    Diffusion Coefficient Parameter(C1)       =  ", p.DiffusionC1, 7, 5);
     echo.Value("    Diffusion Coefficient Parameter(C2)       =  ", p.DiffusionC2, 8, 1);
     echo.Value("    Critical Weight Ratio                     =  ", p.CriticalWeightRatio, 5, 3);
-    echo.Text("    Temperature Dependency n = " + echo.Fixed(p.ExponentSlope, 8, 5) + " *T + " +
-              echo.Fixed(p.ExponentIntercept, 6, 3));
+    echo.Text("    Temperature Dependency n = " + echo.Fixed(p.ExponentSlope, 8, 5) + " *T + "
+              + echo.Fixed(p.ExponentIntercept, 6, 3));
     echo.Value("    h/kx                                      =  ", p.HOverKx, 5, 2);
     echo.Empty();
     echo.Text("  BASE FILM");
@@ -105,8 +109,8 @@ bool WriteEchoHead(const std::string& path, const TRunParameters& p, char decima
     echo.Text("  -------");
     echo.Value("    Heat of Vaporization            (cal/mol) =  ", p.HeatOfVaporization, 8, 1);
     echo.Value("    Molar Weight of Solvent           (g/mol) =  ", p.SolventMolarWeight, 6, 1);
-    echo.Text("    Vapor Pressure(atm)  Ps = " + echo.Fixed(p.VaporPressureA, 9, 6) + " - (  " +
-              echo.Fixed(p.VaporPressureB, 9, 3) + " /(T + " + echo.Fixed(p.VaporPressureC, 8, 3) + "))");
+    echo.Text("    Vapor Pressure(atm)  Ps = " + echo.Fixed(p.VaporPressureA, 9, 6) + " - (  "
+              + echo.Fixed(p.VaporPressureB, 9, 3) + " /(T + " + echo.Fixed(p.VaporPressureC, 8, 3) + "))");
     echo.Empty();
     echo.Empty();
 

@@ -16,7 +16,6 @@ inline constexpr const char* DegreeCelsius = "\x81\x8E";
 
 // Appends the 12-line echo block of zone 2 ... 14 (its conditions from p). False when
 // the file cannot be opened (nothing written). Throws ResultWriteError like WriteEchoHead.
-[[nodiscard]] bool AppendZoneEcho(const std::string& path, const TRunParameters& p, int zone,
-                                  char decimalSeparator);
+[[nodiscard]] bool AppendZoneEcho(const std::string& path, const TRunParameters& p, int zone, char decimalSeparator);
 
 }  // namespace velmora

@@ -20,7 +20,8 @@ constexpr int UnboundedBudget = 100000;
 
 // A real as 0.D x 10^E with its sign. Digits holds D without trailing zeros
 // (empty for zero); every digit is a character '0' ... '9'.
-struct DecimalForm {
+struct DecimalForm
+{
     char Digits[ExpansionDigits] = {};
     int Count = 0;
     int Exponent = 0;
@@ -45,8 +46,8 @@ DecimalForm BuildDecimalForm(double value, int precision, int budget)
 
     // "d.ddddddddddddddddde-XX": 18 significant digits.
     char text[40];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(value),
-                                         std::chars_format::scientific, ExpansionDigits - 1);
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, ExpansionDigits - 1);
     if (ec != std::errc()) {
         return form;  // cannot happen: the buffer holds any double's expansion
     }
@@ -113,8 +114,7 @@ bool AppendNonFinite(std::string& out, double value)
 
 // d.dddE-x: the first digit, the others after the separator, then the exponent
 // E - 1 zero-padded to `exponentDigits` digits (more than 4 asks for no padding).
-void AppendExponentForm(std::string& out, const DecimalForm& form, int exponentDigits,
-                        char decimalSeparator)
+void AppendExponentForm(std::string& out, const DecimalForm& form, int exponentDigits, char decimalSeparator)
 {
     if (form.Negative) {
         out += '-';
@@ -141,8 +141,7 @@ void AppendExponentForm(std::string& out, const DecimalForm& form, int exponentD
 
 }  // namespace
 
-void AppendFormatFixed(std::string& out, double value, int precision, int decimals,
-                       char decimalSeparator)
+void AppendFormatFixed(std::string& out, double value, int precision, int decimals, char decimalSeparator)
 {
     if (AppendNonFinite(out, value)) {
         return;
@@ -185,8 +184,7 @@ void AppendFormatFixed(std::string& out, double value, int precision, int decima
     out.append(static_cast<std::size_t>(fraction - written), '0');
 }
 
-void AppendFormatGeneral(std::string& out, double value, int precision, int exponentDigits,
-                         char decimalSeparator)
+void AppendFormatGeneral(std::string& out, double value, int precision, int exponentDigits, char decimalSeparator)
 {
     if (AppendNonFinite(out, value)) {
         return;
@@ -220,8 +218,7 @@ void AppendFormatGeneral(std::string& out, double value, int precision, int expo
     }
 }
 
-void AppendFormatFixedField(std::string& out, double value, int width, int decimals,
-                            char decimalSeparator)
+void AppendFormatFixedField(std::string& out, double value, int width, int decimals, char decimalSeparator)
 {
     const std::size_t start = out.size();
     AppendFormatFixed(out, value, width, decimals, decimalSeparator);

@@ -23,11 +23,9 @@ std::string FormatFixedField(double value, int width, int decimals, char decimal
 
 // The same renderings appended to `out`, so that a line of many fields is built in
 // one buffer without a string per field.
-void AppendFormatFixed(std::string& out, double value, int precision, int decimals,
-                       char decimalSeparator = '.');
+void AppendFormatFixed(std::string& out, double value, int precision, int decimals, char decimalSeparator = '.');
 void AppendFormatGeneral(std::string& out, double value, int precision, int exponentDigits,
                          char decimalSeparator = '.');
-void AppendFormatFixedField(std::string& out, double value, int width, int decimals,
-                            char decimalSeparator = '.');
+void AppendFormatFixedField(std::string& out, double value, int width, int decimals, char decimalSeparator = '.');
 
 }  // namespace velmora

@@ -24,7 +24,8 @@ std::FILE* OpenResultFile(const std::string& path, ResultFile::Mode mode)
     if (fd < 0) {
         return nullptr;
     }
-    struct stat info{};
+    struct stat info
+    {};
     if (::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)
         || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
         ::close(fd);
@@ -39,7 +40,10 @@ std::FILE* OpenResultFile(const std::string& path, ResultFile::Mode mode)
 
 // The text of an error number. strerror_r, unlike strerror, is safe in threads; the GNU
 // form returns the text, the POSIX form fills the buffer and returns 0.
-[[maybe_unused]] std::string ErrorTextOf(const char* text, const char*) { return text; }
+[[maybe_unused]] std::string ErrorTextOf(const char* text, const char*)
+{
+    return text;
+}
 [[maybe_unused]] std::string ErrorTextOf(int result, const char* buffer)
 {
     return result == 0 ? std::string(buffer) : "I/O error";
@@ -113,8 +117,7 @@ void ResultFile::Fail(const char* what)
         std::fclose(file_);
         file_ = nullptr;
     }
-    throw ResultWriteError("Can not " + std::string(what) + " the result file " + path_ + ": " +
-                           ErrorText(error));
+    throw ResultWriteError("Can not " + std::string(what) + " the result file " + path_ + ": " + ErrorText(error));
 }
 
 }  // namespace velmora

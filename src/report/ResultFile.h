@@ -8,9 +8,13 @@ namespace velmora {
 
 // The result file is never held open between stages: each stage opens it by name,
 // writes whole lines (CR LF ends, bytes as given) and closes it again.
-class ResultFile {
+class ResultFile
+{
 public:
-    enum class Mode { Create, Append };
+    enum class Mode {
+        Create,
+        Append
+    };
 
     ResultFile() = default;
     ResultFile(const ResultFile&) = delete;

@@ -10,7 +10,8 @@ class TFinishForm;
 // The modal dialogs the window opens for the run and data-file commands. The window
 // reaches them only through this interface, so that tests can answer them without
 // anything blocking.
-class Dialogs {
+class Dialogs
+{
 public:
     virtual ~Dialogs() = default;
 
@@ -23,7 +24,8 @@ public:
 };
 
 // The real dialogs: QMessageBox, the finish form, QFileDialog.
-class ModalDialogs final : public Dialogs {
+class ModalDialogs final : public Dialogs
+{
 public:
     ModalDialogs() = default;
     Q_DISABLE_COPY_MOVE(ModalDialogs)

@@ -15,12 +15,14 @@ constexpr int ClientHeight = 203;
 
 }  // namespace
 
-TFinishForm::TFinishForm(QWidget* parent) : QDialog(parent) {
+TFinishForm::TFinishForm(QWidget* parent)
+    : QDialog(parent)
+{
     setObjectName(QStringLiteral("FinishForm"));
     setWindowTitle(QStringLiteral("FinishForm"));
     setWindowIcon(ProgramIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(ClientWidth, ClientHeight);
     setFont(PixelFont(12));
 
@@ -51,8 +53,8 @@ TFinishForm::TFinishForm(QWidget* parent) : QDialog(parent) {
     CentreOnScreen(*this);
 }
 
-void TFinishForm::addLabel(QWidget* panel, const QString& name, const QString& text, int top,
-                           const QColor& color) {
+void TFinishForm::addLabel(QWidget* panel, const QString& name, const QString& text, int top, const QColor& color)
+{
     auto* label = new QLabel(text, panel);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);

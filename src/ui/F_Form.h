@@ -6,7 +6,8 @@ class QLabel;
 class QPushButton;
 
 // The dialog that closes every completed run.
-class TFinishForm final : public QDialog {
+class TFinishForm final : public QDialog
+{
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFinishForm)
 

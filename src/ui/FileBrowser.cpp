@@ -9,7 +9,8 @@ namespace {
 constexpr int PathRole = Qt::UserRole;
 
 QTreeWidgetItem* addEntry(QTreeWidget& tree, QTreeWidgetItem* parent, const QString& text, const QString& path,
-                          QStyle::StandardPixmap icon) {
+                          QStyle::StandardPixmap icon)
+{
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
     item->setText(0, text);
     item->setData(0, PathRole, path);
@@ -19,7 +20,9 @@ QTreeWidgetItem* addEntry(QTreeWidget& tree, QTreeWidgetItem* parent, const QStr
 
 }  // namespace
 
-DirectoryList::DirectoryList(QWidget* parent) : QTreeWidget(parent) {
+DirectoryList::DirectoryList(QWidget* parent)
+    : QTreeWidget(parent)
+{
     setHeaderHidden(true);
     setColumnCount(1);
     setRootIsDecorated(false);
@@ -30,23 +33,32 @@ DirectoryList::DirectoryList(QWidget* parent) : QTreeWidget(parent) {
     connect(this, &QTreeWidget::itemActivated, this, &DirectoryList::choose);
 }
 
-void DirectoryList::setDirectory(const QString& path) {
+void DirectoryList::setDirectory(const QString& path)
+{
     const QString dir = QDir(path).absolutePath();
     const bool changed = dir != directory_;
     directory_ = dir;
     fill();
-    if (changed) emit directoryChanged(directory_);
+    if (changed) {
+        emit directoryChanged(directory_);
+    }
 }
 
 void DirectoryList::drawBranches(QPainter*, const QRect&, const QModelIndex&) const {}
 
-void DirectoryList::choose(QTreeWidgetItem* item) { setDirectory(item->data(0, PathRole).toString()); }
+void DirectoryList::choose(QTreeWidgetItem* item)
+{
+    setDirectory(item->data(0, PathRole).toString());
+}
 
-void DirectoryList::fill() {
+void DirectoryList::fill()
+{
     clear();
     // The ancestors, root first, each one level deeper than the one before.
     QStringList chain{directory_};
-    for (QDir dir(directory_); dir.cdUp();) chain.prepend(dir.absolutePath());
+    for (QDir dir(directory_); dir.cdUp();) {
+        chain.prepend(dir.absolutePath());
+    }
     QTreeWidgetItem* current = nullptr;
     for (const QString& path : chain) {
         const QString name = QFileInfo(path).fileName();
@@ -63,14 +75,19 @@ void DirectoryList::fill() {
     scrollToItem(current);
 }
 
-FileList::FileList(QWidget* parent) : QListWidget(parent) {}
+FileList::FileList(QWidget* parent)
+    : QListWidget(parent)
+{
+}
 
-void FileList::setDirectory(const QString& path) {
+void FileList::setDirectory(const QString& path)
+{
     directory_ = path;
     refresh();
 }
 
-void FileList::refresh() {
+void FileList::refresh()
+{
     clear();
     addItems(QDir(directory_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
 }

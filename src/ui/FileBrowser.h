@@ -7,7 +7,8 @@
 // The directory list: the chosen directory's ancestors from the root down, the directory
 // itself (open folder) and its subdirectories. A double click or Enter on an entry
 // chooses that directory.
-class DirectoryList final : public QTreeWidget {
+class DirectoryList final : public QTreeWidget
+{
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DirectoryList)
 
@@ -33,7 +34,8 @@ private:
 };
 
 // The files (not the directories) of one directory, by name.
-class FileList final : public QListWidget {
+class FileList final : public QListWidget
+{
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileList)
 

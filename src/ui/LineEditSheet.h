@@ -12,7 +12,8 @@ class QLineEdit;
 
 // The input sheet as the core sees it, over the window's line edits Edit1 ... Edit109.
 // Texts cross as UTF-8.
-class LineEditSheet final : public velmora::InputSheet {
+class LineEditSheet final : public velmora::InputSheet
+{
 public:
     LineEditSheet() = default;
     Q_DISABLE_COPY_MOVE(LineEditSheet)

@@ -9,13 +9,15 @@ namespace {
 
 constexpr int GlyphSize = 18;
 
-QPixmap blankGlyph() {
+QPixmap blankGlyph()
+{
     QPixmap pixmap(GlyphSize, GlyphSize);
     pixmap.fill(Qt::transparent);
     return pixmap;
 }
 
-void drawRoll(QPainter& p, QPointF centre, double radius) {
+void drawRoll(QPainter& p, QPointF centre, double radius)
+{
     p.setPen(QPen(QColor(60, 60, 60), 1));
     p.setBrush(QColor(200, 190, 150));
     p.drawEllipse(centre, radius, radius);
@@ -24,7 +26,8 @@ void drawRoll(QPainter& p, QPointF centre, double radius) {
 }
 
 // A blowing nozzle: a small arrow from the chamber wall towards the web.
-void drawNozzle(QPainter& p, QPointF tip, double direction) {
+void drawNozzle(QPainter& p, QPointF tip, double direction)
+{
     const QPointF base = tip - QPointF(0, 9 * direction);
     p.drawLine(base, tip);
     const QPolygonF head{tip, tip + QPointF(-3, -4 * direction), tip + QPointF(3, -4 * direction)};
@@ -33,9 +36,13 @@ void drawNozzle(QPainter& p, QPointF tip, double direction) {
 
 }  // namespace
 
-QIcon ProgramIcon() { return QIcon(QStringLiteral(":/velmora/velmora.png")); }
+QIcon ProgramIcon()
+{
+    return QIcon(QStringLiteral(":/velmora/velmora.png"));
+}
 
-QIcon CheckMarkIcon() {
+QIcon CheckMarkIcon()
+{
     QPixmap pixmap = blankGlyph();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -44,7 +51,8 @@ QIcon CheckMarkIcon() {
     return QIcon(pixmap);
 }
 
-QIcon DoorIcon() {
+QIcon DoorIcon()
+{
     QPixmap pixmap = blankGlyph();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -59,7 +67,8 @@ QIcon DoorIcon() {
     return QIcon(pixmap);
 }
 
-QPixmap OvenPicture() {
+QPixmap OvenPicture()
+{
     QPixmap pixmap(317, 136);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -73,10 +82,14 @@ QPixmap OvenPicture() {
     const QRectF oven(46, 26, 216, 66);
     p.setPen(QPen(QColor(70, 70, 80), 1.5));
     p.setBrush(QColor(176, 184, 196));
-    for (int i = 0; i < 4; ++i) p.drawRect(QRectF(72 + 54 * i - 8, 12, 10, 14));
+    for (int i = 0; i < 4; ++i) {
+        p.drawRect(QRectF(72 + 54 * i - 8, 12, 10, 14));
+    }
     p.drawRect(oven);
     p.setPen(QPen(QColor(70, 70, 80), 1));
-    for (int i = 1; i < 4; ++i) p.drawLine(QPointF(oven.left() + 54 * i, oven.top()), QPointF(oven.left() + 54 * i, oven.bottom()));
+    for (int i = 1; i < 4; ++i) {
+        p.drawLine(QPointF(oven.left() + 54 * i, oven.top()), QPointF(oven.left() + 54 * i, oven.bottom()));
+    }
 
     QFont font = p.font();
     font.setPixelSize(10);

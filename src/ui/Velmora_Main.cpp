@@ -35,7 +35,7 @@ namespace {
 
 constexpr int ClientWidth = 710;
 constexpr int ClientHeight = 529;
-constexpr int RowHeight = 21;     // a label panel with its field
+constexpr int RowHeight = 21;  // a label panel with its field
 constexpr int FieldWidth = 60;
 constexpr int WideFieldWidth = 72;  // constants of the general page: up to seven characters
 constexpr int ShortRowWidth = 380;  // label panels on the general page
@@ -44,16 +44,21 @@ const QColor ZoneCaption(Qt::red);
 const QColor InnerCaption(0x80, 0x00, 0x00);  // maroon
 const QColor LabelText(Qt::blue);
 
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-QLabel* addCaption(std::string_view text, QWidget& parent) {
+QLabel* addCaption(std::string_view text, QWidget& parent)
+{
     auto* label = new QLabel(fromUtf8(text), &parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetColor(*label, QPalette::WindowText, LabelText);
     return label;
 }
 
-QFrame* addSunkenPanel(QWidget& parent) {
+QFrame* addSunkenPanel(QWidget& parent)
+{
     auto* panel = new QFrame(&parent);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setFixedHeight(RowHeight);
@@ -66,7 +71,9 @@ QFrame* addSunkenPanel(QWidget& parent) {
 }  // namespace
 
 TForm1::TForm1(velmora::Session& session, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), session_(session) {
+    : QWidget(parent),
+      session_(session)
+{
     setupWindow();
     setupNotebook();
     connectEnterToRun();
@@ -76,18 +83,20 @@ TForm1::TForm1(velmora::Session& session, Dialogs& dialogs, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::setupWindow() {
+void TForm1::setupWindow()
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velmora"));
     setWindowIcon(ProgramIcon());
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(ClientWidth, ClientHeight);
     setFont(PixelFont(12));
     CentreOnScreen(*this);
 }
 
-void TForm1::setupNotebook() {
+void TForm1::setupNotebook()
+{
     TabbedNotebook1 = new QTabWidget(this);
     TabbedNotebook1->setObjectName(QStringLiteral("TabbedNotebook1"));
     TabbedNotebook1->setGeometry(rect());
@@ -102,7 +111,8 @@ void TForm1::setupNotebook() {
     TabbedNotebook1->setCurrentIndex(0);
 }
 
-void TForm1::setupZone1Page(QWidget& page) {
+void TForm1::setupZone1Page(QWidget& page)
+{
     setupPicture(page);
     addFieldGroup(page, Field(1).Group, QRect(16, 16, 340, 276), ZoneCaption);
     addFieldGroup(page, Field(36).Group, QRect(371, 132, 315, 77), ZoneCaption);
@@ -113,14 +123,16 @@ void TForm1::setupZone1Page(QWidget& page) {
 }
 
 // Zones firstZone ... firstZone + 5: three down the left column, three down the right.
-void TForm1::setupZonePage(QWidget& page, int firstZone) {
+void TForm1::setupZonePage(QWidget& page, int firstZone)
+{
     for (int i = 0; i < 6; ++i) {
         const QRect place(i < 3 ? 12 : 362, 8 + (i % 3) * 164, 336, 160);
         addFieldGroup(page, Field(velmora::ZoneField(firstZone + i, 0)).Group, place, ZoneCaption);
     }
 }
 
-void TForm1::setupGeneralPage(QWidget& page) {
+void TForm1::setupGeneralPage(QWidget& page)
+{
     auto* general = new QGroupBox(QStringLiteral("  General  "), &page);
     general->setGeometry(16, 12, 672, 422);
     addFieldGroup(*general, Field(14).Group, QRect(12, 22, 648, 172), InnerCaption, RowWidth::Short);
@@ -128,7 +140,8 @@ void TForm1::setupGeneralPage(QWidget& page) {
     addFieldGroup(*general, Field(25).Group, QRect(12, 310, 648, 100), InnerCaption, RowWidth::Short);
 }
 
-void TForm1::setupButtons(QWidget& page) {
+void TForm1::setupButtons(QWidget& page)
+{
     BitBtn1 = new QPushButton(CheckMarkIcon(), QStringLiteral("OK"), &page);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(558, 219, 110, 41);
@@ -146,13 +159,16 @@ void TForm1::setupButtons(QWidget& page) {
     connect(InputData, &QPushButton::clicked, this, &TForm1::InputDataClick);
 }
 
-void TForm1::setupFileBrowser(QWidget& page) {
+void TForm1::setupFileBrowser(QWidget& page)
+{
     DriveComboBox1 = new QComboBox(&page);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
     DriveComboBox1->setGeometry(384, 309, 146, 19);
     QStringList roots;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir()) roots << volume.rootPath();
+        if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir()) {
+            roots << volume.rootPath();
+        }
     }
     roots.sort();
     roots.removeDuplicates();
@@ -169,7 +185,8 @@ void TForm1::setupFileBrowser(QWidget& page) {
     FileListBox1->setGeometry(550, 335, 138, 152);
 }
 
-void TForm1::setupPicture(QWidget& page) {
+void TForm1::setupPicture(QWidget& page)
+{
     auto* panel = new QFrame(&page);
     panel->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
     panel->setGeometry(368, 11, 315, 116);
@@ -181,30 +198,40 @@ void TForm1::setupPicture(QWidget& page) {
 }
 
 // Enter in a field of the first page runs, as a click on the run button does.
-void TForm1::connectEnterToRun() {
+void TForm1::connectEnterToRun()
+{
     for (const FieldInfo& field : velmora::SheetFields()) {
-        if (field.Page != SheetPage::Zone1) continue;
+        if (field.Page != SheetPage::Zone1) {
+            continue;
+        }
         auto* edit = findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(field.Number));
         connect(edit, &QLineEdit::returnPressed, BitBtn1, &QPushButton::click);
     }
 }
 
 QGroupBox* TForm1::addFieldGroup(QWidget& parent, std::string_view caption, const QRect& place,
-                                 const QColor& captionColor, RowWidth rowWidth) {
+                                 const QColor& captionColor, RowWidth rowWidth)
+{
     auto* group = new QGroupBox(fromUtf8(caption), &parent);
     group->setGeometry(place);
-    if (captionColor.isValid()) SetColor(*group, QPalette::WindowText, captionColor);
+    if (captionColor.isValid()) {
+        SetColor(*group, QPalette::WindowText, captionColor);
+    }
     auto* rows = new QVBoxLayout(group);
     rows->setContentsMargins(4, 2, 4, 4);
     rows->setSpacing(1);
 
     std::vector<const FieldInfo*> fields;
     for (const FieldInfo& field : velmora::SheetFields()) {
-        if (field.Group == caption) fields.push_back(&field);
+        if (field.Group == caption) {
+            fields.push_back(&field);
+        }
     }
     // Fields that share a row form one formula line.
     for (std::size_t first = 0, end = 0; first < fields.size(); first = end) {
-        for (end = first + 1; end < fields.size() && fields[end]->Row == fields[first]->Row;) ++end;
+        for (end = first + 1; end < fields.size() && fields[end]->Row == fields[first]->Row;) {
+            ++end;
+        }
         const std::span<const FieldInfo* const> row(fields.data() + first, end - first);
         const bool single = row.size() == 1 && row[0]->Suffix.empty();
         if (single && row[0]->Label.empty()) {
@@ -226,7 +253,8 @@ QGroupBox* TForm1::addFieldGroup(QWidget& parent, std::string_view caption, cons
 }
 
 // The field at the right end of a sunken panel captioned with its label.
-QWidget* TForm1::addLabelPanel(const FieldInfo& field, QWidget& parent) {
+QWidget* TForm1::addLabelPanel(const FieldInfo& field, QWidget& parent)
+{
     QFrame* panel = addSunkenPanel(parent);
     auto* line = static_cast<QHBoxLayout*>(panel->layout());
     line->addWidget(addCaption(field.Label, *panel), 1);
@@ -235,19 +263,25 @@ QWidget* TForm1::addLabelPanel(const FieldInfo& field, QWidget& parent) {
 }
 
 // A formula spelled out in a sunken panel, its constants as fields between the fixed pieces.
-QWidget* TForm1::addFormulaLine(std::span<const FieldInfo* const> pieces, QWidget& parent) {
+QWidget* TForm1::addFormulaLine(std::span<const FieldInfo* const> pieces, QWidget& parent)
+{
     QFrame* panel = addSunkenPanel(parent);
     auto* line = static_cast<QHBoxLayout*>(panel->layout());
     for (const FieldInfo* field : pieces) {
-        if (!field->Label.empty()) line->addWidget(addCaption(field->Label, *panel));
+        if (!field->Label.empty()) {
+            line->addWidget(addCaption(field->Label, *panel));
+        }
         line->addWidget(addField(*field, *panel));
-        if (!field->Suffix.empty()) line->addWidget(addCaption(field->Suffix, *panel));
+        if (!field->Suffix.empty()) {
+            line->addWidget(addCaption(field->Suffix, *panel));
+        }
     }
     line->addStretch();
     return panel;
 }
 
-QLineEdit* TForm1::addField(const FieldInfo& field, QWidget& parent) {
+QLineEdit* TForm1::addField(const FieldInfo& field, QWidget& parent)
+{
     auto* edit = new QLineEdit(QString::fromStdString(velmora::DefaultText(field, session_.DecimalSeparator)), &parent);
     edit->setObjectName(QStringLiteral("Edit%1").arg(field.Number));
     edit->setFont(PixelFont(13));
@@ -261,7 +295,8 @@ QLineEdit* TForm1::addField(const FieldInfo& field, QWidget& parent) {
     return edit;
 }
 
-void TForm1::BitBtn1Click() {
+void TForm1::BitBtn1Click()
+{
     try {
         velmora::RunCommand(sheet_, session_, *host_);
     } catch (const std::exception& fault) {
@@ -271,16 +306,22 @@ void TForm1::BitBtn1Click() {
     }
 }
 
-void TForm1::InputDataClick() {
+void TForm1::InputDataClick()
+{
     velmora::InputDataCommand(sheet_, session_, *host_, DirectoryListBox1->directory().toStdString());
 }
 
-void TForm1::DriveComboBox1Change(int index) { DirectoryListBox1->setDirectory(DriveComboBox1->itemText(index)); }
+void TForm1::DriveComboBox1Change(int index)
+{
+    DirectoryListBox1->setDirectory(DriveComboBox1->itemText(index));
+}
 
 // The chosen directory becomes the working directory, against which the result file name resolves.
-void TForm1::DirectoryListBox1Change(const QString& path) {
+void TForm1::DirectoryListBox1Change(const QString& path)
+{
     if (!QDir::setCurrent(path)) {
-        host_->ShowMessage(QStringLiteral("Can not change to the directory %1").arg(QDir::toNativeSeparators(path)).toStdString());
+        host_->ShowMessage(
+            QStringLiteral("Can not change to the directory %1").arg(QDir::toNativeSeparators(path)).toStdString());
         DirectoryListBox1->setDirectory(QDir::currentPath());
         return;
     }

@@ -26,7 +26,8 @@ struct Session;
 
 // The main window: the four-page input sheet, the run, close and data-file buttons,
 // the drive, directory and file lists, and the picture of the oven.
-class TForm1 final : public QWidget {
+class TForm1 final : public QWidget
+{
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm1)
 
@@ -35,7 +36,10 @@ public:
     ~TForm1() override;
 
 private:
-    enum class RowWidth { Full, Short };
+    enum class RowWidth {
+        Full,
+        Short
+    };
 
     void setupWindow();
     void setupNotebook();
@@ -49,8 +53,8 @@ private:
 
     // A group box at place in parent holding the rows of the fields of that group;
     // an invalid captionColor keeps the default.
-    QGroupBox* addFieldGroup(QWidget& parent, std::string_view caption, const QRect& place,
-                             const QColor& captionColor, RowWidth rowWidth = RowWidth::Full);
+    QGroupBox* addFieldGroup(QWidget& parent, std::string_view caption, const QRect& place, const QColor& captionColor,
+                             RowWidth rowWidth = RowWidth::Full);
     QWidget* addLabelPanel(const velmora::FieldInfo& field, QWidget& parent);
     QWidget* addFormulaLine(std::span<const velmora::FieldInfo* const> pieces, QWidget& parent);
     QLineEdit* addField(const velmora::FieldInfo& field, QWidget& parent);

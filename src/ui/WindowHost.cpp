@@ -7,13 +7,20 @@
 #include "FileBrowser.h"
 
 WindowHost::WindowHost(QWidget& window, QWidget& runButton, FileList& files, Dialogs& dialogs)
-    : window_(window), runButton_(runButton), files_(files), dialogs_(dialogs) {}
+    : window_(window),
+      runButton_(runButton),
+      files_(files),
+      dialogs_(dialogs)
+{
+}
 
-void WindowHost::ShowMessage(const std::string& text) {
+void WindowHost::ShowMessage(const std::string& text)
+{
     dialogs_.showMessage(&window_, window_.windowTitle(), QString::fromStdString(text));
 }
 
-void WindowHost::SetBusyCursor(bool busy) {
+void WindowHost::SetBusyCursor(bool busy)
+{
     if (busy) {
         window_.setCursor(Qt::WaitCursor);
         runButton_.setCursor(Qt::WaitCursor);
@@ -26,13 +33,21 @@ void WindowHost::SetBusyCursor(bool busy) {
     }
 }
 
-void WindowHost::ShowFinishDialog() { dialogs_.showFinish(); }
+void WindowHost::ShowFinishDialog()
+{
+    dialogs_.showFinish();
+}
 
-void WindowHost::RefreshFileList() { files_.refresh(); }
+void WindowHost::RefreshFileList()
+{
+    files_.refresh();
+}
 
-std::optional<std::string> WindowHost::ChooseDataFile(const std::string& initialDirectory) {
-    const std::optional<QString> path =
-        dialogs_.chooseDataFile(&window_, QString::fromStdString(initialDirectory));
-    if (!path) return std::nullopt;
+std::optional<std::string> WindowHost::ChooseDataFile(const std::string& initialDirectory)
+{
+    const std::optional<QString> path = dialogs_.chooseDataFile(&window_, QString::fromStdString(initialDirectory));
+    if (!path) {
+        return std::nullopt;
+    }
     return path->toStdString();
 }

@@ -14,7 +14,8 @@ class FileList;
 // The run and data-file commands' host in the window: message boxes titled with the
 // program's name, the hourglass over the window and its run button, the finish dialog,
 // the file list and the open dialog.
-class WindowHost final : public velmora::Host {
+class WindowHost final : public velmora::Host
+{
 public:
     WindowHost(QWidget& window, QWidget& runButton, FileList& files, Dialogs& dialogs);
     Q_DISABLE_COPY_MOVE(WindowHost)

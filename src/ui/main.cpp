@@ -10,7 +10,8 @@
 #include "Velmora_Main.h"
 #include "app/Session.h"
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
     // The program converts and renders its numbers itself with the separator below;
     // the C library's own conversions stay in the C locale.

@@ -20,25 +20,30 @@ namespace velmora {
 namespace {
 
 using testing::ReadBytes;
-using testing::SameText;
 using testing::RecordingHost;
+using testing::SameText;
 using testing::TempDir;
 using testing::WriteBytes;
 
 const std::string Reference = ReadBytes(VELMORA_TEST_DATA_DIR "/default-result.txt");
 
-std::size_t Count(const std::string& text, const std::string& piece) {
+std::size_t Count(const std::string& text, const std::string& piece)
+{
     std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+        ++n;
+    }
     return n;
 }
 
 // The default sheet writing into a temporary directory; one run command at a time.
-class RunCommandTest : public ::testing::Test {
+class RunCommandTest : public ::testing::Test
+{
 protected:
     RunCommandTest() { sheet.setText(SaveFileNameField, resultPath); }
 
-    RunOutcome Run() {
+    RunOutcome Run()
+    {
         last = RunCommand(sheet, session, host);
         return last.Outcome;
     }
@@ -52,7 +57,8 @@ protected:
     RunResult last;
 };
 
-TEST_F(RunCommandTest, DefaultInputsRunFourZonesIntoTheReferenceFile) {
+TEST_F(RunCommandTest, DefaultInputsRunFourZonesIntoTheReferenceFile)
+{
     EXPECT_EQ(Run(), RunOutcome::Finished);
     EXPECT_EQ(host.events, (std::vector<std::string>{"busy", "finish", "normal", "refresh"}));
     EXPECT_EQ(session.Control.ZoneCount, 4);
@@ -65,7 +71,8 @@ TEST_F(RunCommandTest, DefaultInputsRunFourZonesIntoTheReferenceFile) {
     EXPECT_EQ(last.Record.Rows.size(), 37u + 21u + 41u + 21u);  // boundary rows twice, as printed
 }
 
-TEST_F(RunCommandTest, SecondRunReplacesTheFirstRunsFile) {
+TEST_F(RunCommandTest, SecondRunReplacesTheFirstRunsFile)
+{
     sheet.setText(6, "400.0");  // a longer first run
     ASSERT_EQ(Run(), RunOutcome::Finished);
     sheet.setText(6, "180.0");
@@ -73,7 +80,8 @@ TEST_F(RunCommandTest, SecondRunReplacesTheFirstRunsFile) {
     EXPECT_TRUE(SameText(Result(), Reference));
 }
 
-TEST_F(RunCommandTest, EmptyZoneThreeLengthStopsAfterZoneTwoSilently) {
+TEST_F(RunCommandTest, EmptyZoneThreeLengthStopsAfterZoneTwoSilently)
+{
     sheet.setText(38, "");
     EXPECT_EQ(Run(), RunOutcome::Finished);
     EXPECT_TRUE(host.messages.empty());
@@ -86,7 +94,8 @@ TEST_F(RunCommandTest, EmptyZoneThreeLengthStopsAfterZoneTwoSilently) {
     EXPECT_TRUE(SameText(result, Reference.substr(0, zone3)));
 }
 
-TEST_F(RunCommandTest, BadZoneThreeValueKeepsZonesOneAndTwoAndShowsNoFinish) {
+TEST_F(RunCommandTest, BadZoneThreeValueKeepsZonesOneAndTwoAndShowsNoFinish)
+{
     sheet.setText(39, "hot");
     EXPECT_EQ(Run(), RunOutcome::Refused);
     EXPECT_EQ(host.messages, std::vector<std::string>{"Input value is not correct!"});
@@ -96,7 +105,8 @@ TEST_F(RunCommandTest, BadZoneThreeValueKeepsZonesOneAndTwoAndShowsNoFinish) {
     EXPECT_TRUE(SameText(Result(), Reference.substr(0, zone3)));
 }
 
-TEST_F(RunCommandTest, EmptyZoneTwoLengthFailsAfterZoneOnesRows) {
+TEST_F(RunCommandTest, EmptyZoneTwoLengthFailsAfterZoneOnesRows)
+{
     sheet.setText(10, "");
     EXPECT_EQ(Run(), RunOutcome::Refused);
     EXPECT_EQ(host.messages, std::vector<std::string>{"Input value is not correct!"});
@@ -105,10 +115,13 @@ TEST_F(RunCommandTest, EmptyZoneTwoLengthFailsAfterZoneOnesRows) {
     EXPECT_TRUE(SameText(Result(), Reference.substr(0, zone2)));
 }
 
-TEST_F(RunCommandTest, HaltInZoneTwoEndsTheRunWithTheNoteAndTheFinish) {
+TEST_F(RunCommandTest, HaltInZoneTwoEndsTheRunWithTheNoteAndTheFinish)
+{
     // Little solvent, a short first zone, then a long and hot second zone dries the coating.
     const std::pair<int, const char*> texts[] = {{3, "0.05"}, {6, "10"}, {10, "2000"}, {11, "120"}, {12, "120"}};
-    for (const auto& [field, text] : texts) sheet.setText(field, text);
+    for (const auto& [field, text] : texts) {
+        sheet.setText(field, text);
+    }
     EXPECT_EQ(Run(), RunOutcome::Finished);
     EXPECT_EQ(host.events, (std::vector<std::string>{"busy", "finish", "normal", "refresh"}));
     EXPECT_TRUE(session.State->RunHalted);
@@ -124,10 +137,13 @@ TEST_F(RunCommandTest, HaltInZoneTwoEndsTheRunWithTheNoteAndTheFinish) {
     EXPECT_GE(session.State->MeanWeightRatioHistory[last - 1], 0.001);
 }
 
-TEST_F(RunCommandTest, EngineFaultEndsTheCommandWithWhereAndWhat) {
+TEST_F(RunCommandTest, EngineFaultEndsTheCommandWithWhereAndWhat)
+{
     // A 90 cm step in a 150 degree zone drives a coating node's solvent ratio below zero.
     const std::pair<int, const char*> texts[] = {{37, "90"}, {7, "150"}, {8, "150"}};
-    for (const auto& [field, text] : texts) sheet.setText(field, text);
+    for (const auto& [field, text] : texts) {
+        sheet.setText(field, text);
+    }
     EXPECT_EQ(Run(), RunOutcome::Faulted);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("zone 1"), std::string::npos) << host.messages[0];
@@ -141,18 +157,23 @@ TEST_F(RunCommandTest, EngineFaultEndsTheCommandWithWhereAndWhat) {
 
 // States no web can be in (a boiling surface, solvent condensed out of the gas) end the
 // run as a fault: the faulting zone's echo and section head stay, none of its rows.
-struct RunawayCase {
+struct RunawayCase
+{
     const char* name;
     std::vector<std::pair<int, const char*>> texts;
     int zone;
     const char* what;
 };
 
-class RunawayTest : public RunCommandTest, public ::testing::WithParamInterface<RunawayCase> {};
+class RunawayTest : public RunCommandTest, public ::testing::WithParamInterface<RunawayCase>
+{};
 
-TEST_P(RunawayTest, EndsAsAFaultBeforeTheZonesRows) {
+TEST_P(RunawayTest, EndsAsAFaultBeforeTheZonesRows)
+{
     const RunawayCase& c = GetParam();
-    for (const auto& [field, text] : c.texts) sheet.setText(field, text);
+    for (const auto& [field, text] : c.texts) {
+        sheet.setText(field, text);
+    }
     EXPECT_EQ(Run(), RunOutcome::Faulted);
     ASSERT_EQ(host.messages.size(), 1u);
     const std::string& message = host.messages[0];
@@ -174,12 +195,18 @@ INSTANTIATE_TEST_SUITE_P(
         RunawayCase{"HotFastZoneTwo", {{11, "250"}, {12, "250"}, {29, "200"}, {30, "200"}}, 2, "boiling point"},
         RunawayCase{"WetGasInZoneThree", {{ZoneField(3, 3), "0.4"}}, 3, "solvent weight ratio"},
         RunawayCase{"HotDryZonesTwoToFour",
-                    {{11, "165"}, {12, "165"}, {ZoneField(3, 1), "200"}, {ZoneField(3, 2), "200"},
-                     {ZoneField(4, 1), "240"}, {ZoneField(4, 2), "240"}},
-                    2, "outside 0 to 1"}),
+                    {{11, "165"},
+                     {12, "165"},
+                     {ZoneField(3, 1), "200"},
+                     {ZoneField(3, 2), "200"},
+                     {ZoneField(4, 1), "240"},
+                     {ZoneField(4, 2), "240"}},
+                    2,
+                    "outside 0 to 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RunCommandTest, RefusedZoneOneLeavesTheEarlierFileUntouched) {
+TEST_F(RunCommandTest, RefusedZoneOneLeavesTheEarlierFileUntouched)
+{
     WriteBytes(resultPath, "earlier");
     sheet.setText(4, "0");
     EXPECT_EQ(Run(), RunOutcome::Refused);
@@ -187,10 +214,13 @@ TEST_F(RunCommandTest, RefusedZoneOneLeavesTheEarlierFileUntouched) {
     EXPECT_EQ(Result(), "earlier");
 }
 
-TEST_F(RunCommandTest, RefusedCoefficientOfZoneTwelveNamesItsZone) {
+TEST_F(RunCommandTest, RefusedCoefficientOfZoneTwelveNamesItsZone)
+{
     for (int zone = 5; zone <= 12; ++zone) {
         const char* texts[] = {"20.0", "70.0", "70.0", "0.0", "40.0", "9.0"};
-        for (int i = 0; i < 6; ++i) sheet.setText(ZoneField(zone, i), texts[i]);
+        for (int i = 0; i < 6; ++i) {
+            sheet.setText(ZoneField(zone, i), texts[i]);
+        }
     }
     sheet.setText(ZoneField(12, 4), "0");
     EXPECT_EQ(Run(), RunOutcome::Refused);
@@ -203,11 +233,13 @@ TEST_F(RunCommandTest, RefusedCoefficientOfZoneTwelveNamesItsZone) {
 }
 
 // A result file that vanishes while the run goes on: the next append finds no file.
-TEST_F(RunCommandTest, AppendThatCannotOpenEndsTheCommand) {
-    struct Case {
+TEST_F(RunCommandTest, AppendThatCannotOpenEndsTheCommand)
+{
+    struct Case
+    {
         const char* name;
-        int zone;          // the zone whose progress removes the file
-        double z;          // at this z (0: the zone's start, before its section head)
+        int zone;  // the zone whose progress removes the file
+        double z;  // at this z (0: the zone's start, before its section head)
         std::string message;
         std::size_t sections;  // section heads that reached the file
     };
@@ -237,7 +269,8 @@ TEST_F(RunCommandTest, AppendThatCannotOpenEndsTheCommand) {
     }
 }
 
-TEST_F(RunCommandTest, ProgressCanCancelTheRun) {
+TEST_F(RunCommandTest, ProgressCanCancelTheRun)
+{
     host.onProgress = [](int zone, double z) { return !(zone == 2 && z == 50.0); };
     EXPECT_EQ(Run(), RunOutcome::Faulted);
     EXPECT_EQ(host.messages, std::vector<std::string>{"The calculation was cancelled."});
@@ -247,7 +280,8 @@ TEST_F(RunCommandTest, ProgressCanCancelTheRun) {
 
 // Every number of the record's rows is the number the result file prints for that row
 // block, and distances run on from zone to zone.
-void ExpectRecordPrintedAs(const RunRecord& record, const std::string& file) {
+void ExpectRecordPrintedAs(const RunRecord& record, const std::string& file)
+{
     std::vector<std::string> blocks;  // the three lines of each row block
     for (std::size_t at = file.find("\r\n[ "); at != std::string::npos; at = file.find("\r\n[ ", at + 1)) {
         std::size_t start = at + 2;
@@ -266,33 +300,47 @@ void ExpectRecordPrintedAs(const RunRecord& record, const std::string& file) {
     for (std::size_t r = 0; r < record.Rows.size(); ++r) {
         const RecordRow& row = record.Rows[r];
         std::string expected = "[ " + FormatGeneral(row.TimeS, 15, 0) + " sec]|" + FormatFixedField(row.ZCm, 7, 2);
-        for (const int node : temperatureNodes) expected += " " + FormatFixedField(record.TemperaturesAt(r)[node], 5, 1);
+        for (const int node : temperatureNodes) {
+            expected += " " + FormatFixedField(record.TemperaturesAt(r)[node], 5, 1);
+        }
         expected += " " + FormatFixedField(row.MeanTemperatureC, 5, 1) + "|" + FormatFixedField(row.ThicknessCm, 7, 4);
-        for (const int node : weightNodes) expected += " " + FormatFixedField(record.WeightRatiosAt(r)[node], 5, 3);
+        for (const int node : weightNodes) {
+            expected += " " + FormatFixedField(record.WeightRatiosAt(r)[node], 5, 3);
+        }
         expected += " " + FormatFixedField(row.MeanWeightRatio, 5, 3) + "|";
         EXPECT_EQ(blocks[r], expected) << "row " << r;
 
-        if (r > 0 && row.Zone != record.Rows[r - 1].Zone) entry = record.Rows[r - 1].DistanceCm;
+        if (r > 0 && row.Zone != record.Rows[r - 1].Zone) {
+            entry = record.Rows[r - 1].DistanceCm;
+        }
         EXPECT_EQ(row.DistanceCm, entry + row.ZCm) << "row " << r;
     }
 }
 
 // The bits of every number, in order.
-std::vector<std::uint64_t> Bits(const RunRecord& r) {
+std::vector<std::uint64_t> Bits(const RunRecord& r)
+{
     std::vector<std::uint64_t> bits;
     const auto add = [&bits](double v) { bits.push_back(std::bit_cast<std::uint64_t>(v)); };
     for (const RecordRow& row : r.Rows) {
         bits.push_back(static_cast<std::uint64_t>(row.Zone));
-        for (double v : {row.ZCm, row.DistanceCm, row.TimeS, row.ThicknessCm, row.MeanTemperatureC, row.MeanWeightRatio})
+        for (double v :
+             {row.ZCm, row.DistanceCm, row.TimeS, row.ThicknessCm, row.MeanTemperatureC, row.MeanWeightRatio}) {
             add(v);
+        }
     }
-    for (double v : r.Temperatures) add(v);
-    for (double v : r.WeightRatios) add(v);
+    for (double v : r.Temperatures) {
+        add(v);
+    }
+    for (double v : r.WeightRatios) {
+        add(v);
+    }
     for (const ZoneConditions& z : r.Zones) {
         bits.push_back(static_cast<std::uint64_t>(z.Zone));
         for (double v : {z.LengthCm, z.GasTemperature1C, z.GasTemperature2C, z.GasSolventMolarRatio, z.HeatTransCoeff1,
-                         z.HeatTransCoeff2})
+                         z.HeatTransCoeff2}) {
             add(v);
+        }
     }
     bits.push_back(static_cast<std::uint64_t>(r.LayerCount));
     bits.push_back(r.Halted ? 1 : 0);
@@ -300,24 +348,30 @@ std::vector<std::uint64_t> Bits(const RunRecord& r) {
 }
 
 // The same record, bit for bit.
-void ExpectSameRecord(const RunRecord& a, const RunRecord& b) {
+void ExpectSameRecord(const RunRecord& a, const RunRecord& b)
+{
     const std::vector<std::uint64_t> x = Bits(a), y = Bits(b);
     ASSERT_EQ(x.size(), y.size());
     const auto differ = std::mismatch(x.begin(), x.end(), y.begin());
     EXPECT_TRUE(differ.first == x.end()) << "first difference at number " << (differ.first - x.begin());
 }
 
-struct RecordCase {
+struct RecordCase
+{
     const char* name;
     std::vector<std::pair<int, const char*>> texts;
     bool halted;
     std::size_t zones;
 };
 
-class RunRecordTest : public RunCommandTest, public ::testing::WithParamInterface<RecordCase> {};
+class RunRecordTest : public RunCommandTest, public ::testing::WithParamInterface<RecordCase>
+{};
 
-TEST_P(RunRecordTest, HoldsWhatTheFilePrintsAndRunCaseGivesItToTheBit) {
-    for (const auto& [field, text] : GetParam().texts) sheet.setText(field, text);
+TEST_P(RunRecordTest, HoldsWhatTheFilePrintsAndRunCaseGivesItToTheBit)
+{
+    for (const auto& [field, text] : GetParam().texts) {
+        sheet.setText(field, text);
+    }
     ASSERT_EQ(Run(), RunOutcome::Finished);
     EXPECT_EQ(last.Record.Halted, GetParam().halted);
     EXPECT_EQ(last.Record.Zones.size(), GetParam().zones);
@@ -333,13 +387,17 @@ TEST_P(RunRecordTest, HoldsWhatTheFilePrintsAndRunCaseGivesItToTheBit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunRecordTest,
-    ::testing::Values(RecordCase{"Defaults", {}, false, 4},
-                      RecordCase{"HaltInZoneTwo", {{3, "0.05"}, {6, "10"}, {10, "2000"}, {11, "120"}, {12, "120"}}, true, 2},
-                      RecordCase{"TwelveLayersFiveZones", {{36, "12"}, {37, "2.5"}, {50, "50"}, {51, "80"}, {52, "80"},
-                                                          {53, "0.01"}, {54, "30"}, {55, "20"}}, false, 5}),
+    ::testing::Values(
+        RecordCase{"Defaults", {}, false, 4},
+        RecordCase{"HaltInZoneTwo", {{3, "0.05"}, {6, "10"}, {10, "2000"}, {11, "120"}, {12, "120"}}, true, 2},
+        RecordCase{"TwelveLayersFiveZones",
+                   {{36, "12"}, {37, "2.5"}, {50, "50"}, {51, "80"}, {52, "80"}, {53, "0.01"}, {54, "30"}, {55, "20"}},
+                   false,
+                   5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RunCommandTest, RunCaseKeepsTheMessagesItWouldHaveShown) {
+TEST_F(RunCommandTest, RunCaseKeepsTheMessagesItWouldHaveShown)
+{
     sheet.setText(4, "0");
     Session other;
     const RunResult refused = RunCase(sheet, other);
@@ -349,7 +407,8 @@ TEST_F(RunCommandTest, RunCaseKeepsTheMessagesItWouldHaveShown) {
 }
 
 // Sessions share nothing: eight runs in eight threads write what they write one by one.
-TEST_F(RunCommandTest, RunsInThreadsGiveTheBytesOfRunsOneByOne) {
+TEST_F(RunCommandTest, RunsInThreadsGiveTheBytesOfRunsOneByOne)
+{
     constexpr int Runs = 8;
     const auto runOne = [this](int i, const std::string& path) {
         MemorySheet own;
@@ -371,7 +430,9 @@ TEST_F(RunCommandTest, RunsInThreadsGiveTheBytesOfRunsOneByOne) {
     for (int i = 0; i < Runs; ++i) {
         threads.emplace_back([&, i] { outcomes[i] = runOne(i, dir.file("thread" + std::to_string(i) + ".txt")); });
     }
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads) {
+        t.join();
+    }
     for (int i = 0; i < Runs; ++i) {
         EXPECT_EQ(outcomes[i], RunOutcome::Finished);
         EXPECT_TRUE(SameText(ReadBytes(dir.file("thread" + std::to_string(i) + ".txt")), oneByOne[i])) << i;
@@ -379,13 +440,15 @@ TEST_F(RunCommandTest, RunsInThreadsGiveTheBytesOfRunsOneByOne) {
     EXPECT_NE(oneByOne[0], oneByOne[1]);
 }
 
-TEST_F(RunCommandTest, ResultFileThatCannotBeCreatedEndsTheCommand) {
+TEST_F(RunCommandTest, ResultFileThatCannotBeCreatedEndsTheCommand)
+{
     sheet.setText(SaveFileNameField, dir.file("no/such/dir/result.txt"));
     EXPECT_EQ(Run(), RunOutcome::FileNotOpened);
     EXPECT_EQ(host.events, (std::vector<std::string>{"busy", "message: File can not open!", "normal"}));
 }
 
-TEST_F(RunCommandTest, FullDiskEndsTheCommandNamingTheError) {
+TEST_F(RunCommandTest, FullDiskEndsTheCommandNamingTheError)
+{
     sheet.setText(SaveFileNameField, "/dev/full");
     EXPECT_EQ(Run(), RunOutcome::Faulted);
     ASSERT_EQ(host.messages.size(), 1u);
@@ -394,7 +457,8 @@ TEST_F(RunCommandTest, FullDiskEndsTheCommandNamingTheError) {
     EXPECT_EQ(host.finishDialogs, 0);
 }
 
-TEST_F(RunCommandTest, InputDataCommandAsksForOneFile) {
+TEST_F(RunCommandTest, InputDataCommandAsksForOneFile)
+{
     EXPECT_FALSE(InputDataCommand(sheet, session, host, dir.path().string()));
     EXPECT_EQ(host.events, (std::vector<std::string>{"choose: " + dir.path().string(),
                                                      "message: Select one data file! Please try again."}));

@@ -22,13 +22,15 @@ using testing::SameText;
 using testing::TempDir;
 using testing::WriteBytes;
 
-struct Outcome {
+struct Outcome
+{
     int status;
     std::string out;
     std::string err;
 };
 
-std::string Quote(const std::string& s) {
+std::string Quote(const std::string& s)
+{
     std::string quoted = "'";
     for (char c : s) {
         if (c == '\'') {
@@ -41,12 +43,16 @@ std::string Quote(const std::string& s) {
 }
 
 // Runs velmora with the given arguments in dir, in the given locale.
-Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args, const std::string& locale = "C") {
+Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args, const std::string& locale = "C")
+{
     std::string command = "cd ";
-    for (const std::string& piece : {Quote(dir.path().string()), " && LC_ALL=" + Quote(locale) + " ", Quote(VELMORA_CLI)}) {
+    for (const std::string& piece :
+         {Quote(dir.path().string()), " && LC_ALL=" + Quote(locale) + " ", Quote(VELMORA_CLI)}) {
         command += piece;
     }
-    for (const std::string& a : args) command.append(" ").append(Quote(a));
+    for (const std::string& a : args) {
+        command.append(" ").append(Quote(a));
+    }
     command.append(" >").append(Quote(dir.file(".out"))).append(" 2>").append(Quote(dir.file(".err")));
     command += " </dev/null";
     const int raw = std::system(command.c_str());
@@ -54,19 +60,22 @@ Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args, const 
 }
 
 // A data file holding the default inputs, with some values replaced (line -> value).
-std::string DataFile(const std::vector<std::pair<int, std::string>>& replaced = {}) {
+std::string DataFile(const std::vector<std::pair<int, std::string>>& replaced = {})
+{
     std::vector<std::string> values = {
-        "1.0", "0.4", "0.0005", "0.001", "-2000.0", "0.25", "-0.0213", "2.92", "10.0",  // coating mixture
-        "1.37", "0.3", "0.00069",                                                     // base film
-        "7600.0", "72.1", "4.18295", "1261.46", "221.982",                            // solvent
-        "0.0143", "0.01", "0.6", "0.8", "20.0", "180.0", "20.0", "20.0", "0.0", "9.0", "9.0",  // zone 1
-        "10", "5.0",                                                                  // accuracy
-        "100.0", "40.0", "40.0", "0.0", "40.0", "9.0",                                // zone 2
-        "200.0", "50.0", "50.0", "0.0", "40.0", "9.0",                                // zone 3
-        "100.0", "60.0", "60.0", "0.0", "40.0", "9.0",                                // zone 4
+        "1.0",    "0.4",  "0.0005",  "0.001",   "-2000.0", "0.25",  "-0.0213", "2.92", "10.0",  // coating mixture
+        "1.37",   "0.3",  "0.00069",                                                            // base film
+        "7600.0", "72.1", "4.18295", "1261.46", "221.982",                                      // solvent
+        "0.0143", "0.01", "0.6",     "0.8",     "20.0",    "180.0", "20.0",    "20.0", "0.0",  "9.0", "9.0",  // zone 1
+        "10",     "5.0",                                           // accuracy
+        "100.0",  "40.0", "40.0",    "0.0",     "40.0",    "9.0",  // zone 2
+        "200.0",  "50.0", "50.0",    "0.0",     "40.0",    "9.0",  // zone 3
+        "100.0",  "60.0", "60.0",    "0.0",     "40.0",    "9.0",  // zone 4
     };
     values.resize(108);
-    for (const auto& [line, value] : replaced) values[line - 1] = value;
+    for (const auto& [line, value] : replaced) {
+        values[line - 1] = value;
+    }
     std::string text;
     for (std::size_t i = 0; i < values.size(); ++i) {
         text += "value " + std::to_string(i + 1) + " = " + values[i] + "\r\n";
@@ -76,7 +85,8 @@ std::string DataFile(const std::vector<std::pair<int, std::string>>& replaced = 
 
 const std::string Finish = "Calculation is successfully finished !\n";
 
-TEST(VelmoraCommand, RunsTheDefaultCaseIntoResultTxt) {
+TEST(VelmoraCommand, RunsTheDefaultCaseIntoResultTxt)
+{
     TempDir dir;
     const Outcome o = Velmora(dir, {"run"});
     EXPECT_EQ(o.status, 0);
@@ -86,7 +96,8 @@ TEST(VelmoraCommand, RunsTheDefaultCaseIntoResultTxt) {
 }
 
 // Numbers are read and written with "." in any locale; --decimal-comma reads ",".
-TEST(VelmoraCommand, RunsTheSameInAnyLocale) {
+TEST(VelmoraCommand, RunsTheSameInAnyLocale)
+{
     TempDir dir;
     WriteBytes(dir.file("defaults.txt"), DataFile());
     const std::string reference = ReadBytes(VELMORA_TEST_DATA_DIR "/default-result.txt");
@@ -101,21 +112,24 @@ TEST(VelmoraCommand, RunsTheSameInAnyLocale) {
     std::string comma = DataFile();
     std::replace(comma.begin(), comma.end(), '.', ',');
     WriteBytes(dir.file("comma.txt"), comma);
-    const Outcome o = Velmora(dir, {"run", "comma.txt", "--decimal-comma", "--set", "speed=0,8", "-o", "comma-out.txt"});
+    const Outcome o =
+        Velmora(dir, {"run", "comma.txt", "--decimal-comma", "--set", "speed=0,8", "-o", "comma-out.txt"});
     EXPECT_EQ(o.status, 0) << o.err;
     std::string commaReference = reference;
     for (std::size_t at = 0; (at = commaReference.find_first_of("0123456789", at)) != std::string::npos;) {
         const std::size_t end = commaReference.find_first_not_of("0123456789", at);
-        if (end != std::string::npos && commaReference[end] == '.' && end + 1 < commaReference.size() &&
-            std::isdigit(static_cast<unsigned char>(commaReference[end + 1])))
+        if (end != std::string::npos && commaReference[end] == '.' && end + 1 < commaReference.size()
+            && std::isdigit(static_cast<unsigned char>(commaReference[end + 1]))) {
             commaReference[end] = ',';
+        }
         at = end == std::string::npos ? end : end + 1;
     }
     EXPECT_TRUE(SameText(ReadBytes(dir.file("comma-out.txt")), commaReference));
 }
 
 // --set changes a field after the data file is read, by EditN or by its readable key.
-TEST(VelmoraCommand, SetOverridesAFieldByName) {
+TEST(VelmoraCommand, SetOverridesAFieldByName)
+{
     TempDir dir;
     WriteBytes(dir.file("fast.txt"), DataFile({{21, "10"}}));  // line 21: speed
     ASSERT_EQ(Velmora(dir, {"run", "fast.txt", "-o", "file.txt"}).status, 0);
@@ -141,7 +155,8 @@ TEST(VelmoraCommand, SetOverridesAFieldByName) {
 
 // The result file is created anew, so it must never be the data file: not by name, not
 // through a link, not as the default result.txt.
-TEST(VelmoraCommand, NeverWritesOverItsDataFile) {
+TEST(VelmoraCommand, NeverWritesOverItsDataFile)
+{
     TempDir dir;
     const std::string data = DataFile();
     WriteBytes(dir.file("d.dat"), data);
@@ -166,7 +181,8 @@ TEST(VelmoraCommand, NeverWritesOverItsDataFile) {
 }
 
 // A pipe under the result file's name would block the run until something reads it.
-TEST(VelmoraCommand, RefusesAPipeAsResultFileAtOnce) {
+TEST(VelmoraCommand, RefusesAPipeAsResultFileAtOnce)
+{
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     const Outcome o = Velmora(dir, {"run", "-o", "pipe"});
@@ -174,7 +190,8 @@ TEST(VelmoraCommand, RefusesAPipeAsResultFileAtOnce) {
     EXPECT_EQ(o.err, "File can not open!\n");
 }
 
-TEST(VelmoraCommand, RunsADataFileIntoTheNamedResult) {
+TEST(VelmoraCommand, RunsADataFileIntoTheNamedResult)
+{
     TempDir dir;
     WriteBytes(dir.file("defaults.txt"), DataFile());
     const Outcome o = Velmora(dir, {"run", "defaults.txt", "-o", "out.txt"});
@@ -189,12 +206,14 @@ TEST(VelmoraCommand, RunsADataFileIntoTheNamedResult) {
     EXPECT_EQ(ReadBytes(dir.file("two.txt")).find("ZONE 3"), std::string::npos);
 }
 
-TEST(VelmoraCommand, ReportsEachFailureWithItsMessageAndStatus) {
+TEST(VelmoraCommand, ReportsEachFailureWithItsMessageAndStatus)
+{
     TempDir dir;
     WriteBytes(dir.file("slow.txt"), DataFile({{21, "0"}, {1, "0"}}));  // speed and density 0
     WriteBytes(dir.file("short.txt"), DataFile().substr(0, DataFile().rfind("value 108")));
     const std::string shortPath = dir.file("short.txt");
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> args;
         int status;
         std::string err;
@@ -217,7 +236,8 @@ TEST(VelmoraCommand, ReportsEachFailureWithItsMessageAndStatus) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("result.txt")));
 }
 
-TEST(VelmoraCommand, NamesTheErrorWhenTheDiskIsFull) {
+TEST(VelmoraCommand, NamesTheErrorWhenTheDiskIsFull)
+{
     TempDir dir;
     const Outcome o = Velmora(dir, {"run", "-o", "/dev/full"});
     EXPECT_EQ(o.status, 3);
@@ -226,7 +246,8 @@ TEST(VelmoraCommand, NamesTheErrorWhenTheDiskIsFull) {
     EXPECT_EQ(o.out, "");
 }
 
-TEST(VelmoraCommand, RefusesBadUsage) {
+TEST(VelmoraCommand, RefusesBadUsage)
+{
     TempDir dir;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"walk"}, {"run", "a.txt", "b.txt"}, {"run", "-o"}, {"run", "--fast"}}) {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/RunParameters.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
-#include "engine/RunParameters.h"
 
 namespace velmora {
 namespace {
@@ -26,75 +26,104 @@ namespace {
 namespace fs = std::filesystem;
 
 // Field filled by each of lines 1 ... 36 of a data file.
-const std::array<int, 36> kHeadFields = {14, 15, 16, 17, 18, 19, 20, 21, 35, 22, 23, 24,
-                                         25, 26, 31, 32, 33, 1,  2,  3,  4,  5,  6,  7,
-                                         8,  9,  27, 28, 36, 37, 10, 11, 12, 13, 29, 30};
+const std::array<int, 36> kHeadFields = {14, 15, 16, 17, 18, 19, 20, 21, 35, 22, 23, 24, 25, 26, 31, 32, 33, 1,
+                                         2,  3,  4,  5,  6,  7,  8,  9,  27, 28, 36, 37, 10, 11, 12, 13, 29, 30};
 // The material constants the user may not change.
 const std::set<int> kDisabledFields = {17, 18, 19, 20, 21, 25, 26, 31, 32, 33};
 
 // Field filled by line 37 ... 108: zone k's block of six starts at line 37 + 6 (k - 3).
-int ZoneLineField(int line) { return 38 + (line - 37); }
-int ZoneOfLine(int line) { return 3 + (line - 37) / 6; }
+int ZoneLineField(int line)
+{
+    return 38 + (line - 37);
+}
+int ZoneOfLine(int line)
+{
+    return 3 + (line - 37) / 6;
+}
 
 // The messages a load would have the user see.
-struct Messages {
+struct Messages
+{
     std::vector<std::string> calls;
 };
 
-DataFileLoad Load(const std::string& path, InputSheet& sheet, TRunControl& control, Messages& shown) {
+DataFileLoad Load(const std::string& path, InputSheet& sheet, TRunControl& control, Messages& shown)
+{
     const DataFileResult result = LoadDataFile(path, sheet, control);
-    if (!result.Message.empty()) shown.calls.push_back("message: " + result.Message);
+    if (!result.Message.empty()) {
+        shown.calls.push_back("message: " + result.Message);
+    }
     return result.Status;
 }
 
 using SheetTexts = std::array<std::string, FieldCount + 1>;
 
-SheetTexts Texts(const InputSheet& sheet) {
+SheetTexts Texts(const InputSheet& sheet)
+{
     SheetTexts texts;
-    for (int n = 1; n <= FieldCount; ++n) texts[n] = sheet.text(n);
+    for (int n = 1; n <= FieldCount; ++n) {
+        texts[n] = sheet.text(n);
+    }
     return texts;
 }
 
 // Line i of a well-formed data file holds "<i>.5": distinct, and unlike every default text.
-std::string ValueOf(int line) { return std::to_string(line) + ".5"; }
+std::string ValueOf(int line)
+{
+    return std::to_string(line) + ".5";
+}
 
-std::vector<std::string> GoodLines() {
+std::vector<std::string> GoodLines()
+{
     std::vector<std::string> lines;
-    for (int i = 1; i <= DataFileLineCount; ++i)
+    for (int i = 1; i <= DataFileLineCount; ++i) {
         lines.push_back("  Item " + std::to_string(i) + " (unit) =  " + ValueOf(i) + " note");
+    }
     return lines;
 }
 
-std::string Join(const std::vector<std::string>& lines, const std::string& end) {
+std::string Join(const std::vector<std::string>& lines, const std::string& end)
+{
     std::string text;
-    for (const auto& line : lines) text += line + end;
+    for (const auto& line : lines) {
+        text += line + end;
+    }
     return text;
 }
 
-std::string RefusalOf(const std::string& path) {
+std::string RefusalOf(const std::string& path)
+{
     return "message: \"" + path + "\" is not a correct data file!";
 }
 const std::string kCannotOpen = "message: Data file can not open!";
 
-class TempDir {
+class TempDir
+{
 public:
-    TempDir() {
+    TempDir()
+    {
         std::string pattern = (fs::temp_directory_path() / "velmora-datafile-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
         path_ = pattern;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string Write(const std::string& name, const std::string& bytes) const {
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
         const fs::path file = path_ / name;
         std::ofstream out(file, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write " + file.string());
+        if (!out) {
+            throw std::runtime_error("cannot write " + file.string());
+        }
         return file.string();
     }
     const fs::path& path() const { return path_; }
@@ -106,17 +135,19 @@ private:
 // Every field a well-formed file reaches holds that line's value; disabled fields and the
 // save file name keep what they had.
 void ExpectLoadedFrom(const SheetTexts& before, const InputSheet& sheet,
-                      const std::map<int, std::string>& valueByLine = {}) {
+                      const std::map<int, std::string>& valueByLine = {})
+{
     auto expected = [&](int line) {
         const auto it = valueByLine.find(line);
         return it == valueByLine.end() ? ValueOf(line) : it->second;
     };
     for (int line = 1; line <= 36; ++line) {
         const int field = kHeadFields[line - 1];
-        if (kDisabledFields.count(field))
+        if (kDisabledFields.count(field)) {
             EXPECT_EQ(sheet.text(field), before[field]) << "disabled Edit" << field;
-        else
+        } else {
             EXPECT_EQ(sheet.text(field), expected(line)) << "line " << line << ", Edit" << field;
+        }
     }
     EXPECT_EQ(sheet.text(SaveFileNameField), before[SaveFileNameField]);
 }
@@ -124,15 +155,18 @@ void ExpectLoadedFrom(const SheetTexts& before, const InputSheet& sheet,
 // ---------------------------------------------------------------------------------------
 // Reading the lines
 
-struct ReadCase {
+struct ReadCase
+{
     std::string name;
     std::string bytes;
     std::vector<std::string> firstLines;  // every later line of the 108 reads empty
 };
 
-class DataFileReadTest : public testing::TestWithParam<ReadCase> {};
+class DataFileReadTest : public testing::TestWithParam<ReadCase>
+{};
 
-TEST_P(DataFileReadTest, SplitsAtLineFeedsOnly) {
+TEST_P(DataFileReadTest, SplitsAtLineFeedsOnly)
+{
     const ReadCase& c = GetParam();
     TempDir dir;
     const auto lines = ReadDataFileLines(dir.Write("data.txt", c.bytes));
@@ -144,19 +178,20 @@ TEST_P(DataFileReadTest, SplitsAtLineFeedsOnly) {
     }
 }
 
-std::vector<std::string> Numbered(int count) {
+std::vector<std::string> Numbered(int count)
+{
     std::vector<std::string> lines;
-    for (int i = 1; i <= count; ++i) lines.push_back(std::string("n").append(std::to_string(i)));
+    for (int i = 1; i <= count; ++i) {
+        lines.push_back(std::string("n").append(std::to_string(i)));
+    }
     return lines;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, DataFileReadTest,
     testing::Values(
-        ReadCase{"Empty", "", {}},
-        ReadCase{"LineFeeds", "a\nb\n", {"a", "b"}},
-        ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-        ReadCase{"NoFinalLineFeed", "a\nb", {"a", "b"}},
+        ReadCase{"Empty", "", {}}, ReadCase{"LineFeeds", "a\nb\n", {"a", "b"}},
+        ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}}, ReadCase{"NoFinalLineFeed", "a\nb", {"a", "b"}},
         ReadCase{"BlankLines", "\n\nx\n", {"", "", "x"}},
         ReadCase{"BareCrIsOneLine", "a = 1\rb = 2\rc = 3\r", {"a = 1\rb = 2\rc = 3\r"}},
         ReadCase{"OnlyTheLastCrBelongsToTheEnd", "a\r\r\nb\rc\n", {"a\r", "b\rc"}},
@@ -165,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"StopsAfterLine108", Join(Numbered(150), "\n"), Numbered(108)}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
-TEST(DataFileReadTest, ResultFileReadsItsHeadLines) {
+TEST(DataFileReadTest, ResultFileReadsItsHeadLines)
+{
     const auto lines = ReadDataFileLines(std::string(VELMORA_TEST_DATA_DIR) + "/default-result.txt");
     ASSERT_TRUE(lines.has_value());
     EXPECT_EQ((*lines)[0], "===================");
@@ -175,14 +211,17 @@ TEST(DataFileReadTest, ResultFileReadsItsHeadLines) {
 // ---------------------------------------------------------------------------------------
 // Loading well-formed files
 
-struct GoodFileCase {
+struct GoodFileCase
+{
     std::string name;
     std::function<std::string()> bytes;
 };
 
-class DataFileGoodTest : public testing::TestWithParam<GoodFileCase> {};
+class DataFileGoodTest : public testing::TestWithParam<GoodFileCase>
+{};
 
-TEST_P(DataFileGoodTest, FillsEnabledFieldsAndAllZones) {
+TEST_P(DataFileGoodTest, FillsEnabledFieldsAndAllZones)
+{
     TempDir dir;
     const std::string path = dir.Write("data.txt", GetParam().bytes());
     MemorySheet sheet;
@@ -196,44 +235,48 @@ TEST_P(DataFileGoodTest, FillsEnabledFieldsAndAllZones) {
 
     EXPECT_TRUE(host.calls.empty());
     ExpectLoadedFrom(before, sheet);
-    for (int line = 37; line <= DataFileLineCount; ++line)
+    for (int line = 37; line <= DataFileLineCount; ++line) {
         EXPECT_EQ(sheet.text(ZoneLineField(line)), ValueOf(line)) << "line " << line;
+    }
     EXPECT_EQ(control.ZoneCount, 14);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, DataFileGoodTest,
-    testing::Values(
-        GoodFileCase{"LineFeeds", [] { return Join(GoodLines(), "\n"); }},
-        GoodFileCase{"CrLf", [] { return Join(GoodLines(), "\r\n"); }},
-        GoodFileCase{"NoFinalLineFeed",
-                     [] {
-                         std::string text = Join(GoodLines(), "\n");
-                         text.pop_back();
-                         return text;
-                     }},
-        GoodFileCase{"Line109WithoutEquals", [] { return Join(GoodLines(), "\n") + "no equals sign\n"; }},
-        GoodFileCase{"TenThousandLines",
-                     [] {
-                         auto lines = GoodLines();
-                         for (int i = 109; i <= 10000; ++i)
-                             lines.push_back(i % 2 ? "Item = 999" : "not a data line");
-                         return Join(lines, "\n");
-                     }}),
-    [](const testing::TestParamInfo<GoodFileCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Layouts, DataFileGoodTest,
+                         testing::Values(GoodFileCase{"LineFeeds", [] { return Join(GoodLines(), "\n"); }},
+                                         GoodFileCase{"CrLf", [] { return Join(GoodLines(), "\r\n"); }},
+                                         GoodFileCase{"NoFinalLineFeed",
+                                                      [] {
+                                                          std::string text = Join(GoodLines(), "\n");
+                                                          text.pop_back();
+                                                          return text;
+                                                      }},
+                                         GoodFileCase{"Line109WithoutEquals",
+                                                      [] { return Join(GoodLines(), "\n") + "no equals sign\n"; }},
+                                         GoodFileCase{"TenThousandLines",
+                                                      [] {
+                                                          auto lines = GoodLines();
+                                                          for (int i = 109; i <= 10000; ++i) {
+                                                              lines.push_back(i % 2 ? "Item = 999" : "not a data line");
+                                                          }
+                                                          return Join(lines, "\n");
+                                                      }}),
+                         [](const testing::TestParamInfo<GoodFileCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------
 // Value extraction: what one line puts into its field (line 1, Edit14)
 
-struct ValueCase {
+struct ValueCase
+{
     std::string name;
     std::string line;   // as written to the file, followed by a line feed
     std::string value;  // what Edit14 holds afterwards
 };
 
-class DataFileValueTest : public testing::TestWithParam<ValueCase> {};
+class DataFileValueTest : public testing::TestWithParam<ValueCase>
+{};
 
-TEST_P(DataFileValueTest, TakesTheWordAfterTheFirstEquals) {
+TEST_P(DataFileValueTest, TakesTheWordAfterTheFirstEquals)
+{
     auto lines = GoodLines();
     lines[0] = GetParam().line;
     TempDir dir;
@@ -251,26 +294,31 @@ TEST_P(DataFileValueTest, TakesTheWordAfterTheFirstEquals) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DataFileValueTest,
-    testing::Values(
-        ValueCase{"BlanksAndUnitAroundValue", "  Speed (m/min) =   0.8 m/min", "0.8"},
-        ValueCase{"OnlyFirstEqualsCounts", "a=b = 5", "b"},
-        ValueCase{"EndsRightAfterEquals", "  Density (g/cm3) =", ""},
-        ValueCase{"OnlyBlanksAfterEquals", "  Density (g/cm3) =    ", ""},
-        ValueCase{"NoBlankAroundValue", "Density=1.25", "1.25"},
-        ValueCase{"NothingBeforeEquals", "=1.25", "1.25"},
-        ValueCase{"TabIsNotABlank", "Density =\t0.8\tg/cm3 rest", "\t0.8\tg/cm3"},
-        ValueCase{"CrInsideTheLineStays", "Density = 1\r2", "1\r2"},
-        ValueCase{"SecondCrBeforeLineEndStays", "Density = 1.25\r\r", "1.25\r"},
-        ValueCase{"NulBytesAreCopied", std::string("Density = 1\0\x01 2", 15), std::string("1\0\x01", 3)},
-        ValueCase{"ShiftJisBytesAreCopied", "Temperature (\x81\x8E) = \x81\x8E" "20 x", "\x81\x8E" "20"},
-        ValueCase{"LongValueIsKeptWhole", "Density = " + std::string(1000, '9'), std::string(1000, '9')}),
+    testing::Values(ValueCase{"BlanksAndUnitAroundValue", "  Speed (m/min) =   0.8 m/min", "0.8"},
+                    ValueCase{"OnlyFirstEqualsCounts", "a=b = 5", "b"},
+                    ValueCase{"EndsRightAfterEquals", "  Density (g/cm3) =", ""},
+                    ValueCase{"OnlyBlanksAfterEquals", "  Density (g/cm3) =    ", ""},
+                    ValueCase{"NoBlankAroundValue", "Density=1.25", "1.25"},
+                    ValueCase{"NothingBeforeEquals", "=1.25", "1.25"},
+                    ValueCase{"TabIsNotABlank", "Density =\t0.8\tg/cm3 rest", "\t0.8\tg/cm3"},
+                    ValueCase{"CrInsideTheLineStays", "Density = 1\r2", "1\r2"},
+                    ValueCase{"SecondCrBeforeLineEndStays", "Density = 1.25\r\r", "1.25\r"},
+                    ValueCase{"NulBytesAreCopied", std::string("Density = 1\0\x01 2", 15), std::string("1\0\x01", 3)},
+                    ValueCase{"ShiftJisBytesAreCopied",
+                              "Temperature (\x81\x8E) = \x81\x8E"
+                              "20 x",
+                              "\x81\x8E"
+                              "20"},
+                    ValueCase{"LongValueIsKeptWhole", "Density = " + std::string(1000, '9'), std::string(1000, '9')}),
     [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
 // A line is read whole however long it is: its "=" may come after megabytes of text, and
 // its value may itself be megabytes long.
-TEST(DataFileLongLineTest, TenMegabyteLinesAreReadWhole) {
+TEST(DataFileLongLineTest, TenMegabyteLinesAreReadWhole)
+{
     const std::string tenMegabytes(10 * 1024 * 1024, 'x');
-    struct Case {
+    struct Case
+    {
         std::string name;
         std::string line1;
         std::string value;
@@ -299,27 +347,35 @@ TEST(DataFileLongLineTest, TenMegabyteLinesAreReadWhole) {
 // ---------------------------------------------------------------------------------------
 // Zones 3 ... 14 form a chain up to the first empty zone length
 
-struct ZoneLine {
+struct ZoneLine
+{
     std::string text;   // replaces the line of the well-formed file
     std::string value;  // what its field holds if the zone is filled
 };
 
-struct ZoneCase {
+struct ZoneCase
+{
     std::string name;
     std::map<int, ZoneLine> lines;
     int zoneCount;
 };
 
-class DataFileZoneChainTest : public testing::TestWithParam<ZoneCase> {};
+class DataFileZoneChainTest : public testing::TestWithParam<ZoneCase>
+{};
 
-TEST_P(DataFileZoneChainTest, FillsZonesUpToFirstEmptyLengthAndClearsTheRest) {
+TEST_P(DataFileZoneChainTest, FillsZonesUpToFirstEmptyLengthAndClearsTheRest)
+{
     const ZoneCase& c = GetParam();
     auto lines = GoodLines();
-    for (const auto& [line, replaced] : c.lines) lines[line - 1] = replaced.text;
+    for (const auto& [line, replaced] : c.lines) {
+        lines[line - 1] = replaced.text;
+    }
     TempDir dir;
     const std::string path = dir.Write("data.txt", Join(lines, "\n"));
     MemorySheet sheet;
-    for (int field = ZoneField(3, 0); field <= ZoneField(14, 5); ++field) sheet.setText(field, "old");
+    for (int field = ZoneField(3, 0); field <= ZoneField(14, 5); ++field) {
+        sheet.setText(field, "old");
+    }
     const SheetTexts before = Texts(sheet);
     TRunControl control;
     Messages host;
@@ -335,29 +391,31 @@ TEST_P(DataFileZoneChainTest, FillsZonesUpToFirstEmptyLengthAndClearsTheRest) {
             const auto it = c.lines.find(line);
             expected = it == c.lines.end() ? ValueOf(line) : it->second.value;
         }
-        EXPECT_EQ(sheet.text(ZoneLineField(line)), expected)
-            << "line " << line << ", zone " << ZoneOfLine(line);
+        EXPECT_EQ(sheet.text(ZoneLineField(line)), expected) << "line " << line << ", zone " << ZoneOfLine(line);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Chains, DataFileZoneChainTest,
-    testing::Values(
-        ZoneCase{"AllZonesFilled", {}, 14},
-        ZoneCase{"Zone5LengthEmpty", {{49, {"  Zone Length (cm) =", ""}}}, 4},
-        ZoneCase{"Zone5LengthBlanksOnly", {{49, {"  Zone Length (cm) =     ", ""}}}, 4},
-        ZoneCase{"Zone5LengthZeroIsNotEmpty", {{49, {"  Zone Length (cm) = 0 cm", "0"}}}, 14},
-        ZoneCase{"Zone3LengthEmpty", {{37, {"=", ""}}}, 2},
-        ZoneCase{"Zone6LengthEmpty", {{55, {"=", ""}}}, 5},
-        ZoneCase{"Zone14LengthEmpty", {{103, {"=", ""}}}, 13},
-        ZoneCase{"EmptyTemperatureKeepsTheZone", {{50, {"  Outer Temperature =", ""}}}, 14}),
+    testing::Values(ZoneCase{"AllZonesFilled", {}, 14},
+                    ZoneCase{"Zone5LengthEmpty", {{49, {"  Zone Length (cm) =", ""}}}, 4},
+                    ZoneCase{"Zone5LengthBlanksOnly", {{49, {"  Zone Length (cm) =     ", ""}}}, 4},
+                    ZoneCase{"Zone5LengthZeroIsNotEmpty", {{49, {"  Zone Length (cm) = 0 cm", "0"}}}, 14},
+                    ZoneCase{"Zone3LengthEmpty", {{37, {"=", ""}}}, 2},
+                    ZoneCase{"Zone6LengthEmpty", {{55, {"=", ""}}}, 5},
+                    ZoneCase{"Zone14LengthEmpty", {{103, {"=", ""}}}, 13},
+                    ZoneCase{"EmptyTemperatureKeepsTheZone", {{50, {"  Outer Temperature =", ""}}}, 14}),
     [](const testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
 
 // A sheet whose window has locked one zone field: the loader must not fill it, but a
 // zone cut off by the chain is cleared whole.
-class LockedFieldSheet final : public InputSheet {
+class LockedFieldSheet final : public InputSheet
+{
 public:
-    explicit LockedFieldSheet(int locked) : locked_(locked) {}
+    explicit LockedFieldSheet(int locked)
+        : locked_(locked)
+    {
+    }
     std::string text(int field) const override { return inner_.text(field); }
     void setText(int field, const std::string& text) override { inner_.setText(field, text); }
     bool isEnabled(int field) const override { return field != locked_ && inner_.isEnabled(field); }
@@ -367,9 +425,11 @@ private:
     int locked_;
 };
 
-TEST(DataFileZoneChainTest, DisabledZoneFieldIsSkippedWhenFilledButClearedWhenCut) {
+TEST(DataFileZoneChainTest, DisabledZoneFieldIsSkippedWhenFilledButClearedWhenCut)
+{
     const int locked = ZoneField(4, 1);
-    struct Case {
+    struct Case
+    {
         std::string name;
         std::map<int, std::string> lines;
         std::string lockedText;
@@ -382,7 +442,9 @@ TEST(DataFileZoneChainTest, DisabledZoneFieldIsSkippedWhenFilledButClearedWhenCu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto lines = GoodLines();
-        for (const auto& [line, text] : c.lines) lines[line - 1] = text;
+        for (const auto& [line, text] : c.lines) {
+            lines[line - 1] = text;
+        }
         TempDir dir;
         const std::string path = dir.Write("data.txt", Join(lines, "\n"));
         LockedFieldSheet sheet(locked);
@@ -400,14 +462,17 @@ TEST(DataFileZoneChainTest, DisabledZoneFieldIsSkippedWhenFilledButClearedWhenCu
 // ---------------------------------------------------------------------------------------
 // Refusals: one message, and the sheet and ZoneCount exactly as they were
 
-struct RefusedCase {
+struct RefusedCase
+{
     std::string name;
     std::function<std::string()> bytes;
 };
 
-class DataFileRefusedTest : public testing::TestWithParam<RefusedCase> {};
+class DataFileRefusedTest : public testing::TestWithParam<RefusedCase>
+{};
 
-void ExpectRefused(const std::string& path, const std::string& message) {
+void ExpectRefused(const std::string& path, const std::string& message)
+{
     MemorySheet sheet;
     sheet.setText(1, "user typed");
     sheet.setText(ZoneField(5, 0), "300.0");
@@ -423,56 +488,64 @@ void ExpectRefused(const std::string& path, const std::string& message) {
     EXPECT_EQ(control.ZoneCount, 9);
 }
 
-TEST_P(DataFileRefusedTest, NamesTheFileInQuotes) {
+TEST_P(DataFileRefusedTest, NamesTheFileInQuotes)
+{
     TempDir dir;
     const std::string path = dir.Write("data.txt", GetParam().bytes());
     ExpectRefused(path, RefusalOf(path));
 }
 
-std::string GoodWithLine(int line, const std::string& text) {
+std::string GoodWithLine(int line, const std::string& text)
+{
     auto lines = GoodLines();
     lines[line - 1] = text;
     return Join(lines, "\n");
 }
 
-std::string RandomBytes(std::size_t count) {
+std::string RandomBytes(std::size_t count)
+{
     std::mt19937 random(20080808);
     std::string bytes(count, '\0');
-    for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+    for (char& b : bytes) {
+        b = static_cast<char>(random() & 0xFF);
+    }
     return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DataFileRefusedTest,
-    testing::Values(
-        RefusedCase{"Only107Lines",
-                    [] {
-                        auto lines = GoodLines();
-                        lines.pop_back();
-                        return Join(lines, "\n");
-                    }},
-        RefusedCase{"BareCrLineEnds", [] { return Join(GoodLines(), "\r"); }},
-        RefusedCase{"Line108WithoutEquals", [] { return GoodWithLine(108, "Heat Trans. Coeff. 9.0"); }},
-        RefusedCase{"DisabledFieldLineWithoutEquals", [] { return GoodWithLine(4, "Diffusion C1 0.001"); }},
-        RefusedCase{"EmptyZoneLineWithoutEquals", [] { return GoodWithLine(60, ""); }},
-        RefusedCase{"EmptyFile", [] { return std::string(); }},
-        RefusedCase{"BinaryBytes", [] { return RandomBytes(4096); }},
-        RefusedCase{"OneTenMegabyteLine",
-                    [] {
-                        std::string line;
-                        while (line.size() < 10 * 1024 * 1024) line += "Speed (m/min) = 0.8 ";
-                        return line;
-                    }}),
+    testing::Values(RefusedCase{"Only107Lines",
+                                [] {
+                                    auto lines = GoodLines();
+                                    lines.pop_back();
+                                    return Join(lines, "\n");
+                                }},
+                    RefusedCase{"BareCrLineEnds", [] { return Join(GoodLines(), "\r"); }},
+                    RefusedCase{"Line108WithoutEquals", [] { return GoodWithLine(108, "Heat Trans. Coeff. 9.0"); }},
+                    RefusedCase{"DisabledFieldLineWithoutEquals", [] { return GoodWithLine(4, "Diffusion C1 0.001"); }},
+                    RefusedCase{"EmptyZoneLineWithoutEquals", [] { return GoodWithLine(60, ""); }},
+                    RefusedCase{"EmptyFile", [] { return std::string(); }},
+                    RefusedCase{"BinaryBytes", [] { return RandomBytes(4096); }},
+                    RefusedCase{"OneTenMegabyteLine",
+                                [] {
+                                    std::string line;
+                                    while (line.size() < 10 * 1024 * 1024) {
+                                        line += "Speed (m/min) = 0.8 ";
+                                    }
+                                    return line;
+                                }}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
-TEST(DataFileRefusedTest, ResultFileIsNotADataFile) {
+TEST(DataFileRefusedTest, ResultFileIsNotADataFile)
+{
     const std::string path = std::string(VELMORA_TEST_DATA_DIR) + "/default-result.txt";
     ExpectRefused(path, RefusalOf(path));
 }
 
 // The message names the file by an absolute path, but the one the user chose: a link
 // is not replaced by its target.
-TEST(DataFileRefusedTest, MessageNamesTheLinkNotItsTarget) {
+TEST(DataFileRefusedTest, MessageNamesTheLinkNotItsTarget)
+{
     TempDir dir;
     dir.Write("target.txt", "a = 1\n");
     const std::string link = (dir.path() / "chosen.txt").string();
@@ -480,7 +553,8 @@ TEST(DataFileRefusedTest, MessageNamesTheLinkNotItsTarget) {
     ExpectRefused(link, RefusalOf(link));
 }
 
-TEST(DataFileRefusedTest, RelativePathIsNamedAbsolute) {
+TEST(DataFileRefusedTest, RelativePathIsNamedAbsolute)
+{
     TempDir dir;
     const std::string file = dir.Write("data.txt", "a = 1\n");
     const std::string relative = fs::relative(file).string();
@@ -506,39 +580,43 @@ TEST(DataFileRefusedTest, RelativePathIsNamedAbsolute) {
 // ---------------------------------------------------------------------------------------
 // Files that cannot be read at all
 
-struct UnreadableCase {
+struct UnreadableCase
+{
     std::string name;
     std::function<std::string(const TempDir&)> path;
 };
 
-class DataFileUnreadableTest : public testing::TestWithParam<UnreadableCase> {};
+class DataFileUnreadableTest : public testing::TestWithParam<UnreadableCase>
+{};
 
-TEST_P(DataFileUnreadableTest, SaysTheFileCannotOpen) {
+TEST_P(DataFileUnreadableTest, SaysTheFileCannotOpen)
+{
     TempDir dir;
     ExpectRefused(GetParam().path(dir), kCannotOpen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, DataFileUnreadableTest,
-    testing::Values(
-        UnreadableCase{"MissingFile", [](const TempDir& d) { return (d.path() / "missing.txt").string(); }},
-        UnreadableCase{"MissingDirectory",
-                       [](const TempDir& d) { return (d.path() / "no" / "data.txt").string(); }},
-        UnreadableCase{"Directory", [](const TempDir& d) { return d.path().string(); }},
-        UnreadableCase{"DanglingLink",
-                       [](const TempDir& d) {
-                           const fs::path link = d.path() / "link.txt";
-                           fs::create_symlink(d.path() / "gone.txt", link);
-                           return link.string();
-                       }},
-        UnreadableCase{"PipeWithoutWriter",
-                       [](const TempDir& d) {
-                           const fs::path fifo = d.path() / "fifo.txt";
-                           if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-                           return fifo.string();
-                       }},
-        UnreadableCase{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }},
-        UnreadableCase{"EmptyPath", [](const TempDir&) { return std::string(); }}),
+    testing::Values(UnreadableCase{"MissingFile", [](const TempDir& d) { return (d.path() / "missing.txt").string(); }},
+                    UnreadableCase{"MissingDirectory",
+                                   [](const TempDir& d) { return (d.path() / "no" / "data.txt").string(); }},
+                    UnreadableCase{"Directory", [](const TempDir& d) { return d.path().string(); }},
+                    UnreadableCase{"DanglingLink",
+                                   [](const TempDir& d) {
+                                       const fs::path link = d.path() / "link.txt";
+                                       fs::create_symlink(d.path() / "gone.txt", link);
+                                       return link.string();
+                                   }},
+                    UnreadableCase{"PipeWithoutWriter",
+                                   [](const TempDir& d) {
+                                       const fs::path fifo = d.path() / "fifo.txt";
+                                       if (::mkfifo(fifo.c_str(), 0600) != 0) {
+                                           throw std::runtime_error("mkfifo failed");
+                                       }
+                                       return fifo.string();
+                                   }},
+                    UnreadableCase{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }},
+                    UnreadableCase{"EmptyPath", [](const TempDir&) { return std::string(); }}),
     [](const testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -17,21 +17,32 @@ using testing::DefaultRunParameters;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-double Below(double x) { return std::nextafter(x, -INFINITY); }
-double Above(double x) { return std::nextafter(x, INFINITY); }
+double Below(double x)
+{
+    return std::nextafter(x, -INFINITY);
+}
+double Above(double x)
+{
+    return std::nextafter(x, INFINITY);
+}
 
-struct BoundCase {
+struct BoundCase
+{
     const char* name;
     std::function<void(TSimulationState&)> change;
     std::optional<BoundQuantity> broken;  // nothing: the state passes
     int node;
 };
 
-void PrintTo(const BoundCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BoundCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // A plausible mid-run state of ten layers; the hottest source is 60 degC, so the web may
 // read up to 160 degC.
-class PhysicalBoundsTest : public ::testing::TestWithParam<BoundCase> {
+class PhysicalBoundsTest : public ::testing::TestWithParam<BoundCase>
+{
 protected:
     PhysicalBoundsTest()
     {
@@ -67,8 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"Plausible", [](TSimulationState&) {}, std::nullopt, 0},
         BoundCase{"MolarRatioJustBelowOne", [](TSimulationState& s) { s.SurfaceGasMolarRatio = Below(1.0); },
                   std::nullopt, 0},
-        BoundCase{"MolarRatioOne", [](TSimulationState& s) { s.SurfaceGasMolarRatio = 1.0; }, Q::SurfaceGasMolarRatio, 0},
-        BoundCase{"MolarRatioNaN", [](TSimulationState& s) { s.SurfaceGasMolarRatio = NaN; }, Q::SurfaceGasMolarRatio, 0},
+        BoundCase{"MolarRatioOne", [](TSimulationState& s) { s.SurfaceGasMolarRatio = 1.0; }, Q::SurfaceGasMolarRatio,
+                  0},
+        BoundCase{"MolarRatioNaN", [](TSimulationState& s) { s.SurfaceGasMolarRatio = NaN; }, Q::SurfaceGasMolarRatio,
+                  0},
         BoundCase{"BoilingComesFirst",
                   [](TSimulationState& s) {
                       s.SurfaceGasMolarRatio = 2.0;
@@ -91,24 +104,27 @@ INSTANTIATE_TEST_SUITE_P(
                       s.WeightRatioProfile[10] = 1.0;
                   },
                   std::nullopt, 0},
-        BoundCase{"NegativeRatio", [](TSimulationState& s) { s.WeightRatioProfile[10] = Below(0.0); }, Q::WeightRatio, 10},
-        BoundCase{"RatioAboveOne", [](TSimulationState& s) { s.WeightRatioProfile[0] = Above(1.0); }, Q::WeightRatio, 0},
+        BoundCase{"NegativeRatio", [](TSimulationState& s) { s.WeightRatioProfile[10] = Below(0.0); }, Q::WeightRatio,
+                  10},
+        BoundCase{"RatioAboveOne", [](TSimulationState& s) { s.WeightRatioProfile[0] = Above(1.0); }, Q::WeightRatio,
+                  0},
         BoundCase{"RatioNaN", [](TSimulationState& s) { s.WeightRatioProfile[4] = NaN; }, Q::WeightRatio, 4},
-        BoundCase{"FilmNodesHoldNoSolvent", [](TSimulationState& s) { s.WeightRatioProfile[11] = 5.0; }, std::nullopt, 0},
+        BoundCase{"FilmNodesHoldNoSolvent", [](TSimulationState& s) { s.WeightRatioProfile[11] = 5.0; }, std::nullopt,
+                  0},
         BoundCase{"ThinnestCoating", [](TSimulationState& s) { s.CurrentCoatingThickness = 1e-300; }, std::nullopt, 0},
         BoundCase{"NoCoating", [](TSimulationState& s) { s.CurrentCoatingThickness = 0.0; }, Q::CoatingThickness, -1},
-        BoundCase{"ThicknessNaN", [](TSimulationState& s) { s.CurrentCoatingThickness = NaN; }, Q::CoatingThickness, -1}),
+        BoundCase{"ThicknessNaN", [](TSimulationState& s) { s.CurrentCoatingThickness = NaN; }, Q::CoatingThickness,
+                  -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhysicalBounds, MessageSaysWhatWhereAndWhatToTry)
 {
     TRunParameters params = DefaultRunParameters();
     params.HottestSource = 250.0;
-    const std::string boiling =
-        DescribeBoundViolation({BoundQuantity::SurfaceGasMolarRatio, 0, 1.5}, params, 2, 35.0);
-    for (const char* piece : {"zone 2", "z = 35.00 cm", "node 0", "boiling point of the solvent (79.59 degC)", "1.5",
-                              "below 1", "boils", "lower gas temperature or heat-transfer coefficient in zone 2",
-                              "smaller increment of z"}) {
+    const std::string boiling = DescribeBoundViolation({BoundQuantity::SurfaceGasMolarRatio, 0, 1.5}, params, 2, 35.0);
+    for (const char* piece :
+         {"zone 2", "z = 35.00 cm", "node 0", "boiling point of the solvent (79.59 degC)", "1.5", "below 1", "boils",
+          "lower gas temperature or heat-transfer coefficient in zone 2", "smaller increment of z"}) {
         EXPECT_NE(boiling.find(piece), std::string::npos) << piece << "\n" << boiling;
     }
     const std::string hot = DescribeBoundViolation({BoundQuantity::Temperature, 7, 712.5}, params, 3, 0.0);

@@ -30,8 +30,14 @@ __attribute__((noinline)) void* operator new(std::size_t size)
     }
     throw std::bad_alloc();
 }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace velmora {
 namespace {
@@ -42,12 +48,16 @@ using testing::SetLayers;
 using testing::SetZone;
 
 // An engine state on the given inputs, marched zone by zone as the run command does.
-struct MarchFixture {
+struct MarchFixture
+{
     TRunParameters params;
     std::unique_ptr<TSimulationState> state = std::make_unique<TSimulationState>();
     RecordingListener listener;
 
-    explicit MarchFixture(const TRunParameters& p) : params(p) {}
+    explicit MarchFixture(const TRunParameters& p)
+        : params(p)
+    {
+    }
 
     TSimulationState& State() { return *state; }
     void MarchFirst() { MarchFirstZone(params, *state, listener); }
@@ -207,7 +217,8 @@ bool HistoryIsFinite(const TSimulationState& s, const TRunParameters& p, int las
     return true;
 }
 
-struct FaultCase {
+struct FaultCase
+{
     const char* name;
     int zone;
     double gas, heat, zIncrement;
@@ -219,9 +230,13 @@ struct FaultCase {
 // surface through zero (the next increment's diffusion coefficient would take the
 // logarithm of it). The increment that does so is not let through: the run ends with a
 // fault that says where and what to try, and nothing non-finite has been recorded.
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class MarchFault : public ::testing::TestWithParam<FaultCase> {};
+class MarchFault : public ::testing::TestWithParam<FaultCase>
+{};
 
 TEST_P(MarchFault, EndsWithAMessageForTheEngineer)
 {

@@ -19,36 +19,46 @@ constexpr int MostLayers = 12;
 
 // The increments of z over the zones the run would read: zone 1, zone 2 and the table zones
 // up to the first without a length.
-double Increments(const InputSheet& sheet) {
+double Increments(const InputSheet& sheet)
+{
     const auto increment = TextToFloat(sheet.text(37), '.');
-    if (!increment || !(*increment > 0)) return 0;  // refused before the first march
+    if (!increment || !(*increment > 0)) {
+        return 0;  // refused before the first march
+    }
     double total = 0;
     const auto add = [&](const std::string& lengthText) {
         const auto length = TextToFloat(lengthText.substr(0, MaxZoneTextLength), '.');
-        if (!length || *length == 0) return false;
+        if (!length || *length == 0) {
+            return false;
+        }
         total += std::fabs(std::nearbyint(*length / *increment));
         return true;
     };
     if (add(sheet.text(6)) && add(sheet.text(10))) {
-        for (int zone = FirstTableZone; zone <= LastZone && add(sheet.text(ZoneField(zone, 0))); ++zone) {}
+        for (int zone = FirstTableZone; zone <= LastZone && add(sheet.text(ZoneField(zone, 0))); ++zone) {
+        }
     }
     return total;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     // One session for the whole process, as the window keeps one from run to run (and a
     // fresh engine state per input would cost more than most runs).
     static Session session;
     MemorySheet sheet;
     testing::RecordingHost host;
-    if (ApplyDataFile(fuzz::DataFileLines(data, size), "fuzz.dat", sheet, session.Control).Status !=
-        DataFileLoad::Loaded)
+    if (ApplyDataFile(fuzz::DataFileLines(data, size), "fuzz.dat", sheet, session.Control).Status
+        != DataFileLoad::Loaded) {
         return -1;
+    }
 
     const auto layers = TextToInt(sheet.text(36));
-    if (!(Increments(sheet) <= MostIncrements) || (layers && *layers > MostLayers)) return -1;
+    if (!(Increments(sheet) <= MostIncrements) || (layers && *layers > MostLayers)) {
+        return -1;
+    }
     sheet.setText(SaveFileNameField, fuzz::ScratchDirectory() + "/result.txt");
 
     const RunOutcome outcome = RunCommand(sheet, session, host).Outcome;

@@ -8,23 +8,44 @@
 namespace velmora {
 namespace {
 
-struct DecimalCase {
+struct DecimalCase
+{
     std::string text;
     char separator;
     std::optional<double> expected;
 };
 
-TEST(TextToFloat, ConvertsOnlyWholeDecimalTexts) {
+TEST(TextToFloat, ConvertsOnlyWholeDecimalTexts)
+{
     const DecimalCase cases[] = {
-        {" 0.6 ", '.', 0.6},   {"0.6", '.', 0.6},      {"0,6", '.', std::nullopt}, {"0,6", ',', 0.6},
-        {"0.6", ',', std::nullopt}, {"+5", '.', 5.0}, {"-5e-3", '.', -0.005},  {"1E3", '.', 1000.0},
-        {"2.5e+2", '.', 250.0}, {"5.", '.', 5.0},       {".5", '.', 0.5},          {"-.5", '.', -0.5},
-        {"", '.', std::nullopt}, {"   ", '.', std::nullopt}, {"-", '.', std::nullopt},
-        {"1e", '.', std::nullopt}, {"e5", '.', std::nullopt}, {"1.5.2", '.', std::nullopt},
-        {"1 2", '.', std::nullopt}, {"abc", '.', std::nullopt}, {"0x10", '.', std::nullopt},
-        {"\t1", '.', std::nullopt}, {"1e400", '.', std::nullopt}, {"-1e400", '.', std::nullopt},
-        {"1.7976931348623157e308", '.', 1.7976931348623157e308}, {"inf", '.', std::nullopt},
-        {"nan", '.', std::nullopt}, {"+-1", '.', std::nullopt},
+        {" 0.6 ", '.', 0.6},
+        {"0.6", '.', 0.6},
+        {"0,6", '.', std::nullopt},
+        {"0,6", ',', 0.6},
+        {"0.6", ',', std::nullopt},
+        {"+5", '.', 5.0},
+        {"-5e-3", '.', -0.005},
+        {"1E3", '.', 1000.0},
+        {"2.5e+2", '.', 250.0},
+        {"5.", '.', 5.0},
+        {".5", '.', 0.5},
+        {"-.5", '.', -0.5},
+        {"", '.', std::nullopt},
+        {"   ", '.', std::nullopt},
+        {"-", '.', std::nullopt},
+        {"1e", '.', std::nullopt},
+        {"e5", '.', std::nullopt},
+        {"1.5.2", '.', std::nullopt},
+        {"1 2", '.', std::nullopt},
+        {"abc", '.', std::nullopt},
+        {"0x10", '.', std::nullopt},
+        {"\t1", '.', std::nullopt},
+        {"1e400", '.', std::nullopt},
+        {"-1e400", '.', std::nullopt},
+        {"1.7976931348623157e308", '.', 1.7976931348623157e308},
+        {"inf", '.', std::nullopt},
+        {"nan", '.', std::nullopt},
+        {"+-1", '.', std::nullopt},
     };
     for (const DecimalCase& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\" separator '" + c.separator + "'");
@@ -32,7 +53,8 @@ TEST(TextToFloat, ConvertsOnlyWholeDecimalTexts) {
     }
 }
 
-TEST(TextToFloat, RoundsLikeTheNearestDouble) {
+TEST(TextToFloat, RoundsLikeTheNearestDouble)
+{
     // The converted value is the double nearest to the decimal text, whatever its length.
     EXPECT_EQ(TextToFloat("0.0143", '.'), 0.0143);
     EXPECT_EQ(TextToFloat("0.00069", '.'), 0.00069);
@@ -40,12 +62,23 @@ TEST(TextToFloat, RoundsLikeTheNearestDouble) {
     EXPECT_EQ(TextToFloat("0.1000000000000000055511151231257827", '.'), 0.1);
 }
 
-TEST(TextToInt, AcceptsPlainWholeNumbersInThe32BitRange) {
+TEST(TextToInt, AcceptsPlainWholeNumbersInThe32BitRange)
+{
     const std::pair<std::string, std::optional<std::int32_t>> cases[] = {
-        {"10", 10},          {"  10", 10},          {"+10", 10},           {"-3", -3},
-        {"10.0", std::nullopt}, {"10 ", std::nullopt}, {"", std::nullopt},  {" ", std::nullopt},
-        {"1e1", std::nullopt}, {"+", std::nullopt},   {"2147483647", 2147483647},
-        {"2147483648", std::nullopt}, {"-2147483648", INT32_MIN}, {"-2147483649", std::nullopt},
+        {"10", 10},
+        {"  10", 10},
+        {"+10", 10},
+        {"-3", -3},
+        {"10.0", std::nullopt},
+        {"10 ", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"1e1", std::nullopt},
+        {"+", std::nullopt},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {

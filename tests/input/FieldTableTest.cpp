@@ -8,7 +8,8 @@
 namespace velmora {
 namespace {
 
-TEST(FieldTable, HoldsEveryFieldOnceAndFindsItByNumber) {
+TEST(FieldTable, HoldsEveryFieldOnceAndFindsItByNumber)
+{
     std::set<int> numbers;
     for (const FieldInfo& f : SheetFields()) {
         EXPECT_TRUE(numbers.insert(f.Number).second) << "Edit" << f.Number << " listed twice";
@@ -19,17 +20,22 @@ TEST(FieldTable, HoldsEveryFieldOnceAndFindsItByNumber) {
     EXPECT_EQ(*numbers.rbegin(), 109);
 }
 
-TEST(FieldTable, DisablesExactlyTheCorrelationConstants) {
+TEST(FieldTable, DisablesExactlyTheCorrelationConstants)
+{
     const std::set<int> disabled = {17, 18, 19, 20, 21, 25, 26, 31, 32, 33};
     for (const FieldInfo& f : SheetFields()) {
         EXPECT_EQ(f.Enabled, !disabled.contains(f.Number)) << "Edit" << f.Number;
     }
 }
 
-TEST(FieldTable, LaysZonesThreeToFourteenOutByRule) {
-    const char* labels[] = {"  Zone Length (cm)", "  Outer Temperature (1) - Coating Side (℃)",
-                            "  Outer Temperature (2) - Film Side (℃)", "  Molar Ratio of Solvent in Gas",
-                            "  Heat Trans. Coeff. (1) (kcal/m2.hr.℃)", "  Heat Trans. Coeff. (2) (kcal/m2.hr.℃)"};
+TEST(FieldTable, LaysZonesThreeToFourteenOutByRule)
+{
+    const char* labels[] = {"  Zone Length (cm)",
+                            "  Outer Temperature (1) - Coating Side (℃)",
+                            "  Outer Temperature (2) - Film Side (℃)",
+                            "  Molar Ratio of Solvent in Gas",
+                            "  Heat Trans. Coeff. (1) (kcal/m2.hr.℃)",
+                            "  Heat Trans. Coeff. (2) (kcal/m2.hr.℃)"};
     for (int zone = 3; zone <= 14; ++zone) {
         for (int i = 0; i < 6; ++i) {
             const FieldInfo& f = Field(ZoneField(zone, i));
@@ -49,14 +55,17 @@ TEST(FieldTable, LaysZonesThreeToFourteenOutByRule) {
     EXPECT_EQ(Field(46).DefaultText, "60.0");
 }
 
-TEST(MemorySheet, OpensWithTheDefaultTexts) {
+TEST(MemorySheet, OpensWithTheDefaultTexts)
+{
     const MemorySheet sheet;
     const std::pair<int, const char*> samples[] = {
-        {1, "0.0143"}, {4, "0.8"},      {9, "0.0"},     {27, "9.0"},      {29, "40.0"}, {34, "result.txt"},
-        {35, "10.0"},  {36, "10"},      {37, "5.0"},    {18, "-2000.0"},  {24, "0.00069"}, {33, "221.982"},
-        {43, "9.0"},   {49, "9.0"},     {50, ""},       {109, ""},
+        {1, "0.0143"}, {4, "0.8"},  {9, "0.0"},  {27, "9.0"},     {29, "40.0"},    {34, "result.txt"},
+        {35, "10.0"},  {36, "10"},  {37, "5.0"}, {18, "-2000.0"}, {24, "0.00069"}, {33, "221.982"},
+        {43, "9.0"},   {49, "9.0"}, {50, ""},    {109, ""},
     };
-    for (const auto& [field, text] : samples) EXPECT_EQ(sheet.text(field), text) << "Edit" << field;
+    for (const auto& [field, text] : samples) {
+        EXPECT_EQ(sheet.text(field), text) << "Edit" << field;
+    }
     EXPECT_FALSE(sheet.isEnabled(17));
     EXPECT_TRUE(sheet.isEnabled(34));
 }

@@ -12,7 +12,8 @@ namespace velmora {
 namespace {
 
 // The default sheet and what the reads fill.
-class ZoneReadTest : public ::testing::Test {
+class ZoneReadTest : public ::testing::Test
+{
 protected:
     ZoneRead ReadZone1() { return ReadZone1(sheet); }
     ZoneRead ReadZone1(const InputSheet& s) { return ReadZone1Inputs(s, separator, p, control); }
@@ -28,13 +29,17 @@ protected:
 };
 
 // A verdict with its message, compared in one expectation.
-::testing::AssertionResult Is(const ZoneRead& read, ReadVerdict verdict, const std::string& message = "") {
-    if (read.Verdict == verdict && read.Message == message) return ::testing::AssertionSuccess();
+::testing::AssertionResult Is(const ZoneRead& read, ReadVerdict verdict, const std::string& message = "")
+{
+    if (read.Verdict == verdict && read.Message == message) {
+        return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "verdict " << static_cast<int>(read.Verdict) << ", message \""
                                          << read.Message << "\"";
 }
 
-TEST_F(ZoneReadTest, DefaultTextsPassWithTheirDerivedValues) {
+TEST_F(ZoneReadTest, DefaultTextsPassWithTheirDerivedValues)
+{
     ASSERT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
     EXPECT_TRUE(control.InputsValid);
     EXPECT_FALSE(control.StepLimitExceeded);
@@ -53,16 +58,19 @@ TEST_F(ZoneReadTest, DefaultTextsPassWithTheirDerivedValues) {
     EXPECT_EQ(p.ResultFileName, "result.txt");
 }
 
-struct CheckCase {
+struct CheckCase
+{
     int field;
     std::string failing;  // the boundary value that the check refuses
     std::string passing;  // the nearest value it lets through
     std::string message;
 };
 
-class ZoneOneCheckTest : public ZoneReadTest, public ::testing::WithParamInterface<CheckCase> {};
+class ZoneOneCheckTest : public ZoneReadTest, public ::testing::WithParamInterface<CheckCase>
+{};
 
-TEST_P(ZoneOneCheckTest, RefusesAtTheBoundaryAndPassesJustInside) {
+TEST_P(ZoneOneCheckTest, RefusesAtTheBoundaryAndPassesJustInside)
+{
     const CheckCase& c = GetParam();
     sheet.setText(c.field, c.failing);
     EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Refused, c.message));
@@ -75,41 +83,43 @@ TEST_P(ZoneOneCheckTest, RefusesAtTheBoundaryAndPassesJustInside) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCheck, ZoneOneCheckTest,
-    ::testing::Values(
-        CheckCase{1, "0", "1e-9", "Value of Coating Thickness is not correct"},
-        CheckCase{2, "0", "1e-9", "Value of Base Film Thickness is not correct"},
-        CheckCase{3, "0", "1e-9", "Value of Weight Ratio of Solvent in Mixture is not correct"},
-        CheckCase{3, "1", "0.999999", "Value of Weight Ratio of Solvent in Mixture is not correct"},
-        CheckCase{4, "0", "1e-9", "Value of Spped is not correct"},
-        CheckCase{5, "0", "0.001", "Value of Initial Temperature is not correct"},
-        CheckCase{6, "0", "0.001", "Value of Zone Length is not correct"},
-        CheckCase{9, "-1e-9", "0", "Value of Molar Ratio of Solvent in Gas is not correct"},
-        CheckCase{9, "1", "0.999999", "Value of Molar Ratio of Solvent in Gas is not correct"},
-        CheckCase{14, "0", "1e-9", "Value of Density of Coating Mixture is not correct"},
-        CheckCase{36, "9", "10", "N should be 10 or more"},
-        CheckCase{36, "25", "24", "N should be 24 or less"},
-        CheckCase{37, "0", "0.05", "Value of Increment of z is not correct"},
-        CheckCase{15, "0", "1e-9", "Value of Specific Heat of Coating Mixture is not correct"},
-        CheckCase{16, "0", "1e-9", "Value of Thermal Conductivity of Coating Mixture is not correct"},
-        CheckCase{19, "0", "1e-9", "Value of Limit Weight Ratio of Coating Mixture is not correct"},
-        CheckCase{35, "-1e-9", "1e-9", "Value of h/kx is not correct"},
-        CheckCase{22, "0", "1e-9", "Value of Density of Base Film is not correct"},
-        CheckCase{23, "0", "1e-9", "Value of Specific Heat of Base Film is not correct"},
-        CheckCase{24, "0", "1e-9", "Value of Thermal Conductivity of Base Film is not correct"},
-        CheckCase{25, "0", "1e-9", "Value of Heat of Vaporization of Solvent is not correct"},
-        CheckCase{26, "0", "1e-9", "Value of Molar Weight of Solvent is not correct"},
-        CheckCase{27, "0", "1e-9", "Value of Heat Transfer Coefficient (1) is not correct"},
-        CheckCase{28, "0", "1e-9", "Value of Heat Transfer Coefficient (2) is not correct"}));
+    ::testing::Values(CheckCase{1, "0", "1e-9", "Value of Coating Thickness is not correct"},
+                      CheckCase{2, "0", "1e-9", "Value of Base Film Thickness is not correct"},
+                      CheckCase{3, "0", "1e-9", "Value of Weight Ratio of Solvent in Mixture is not correct"},
+                      CheckCase{3, "1", "0.999999", "Value of Weight Ratio of Solvent in Mixture is not correct"},
+                      CheckCase{4, "0", "1e-9", "Value of Spped is not correct"},
+                      CheckCase{5, "0", "0.001", "Value of Initial Temperature is not correct"},
+                      CheckCase{6, "0", "0.001", "Value of Zone Length is not correct"},
+                      CheckCase{9, "-1e-9", "0", "Value of Molar Ratio of Solvent in Gas is not correct"},
+                      CheckCase{9, "1", "0.999999", "Value of Molar Ratio of Solvent in Gas is not correct"},
+                      CheckCase{14, "0", "1e-9", "Value of Density of Coating Mixture is not correct"},
+                      CheckCase{36, "9", "10", "N should be 10 or more"},
+                      CheckCase{36, "25", "24", "N should be 24 or less"},
+                      CheckCase{37, "0", "0.05", "Value of Increment of z is not correct"},
+                      CheckCase{15, "0", "1e-9", "Value of Specific Heat of Coating Mixture is not correct"},
+                      CheckCase{16, "0", "1e-9", "Value of Thermal Conductivity of Coating Mixture is not correct"},
+                      CheckCase{19, "0", "1e-9", "Value of Limit Weight Ratio of Coating Mixture is not correct"},
+                      CheckCase{35, "-1e-9", "1e-9", "Value of h/kx is not correct"},
+                      CheckCase{22, "0", "1e-9", "Value of Density of Base Film is not correct"},
+                      CheckCase{23, "0", "1e-9", "Value of Specific Heat of Base Film is not correct"},
+                      CheckCase{24, "0", "1e-9", "Value of Thermal Conductivity of Base Film is not correct"},
+                      CheckCase{25, "0", "1e-9", "Value of Heat of Vaporization of Solvent is not correct"},
+                      CheckCase{26, "0", "1e-9", "Value of Molar Weight of Solvent is not correct"},
+                      CheckCase{27, "0", "1e-9", "Value of Heat Transfer Coefficient (1) is not correct"},
+                      CheckCase{28, "0", "1e-9", "Value of Heat Transfer Coefficient (2) is not correct"}));
 
-TEST_F(ZoneReadTest, ValuesNeverRefusedPass) {
-    sheet.setText(7, "-50");   // outer temperatures have no bound
+TEST_F(ZoneReadTest, ValuesNeverRefusedPass)
+{
+    sheet.setText(7, "-50");  // outer temperatures have no bound
     sheet.setText(8, "-50");
     sheet.setText(18, "1e6");  // correlation constants are taken as they are
     EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
 }
 
-TEST_F(ZoneReadTest, ReportsOnlyTheFirstProblemInReadingOrder) {
-    struct Case {
+TEST_F(ZoneReadTest, ReportsOnlyTheFirstProblemInReadingOrder)
+{
+    struct Case
+    {
         std::vector<std::pair<int, std::string>> texts;
         std::string message;
     };
@@ -127,30 +137,34 @@ TEST_F(ZoneReadTest, ReportsOnlyTheFirstProblemInReadingOrder) {
     };
     for (const Case& c : cases) {
         MemorySheet fresh;
-        for (const auto& [field, text] : c.texts) fresh.setText(field, text);
+        for (const auto& [field, text] : c.texts) {
+            fresh.setText(field, text);
+        }
         EXPECT_TRUE(Is(ReadZone1(fresh), ReadVerdict::Refused, c.message));
         EXPECT_FALSE(control.InputsValid);
     }
 }
 
-TEST_F(ZoneReadTest, AcceptsABlankSaveFileName) {
+TEST_F(ZoneReadTest, AcceptsABlankSaveFileName)
+{
     // Only an empty name is refused; blanks make a (strange) file name of their own.
     sheet.setText(SaveFileNameField, "   ");
     EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
     EXPECT_EQ(p.ResultFileName, "   ");
 }
 
-TEST_F(ZoneReadTest, LimitsTheIncrementsRoundingHalvesToEven) {
-    struct Case {
+TEST_F(ZoneReadTest, LimitsTheIncrementsRoundingHalvesToEven)
+{
+    struct Case
+    {
         const char* length;
         const char* increment;
         bool passes;
         int total;
     };
     const Case cases[] = {
-        {"36.5", "1", true, 36},     {"37.5", "1", true, 38},   {"180", "5", true, 36},
-        {"4002.5", "1", true, 4002}, {"4002.4", "1", true, 4002}, {"4003", "1", false, 0},
-        {"4002.6", "1", false, 0},   {"1e300", "1e-300", false, 0},
+        {"36.5", "1", true, 36},     {"37.5", "1", true, 38}, {"180", "5", true, 36},    {"4002.5", "1", true, 4002},
+        {"4002.4", "1", true, 4002}, {"4003", "1", false, 0}, {"4002.6", "1", false, 0}, {"1e300", "1e-300", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.length) + " / " + c.increment);
@@ -168,14 +182,17 @@ TEST_F(ZoneReadTest, LimitsTheIncrementsRoundingHalvesToEven) {
     }
 }
 
-TEST_F(ZoneReadTest, CommaSeparatorReadsCommaTexts) {
+TEST_F(ZoneReadTest, CommaSeparatorReadsCommaTexts)
+{
     separator = ',';
     // The default texts are written with a point.
     EXPECT_TRUE(Is(ReadZone1(), ReadVerdict::Refused, "Input value is not correct!"));
     // The same texts written with a comma read as the defaults do with a point.
     for (const FieldInfo& f : SheetFields()) {
         std::string text(f.DefaultText);
-        if (f.Number == SaveFileNameField) continue;
+        if (f.Number == SaveFileNameField) {
+            continue;
+        }
         std::replace(text.begin(), text.end(), '.', ',');
         sheet.setText(f.Number, text);
     }
@@ -185,12 +202,14 @@ TEST_F(ZoneReadTest, CommaSeparatorReadsCommaTexts) {
 }
 
 // Zone 2 and the table zones, after a passed zone-1 read.
-class LaterZoneTest : public ZoneReadTest {
+class LaterZoneTest : public ZoneReadTest
+{
 protected:
     void SetUp() override { ASSERT_TRUE(Is(ReadZone1(), ReadVerdict::Passed)); }
 };
 
-TEST_F(LaterZoneTest, ZoneTwoReplacesOnlyTheZoneFields) {
+TEST_F(LaterZoneTest, ZoneTwoReplacesOnlyTheZoneFields)
+{
     const TRunParameters before = p;
     ASSERT_TRUE(Is(ReadZone2(sheet), ReadVerdict::Passed));
     EXPECT_EQ(p.ZoneLength, 100.0);
@@ -206,8 +225,10 @@ TEST_F(LaterZoneTest, ZoneTwoReplacesOnlyTheZoneFields) {
     EXPECT_EQ(control.TotalIncrements, 56);
 }
 
-TEST_F(LaterZoneTest, CountsTheFilledZonesUpToTheFirstGap) {
-    struct Case {
+TEST_F(LaterZoneTest, CountsTheFilledZonesUpToTheFirstGap)
+{
+    struct Case
+    {
         std::vector<std::pair<int, std::string>> texts;
         int zoneCount;
     };
@@ -217,18 +238,22 @@ TEST_F(LaterZoneTest, CountsTheFilledZonesUpToTheFirstGap) {
         {{{38, "0"}}, 2},
         {{{38, "0.0"}}, 2},
         {{{38, "abc"}}, 2},
-        {{{38, "-5"}}, 4},                    // counts; its read refuses it
-        {{{44, ""}, {50, "100"}}, 3},          // zone 5 after a gap is not run
+        {{{38, "-5"}}, 4},             // counts; its read refuses it
+        {{{44, ""}, {50, "100"}}, 3},  // zone 5 after a gap is not run
         {{{50, "10"}}, 5},
     };
     for (const Case& c : cases) {
         MemorySheet fresh;
-        for (const auto& [field, text] : c.texts) fresh.setText(field, text);
+        for (const auto& [field, text] : c.texts) {
+            fresh.setText(field, text);
+        }
         CopyTable(fresh);
         EXPECT_EQ(control.ZoneCount, c.zoneCount);
     }
     MemorySheet all;
-    for (int zone = 3; zone <= 14; ++zone) all.setText(ZoneField(zone, 0), "10");
+    for (int zone = 3; zone <= 14; ++zone) {
+        all.setText(ZoneField(zone, 0), "10");
+    }
     all.setText(ZoneField(14, 1), std::string(300, '7'));
     CopyTable(all);
     EXPECT_EQ(control.ZoneCount, 14);
@@ -236,8 +261,10 @@ TEST_F(LaterZoneTest, CountsTheFilledZonesUpToTheFirstGap) {
     EXPECT_EQ(table.Text(3, 0), "10");
 }
 
-TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage) {
-    struct Case {
+TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage)
+{
+    struct Case
+    {
         int zone;
         int field;  // 0 ... 5 within the zone
         std::string text;
@@ -258,7 +285,9 @@ TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage) {
     for (const Case& c : cases) {
         MemorySheet fresh;
         for (int zone = 5; zone <= 12; ++zone) {
-            for (int i = 0; i < 6; ++i) fresh.setText(ZoneField(zone, i), i == 3 ? "0.1" : "10");
+            for (int i = 0; i < 6; ++i) {
+                fresh.setText(ZoneField(zone, i), i == 3 ? "0.1" : "10");
+            }
         }
         fresh.setText(c.zone == 2 ? zone2Fields[c.field] : ZoneField(c.zone, c.field), c.text);
         ZoneRead read;
@@ -276,7 +305,8 @@ TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage) {
 // The hottest source the web may approach: set afresh by every zone-1 read from the
 // initial temperature, the solvent's boiling point and the zone-1 gases, raised by each
 // later zone's gases, never lowered within a run.
-TEST_F(ZoneReadTest, HottestSourceFollowsTheZonesRead) {
+TEST_F(ZoneReadTest, HottestSourceFollowsTheZonesRead)
+{
     ASSERT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
     EXPECT_EQ(p.HottestSource, 1261.46 / 4.18295 - 221.982);
     EXPECT_NEAR(p.HottestSource, 79.5898, 1e-4);
@@ -300,7 +330,8 @@ TEST_F(ZoneReadTest, HottestSourceFollowsTheZonesRead) {
     EXPECT_EQ(p.HottestSource, 130.0);
 }
 
-TEST_F(LaterZoneTest, KeepsARunningIncrementTotal) {
+TEST_F(LaterZoneTest, KeepsARunningIncrementTotal)
+{
     // Zone 1 has 36 increments; zone 2 brings the total to exactly the limit.
     sheet.setText(10, std::to_string(5 * (4003 - 36)));
     EXPECT_TRUE(Is(ReadZone2(sheet), ReadVerdict::StepLimit, "Number of increments becomes too much at Zone 2!"));

@@ -19,7 +19,8 @@ using testing::TempDir;
 
 constexpr std::size_t HeadLines = 55;
 
-class EchoTest : public ::testing::Test {
+class EchoTest : public ::testing::Test
+{
 protected:
     EchoTest()
     {
@@ -102,7 +103,8 @@ TEST_F(EchoTest, ZoneTwoBlockOfTheDefaultInputsEqualsTheReferenceFile)
 
 TEST_F(EchoTest, ZoneRuleIsAsLongAsTheZoneLine)
 {
-    const struct {
+    const struct
+    {
         int Zone;
         const char* Rule;
     } cases[] = {{2, "  ------"}, {9, "  ------"}, {10, "  -------"}, {14, "  -------"}};

@@ -9,7 +9,8 @@
 namespace velmora {
 namespace {
 
-struct FixedCase {
+struct FixedCase
+{
     double Value;
     int Precision;
     int Decimals;
@@ -21,7 +22,8 @@ std::ostream& operator<<(std::ostream& os, const FixedCase& c)
     return os << "FormatFixed(" << c.Value << ", " << c.Precision << ", " << c.Decimals << ") -> " << c.Expected;
 }
 
-class FormatFixedTest : public ::testing::TestWithParam<FixedCase> {};
+class FormatFixedTest : public ::testing::TestWithParam<FixedCase>
+{};
 
 TEST_P(FormatFixedTest, RendersTheDecimalForm)
 {
@@ -29,48 +31,39 @@ TEST_P(FormatFixedTest, RendersTheDecimalForm)
     EXPECT_EQ(FormatFixed(c.Value, c.Precision, c.Decimals), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(EchoAndTableExamples, FormatFixedTest, ::testing::Values(
-    // Significant digits bounded by the precision: the decimals are zero-padded.
-    FixedCase{12345.678, 6, 2, "12345.70"},
-    // Integer part wider than the precision falls back to exponent notation, the
-    // exponent padded to as many digits as there are decimals.
-    FixedCase{123456.7, 5, 3, "1.2346E005"},
-    FixedCase{99999.96, 5, 1, "1E5"},
-    FixedCase{150000000.0, 7, 1, "1.5E8"},
-    FixedCase{0.000123456, 7, 5, "0.00012"},
-    FixedCase{-0.0004, 5, 3, "0.000"},
-    FixedCase{-0.0006, 5, 3, "-0.001"},
-    FixedCase{4.18295, 9, 6, "4.182950"},
-    // Result-table fields.
-    FixedCase{12345.6, 7, 2, "12345.60"},
-    FixedCase{1000.0, 5, 1, "1000.0"},
-    FixedCase{100.25, 5, 1, "100.3"},
-    FixedCase{0.0005, 5, 3, "0.001"},
-    FixedCase{0.00049, 5, 3, "0.000"},
-    FixedCase{-0.0001, 5, 3, "0.000"},
-    FixedCase{9.87, 5, 1, "9.9"}));
+INSTANTIATE_TEST_SUITE_P(EchoAndTableExamples, FormatFixedTest,
+                         ::testing::Values(
+                             // Significant digits bounded by the precision: the decimals are zero-padded.
+                             FixedCase{12345.678, 6, 2, "12345.70"},
+                             // Integer part wider than the precision falls back to exponent notation, the
+                             // exponent padded to as many digits as there are decimals.
+                             FixedCase{123456.7, 5, 3, "1.2346E005"}, FixedCase{99999.96, 5, 1, "1E5"},
+                             FixedCase{150000000.0, 7, 1, "1.5E8"}, FixedCase{0.000123456, 7, 5, "0.00012"},
+                             FixedCase{-0.0004, 5, 3, "0.000"}, FixedCase{-0.0006, 5, 3, "-0.001"},
+                             FixedCase{4.18295, 9, 6, "4.182950"},
+                             // Result-table fields.
+                             FixedCase{12345.6, 7, 2, "12345.60"}, FixedCase{1000.0, 5, 1, "1000.0"},
+                             FixedCase{100.25, 5, 1, "100.3"}, FixedCase{0.0005, 5, 3, "0.001"},
+                             FixedCase{0.00049, 5, 3, "0.000"}, FixedCase{-0.0001, 5, 3, "0.000"},
+                             FixedCase{9.87, 5, 1, "9.9"}));
 
-INSTANTIATE_TEST_SUITE_P(Rounding, FormatFixedTest, ::testing::Values(
-    // Ties exact in binary round half up, where printf would round half to even.
-    FixedCase{0.125, 5, 2, "0.13"},
-    FixedCase{2.5, 5, 0, "3"},
-    FixedCase{-2.5, 5, 0, "-3"},
-    // A carry through every kept digit moves up one decade.
-    FixedCase{9.96, 5, 1, "10.0"},
-    FixedCase{0.9996, 5, 3, "1.000"},
-    // Zero and negative zero are written unsigned.
-    FixedCase{0.0, 5, 3, "0.000"},
-    FixedCase{-0.0, 5, 1, "0.0"},
-    FixedCase{-1e-300, 5, 3, "0.000"},
-    FixedCase{0.0, 5, 0, "0"},
-    // The 18-digit expansion shows through at the largest precision.
-    FixedCase{0.1, 18, 18, "0.100000000000000006"},
-    // Precision is clamped to 2 ... 18, decimals to at most 18 written digits.
-    FixedCase{123.0, 1, 1, "1.2E2"},
-    FixedCase{1e20, 25, 1, "1E20"},
-    FixedCase{0.5, 18, 25, "0.500000000000000000"}));
+INSTANTIATE_TEST_SUITE_P(Rounding, FormatFixedTest,
+                         ::testing::Values(
+                             // Ties exact in binary round half up, where printf would round half to even.
+                             FixedCase{0.125, 5, 2, "0.13"}, FixedCase{2.5, 5, 0, "3"}, FixedCase{-2.5, 5, 0, "-3"},
+                             // A carry through every kept digit moves up one decade.
+                             FixedCase{9.96, 5, 1, "10.0"}, FixedCase{0.9996, 5, 3, "1.000"},
+                             // Zero and negative zero are written unsigned.
+                             FixedCase{0.0, 5, 3, "0.000"}, FixedCase{-0.0, 5, 1, "0.0"},
+                             FixedCase{-1e-300, 5, 3, "0.000"}, FixedCase{0.0, 5, 0, "0"},
+                             // The 18-digit expansion shows through at the largest precision.
+                             FixedCase{0.1, 18, 18, "0.100000000000000006"},
+                             // Precision is clamped to 2 ... 18, decimals to at most 18 written digits.
+                             FixedCase{123.0, 1, 1, "1.2E2"}, FixedCase{1e20, 25, 1, "1E20"},
+                             FixedCase{0.5, 18, 25, "0.500000000000000000"}));
 
-struct GeneralCase {
+struct GeneralCase
+{
     double Value;
     int Precision;
     int ExponentDigits;
@@ -83,7 +76,8 @@ std::ostream& operator<<(std::ostream& os, const GeneralCase& c)
               << c.Expected;
 }
 
-class FormatGeneralTest : public ::testing::TestWithParam<GeneralCase> {};
+class FormatGeneralTest : public ::testing::TestWithParam<GeneralCase>
+{};
 
 TEST_P(FormatGeneralTest, RendersTheShortestForm)
 {
@@ -91,28 +85,23 @@ TEST_P(FormatGeneralTest, RendersTheShortestForm)
     EXPECT_EQ(FormatGeneral(c.Value, c.Precision, c.ExponentDigits), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(TimeAndNoteExamples, FormatGeneralTest, ::testing::Values(
-    GeneralCase{0.0001, 15, 0, "0.0001"},
-    GeneralCase{0.000015, 15, 0, "1.5E-5"},
-    GeneralCase{3600.0, 15, 0, "3600"},
-    GeneralCase{10.0 / 3.0, 15, 0, "3.33333333333333"},
-    GeneralCase{0.0, 15, 0, "0"},
-    GeneralCase{3.75, 15, 0, "3.75"},
-    GeneralCase{135.0, 15, 0, "135"},
-    GeneralCase{0.001, 15, 0, "0.001"}));
+INSTANTIATE_TEST_SUITE_P(TimeAndNoteExamples, FormatGeneralTest,
+                         ::testing::Values(GeneralCase{0.0001, 15, 0, "0.0001"}, GeneralCase{0.000015, 15, 0, "1.5E-5"},
+                                           GeneralCase{3600.0, 15, 0, "3600"},
+                                           GeneralCase{10.0 / 3.0, 15, 0, "3.33333333333333"},
+                                           GeneralCase{0.0, 15, 0, "0"}, GeneralCase{3.75, 15, 0, "3.75"},
+                                           GeneralCase{135.0, 15, 0, "135"}, GeneralCase{0.001, 15, 0, "0.001"}));
 
-INSTANTIATE_TEST_SUITE_P(Forms, FormatGeneralTest, ::testing::Values(
-    GeneralCase{-0.0, 15, 0, "0"},
-    GeneralCase{-2.5, 15, 0, "-2.5"},
-    GeneralCase{0.1, 18, 0, "0.100000000000000006"},
-    GeneralCase{123456789012345678.0, 15, 0, "1.23456789012346E17"},
-    GeneralCase{1e14, 15, 0, "100000000000000"},
-    GeneralCase{1e15, 15, 0, "1E15"},
-    GeneralCase{-0.000015, 15, 0, "-1.5E-5"},
-    GeneralCase{0.000015, 15, 3, "1.5E-005"},
-    GeneralCase{0.000015, 15, 4, "1.5E-0005"},
-    GeneralCase{0.000015, 15, 5, "1.5E-5"},
-    GeneralCase{2.0 / 3.0, 1, 0, "0.67"}));
+INSTANTIATE_TEST_SUITE_P(Forms, FormatGeneralTest,
+                         ::testing::Values(GeneralCase{-0.0, 15, 0, "0"}, GeneralCase{-2.5, 15, 0, "-2.5"},
+                                           GeneralCase{0.1, 18, 0, "0.100000000000000006"},
+                                           GeneralCase{123456789012345678.0, 15, 0, "1.23456789012346E17"},
+                                           GeneralCase{1e14, 15, 0, "100000000000000"},
+                                           GeneralCase{1e15, 15, 0, "1E15"}, GeneralCase{-0.000015, 15, 0, "-1.5E-5"},
+                                           GeneralCase{0.000015, 15, 3, "1.5E-005"},
+                                           GeneralCase{0.000015, 15, 4, "1.5E-0005"},
+                                           GeneralCase{0.000015, 15, 5, "1.5E-5"},
+                                           GeneralCase{2.0 / 3.0, 1, 0, "0.67"}));
 
 TEST(FormatNonFinite, RendersInfAndNanWithTheirSign)
 {

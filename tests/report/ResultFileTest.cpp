@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -45,7 +45,8 @@ TEST(ResultWriteFailure, EveryStageReportsAFullDiskByItsError)
     record.Temperatures.resize(4 * 21);
     record.WeightRatios.resize(4 * 11);
 
-    const struct {
+    const struct
+    {
         const char* Stage;
         std::function<void()> Write;
     } stages[] = {
@@ -81,7 +82,8 @@ TEST(ResultWriteFailure, WriteLineOnAFullDiskFailsAtTheLatestWhenClosing)
 
 // Limits the size of files this process may write and turns the size signal into
 // a plain write error, as a disk that fills up mid-run would behave.
-class FileSizeLimit {
+class FileSizeLimit
+{
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {

@@ -19,7 +19,8 @@ using testing::TempDir;
 
 TEST(ResultColumnNodes, SpreadElevenColumnsOverTheWeb)
 {
-    const struct {
+    const struct
+    {
         int Layers;
         std::array<int, 11> Temperature;
         std::array<int, 11> WeightRatio;
@@ -35,7 +36,8 @@ TEST(ResultColumnNodes, SpreadElevenColumnsOverTheWeb)
     }
 }
 
-class ResultTablesTest : public ::testing::Test {
+class ResultTablesTest : public ::testing::Test
+{
 protected:
     ResultTablesTest()
     {
@@ -157,11 +159,11 @@ TEST_F(ResultTablesTest, RowsShowTheColumnNodesOfTheirRangeOnly)
 TEST_F(ResultTablesTest, WideAndRoundedValuesKeepTheirFullText)
 {
     FillRow(0, 135.0, 12345.6, 0.0, 0.0070, 0.0);
-    Temperature(0, 0) = 1000.0;     // wider than its field: the line grows
-    Temperature(0, 2) = 100.25;     // half up
+    Temperature(0, 0) = 1000.0;  // wider than its field: the line grows
+    Temperature(0, 2) = 100.25;  // half up
     Temperature(0, 4) = 9.87;
-    Temperature(0, 6) = 99999.96;   // integer part beyond the precision
-    Temperature(0, 8) = -0.04;      // rounds to an unsigned zero
+    Temperature(0, 6) = 99999.96;  // integer part beyond the precision
+    Temperature(0, 8) = -0.04;     // rounds to an unsigned zero
     WeightRatio(0, 0) = 0.0005;
     WeightRatio(0, 1) = 0.00049;
     WeightRatio(0, 2) = -0.0001;
@@ -178,19 +180,16 @@ TEST_F(ResultTablesTest, WideAndRoundedValuesKeepTheirFullText)
 TEST_F(ResultTablesTest, SectionEndsWithTheHaltNoteAndAnEmptyLine)
 {
     const std::string note = "* Calclation halted as the solvent content becomes lower than 0.001.";
-    const struct {
+    const struct
+    {
         std::int32_t First;
         std::int32_t Last;
         bool Halted;
         std::size_t RowBlocks;
         std::vector<std::string> Tail;
     } cases[] = {
-        {0, 7, true, 8, {note, ""}},
-        {0, 0, true, 1, {note, ""}},
-        {3, 5, false, 3, {""}},
-        {1, 0, false, 0, {""}},
-        {1, 0, true, 0, {note, ""}},
-        {0, -1, false, 0, {""}},
+        {0, 7, true, 8, {note, ""}}, {0, 0, true, 1, {note, ""}}, {3, 5, false, 3, {""}},
+        {1, 0, false, 0, {""}},      {1, 0, true, 0, {note, ""}}, {0, -1, false, 0, {""}},
     };
     for (const auto& c : cases) {
         testing::WriteBytes(Path(), earlier_);

@@ -53,8 +53,8 @@ inline TRunParameters DefaultRunParameters()
 
 // Replaces the per-zone fields as a zone read does, derived values included; the
 // hottest source rises to the zone's gases.
-inline void SetZone(TRunParameters& p, double length, double gas1, double gas2, double gasMolarRatio,
-                    double heatCoeff1, double heatCoeff2)
+inline void SetZone(TRunParameters& p, double length, double gas1, double gas2, double gasMolarRatio, double heatCoeff1,
+                    double heatCoeff2)
 {
     p.ZoneLength = length;
     p.OuterTemperature1 = gas1;

@@ -10,23 +10,28 @@
 namespace velmora::testing {
 
 // A host that records what the core asked it to show, in order.
-class RecordingHost final : public Host {
+class RecordingHost final : public Host
+{
 public:
-    void ShowMessage(const std::string& text) override {
+    void ShowMessage(const std::string& text) override
+    {
         messages.push_back(text);
         events.push_back("message: " + text);
     }
     void SetBusyCursor(bool busy) override { events.push_back(busy ? "busy" : "normal"); }
-    void ShowFinishDialog() override {
+    void ShowFinishDialog() override
+    {
         ++finishDialogs;
         events.push_back("finish");
     }
     void RefreshFileList() override { events.push_back("refresh"); }
-    std::optional<std::string> ChooseDataFile(const std::string& initialDirectory) override {
+    std::optional<std::string> ChooseDataFile(const std::string& initialDirectory) override
+    {
         events.push_back("choose: " + initialDirectory);
         return chosenFile;
     }
-    bool Progress(int zone, double zCm) override {
+    bool Progress(int zone, double zCm) override
+    {
         ++progressCalls;
         return onProgress ? onProgress(zone, zCm) : true;
     }

@@ -11,16 +11,21 @@
 namespace velmora::testing {
 
 // A fresh directory under the system's temporary directory, removed with its contents.
-class TempDir {
+class TempDir
+{
 public:
-    TempDir() {
+    TempDir()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary directory");
+        }
         path_ = pattern;
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -32,12 +37,14 @@ private:
     std::filesystem::path path_;
 };
 
-inline std::string ReadBytes(const std::string& path) {
+inline std::string ReadBytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -48,8 +55,11 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 namespace velmora::testing {
 
 // Compares two result files, reporting the first line that differs rather than both files.
-inline ::testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
+inline ::testing::AssertionResult SameText(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
     std::size_t line = 1;
     std::size_t start = 0;
     const std::size_t n = std::min(actual.size(), expected.size());
@@ -61,8 +71,8 @@ inline ::testing::AssertionResult SameText(const std::string& actual, const std:
         }
     }
     const auto lineAt = [start](const std::string& s) { return s.substr(start, s.find('\n', start) - start); };
-    return ::testing::AssertionFailure() << "files differ from line " << line << " (sizes " << actual.size()
-                                         << " and " << expected.size() << ")\n  actual:   " << lineAt(actual)
+    return ::testing::AssertionFailure() << "files differ from line " << line << " (sizes " << actual.size() << " and "
+                                         << expected.size() << ")\n  actual:   " << lineAt(actual)
                                          << "\n  expected: " << lineAt(expected);
 }
 

@@ -5,7 +5,8 @@
 
 #include "F_Form.h"
 
-class FinishFormTests : public QObject {
+class FinishFormTests : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -14,7 +15,8 @@ private slots:
     void okCloses();
 };
 
-void FinishFormTests::showsTheFinishText() {
+void FinishFormTests::showsTheFinishText()
+{
     TFinishForm form;
     QCOMPARE(form.windowTitle(), QStringLiteral("FinishForm"));
     QCOMPARE(form.findChild<QLabel*>("Panel1")->text(), QStringLiteral("Calculation is successfully finished !"));
@@ -22,13 +24,15 @@ void FinishFormTests::showsTheFinishText() {
     QCOMPARE(form.findChild<QLabel*>("Label1")->text(), QStringLiteral("2008.8.8"));
 }
 
-void FinishFormTests::okCloses_data() {
+void FinishFormTests::okCloses_data()
+{
     QTest::addColumn<bool>("byEnter");
     QTest::newRow("click on OK") << false;
     QTest::newRow("Enter") << true;
 }
 
-void FinishFormTests::okCloses() {
+void FinishFormTests::okCloses()
+{
     QFETCH(bool, byEnter);
     TFinishForm form;
     form.open();

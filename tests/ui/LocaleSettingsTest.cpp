@@ -3,7 +3,8 @@
 
 #include "LocaleSettings.h"
 
-class LocaleSettingsTests : public QObject {
+class LocaleSettingsTests : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -11,7 +12,8 @@ private slots:
     void decimalSeparator();
 };
 
-void LocaleSettingsTests::decimalSeparator_data() {
+void LocaleSettingsTests::decimalSeparator_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<char>("separator");
     QTest::newRow("C") << "C" << '.';
@@ -20,7 +22,8 @@ void LocaleSettingsTests::decimalSeparator_data() {
     QTest::newRow("Arabic, not one ASCII character") << "ar_EG" << '.';
 }
 
-void LocaleSettingsTests::decimalSeparator() {
+void LocaleSettingsTests::decimalSeparator()
+{
     QFETCH(QString, locale);
     QFETCH(char, separator);
     QCOMPARE(DecimalSeparatorOf(QLocale(locale)), separator);

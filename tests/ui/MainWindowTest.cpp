@@ -33,23 +33,32 @@ constexpr std::array<int, 36> FixedLineFields = {14, 15, 16, 17, 18, 19, 20, 21,
                                                  8,  9,  27, 28, 36, 37, 10, 11, 12, 13, 29, 30};
 constexpr int DataFileLines = 108;
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int fieldOfLine(int line) { return line <= 36 ? FixedLineFields[line - 1] : line + 1; }
+int fieldOfLine(int line)
+{
+    return line <= 36 ? FixedLineFields[line - 1] : line + 1;
+}
 
-QString valueOfLine(int line) { return QStringLiteral("%1.25").arg(line); }
+QString valueOfLine(int line)
+{
+    return QStringLiteral("%1.25").arg(line);
+}
 
-QString defaultText(int field) {
+QString defaultText(int field)
+{
     const std::string_view text = Field(field).DefaultText;
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
 
-class MainWindowTests : public QObject {
+class MainWindowTests : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -84,7 +93,8 @@ private:
     std::unique_ptr<TForm1> form_;
 };
 
-void MainWindowTests::init() {
+void MainWindowTests::init()
+{
     workDir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(workDir_->isValid());
     startDir_ = QDir::currentPath();
@@ -97,35 +107,44 @@ void MainWindowTests::init() {
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 }
 
-void MainWindowTests::cleanup() {
+void MainWindowTests::cleanup()
+{
     form_.reset();
     QDir::setCurrent(startDir_);
     workDir_.reset();
 }
 
-QLineEdit* MainWindowTests::edit(int field) const {
+QLineEdit* MainWindowTests::edit(int field) const
+{
     return form_->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(field));
 }
 
 template <class Widget>
-Widget* MainWindowTests::child(const char* name) const {
+Widget* MainWindowTests::child(const char* name) const
+{
     return form_->findChild<Widget*>(QString::fromLatin1(name));
 }
 
-void MainWindowTests::showPageOf(QWidget* widget) {
+void MainWindowTests::showPageOf(QWidget* widget)
+{
     auto* notebook = child<QTabWidget>("TabbedNotebook1");
     for (int i = 0; i < notebook->count(); ++i) {
-        if (notebook->widget(i)->isAncestorOf(widget)) notebook->setCurrentIndex(i);
+        if (notebook->widget(i)->isAncestorOf(widget)) {
+            notebook->setCurrentIndex(i);
+        }
     }
     QVERIFY(widget->isVisible());
 }
 
-void MainWindowTests::fieldsFollowTheFieldTable() {
+void MainWindowTests::fieldsFollowTheFieldTable()
+{
     auto* notebook = child<QTabWidget>("TabbedNotebook1");
     QVERIFY(notebook);
     const QStringList pages = {"Zone Cond. (1)", "Zone Cond. (2)", "Zone Cond. (3)", "General Cond."};
     QCOMPARE(notebook->count(), pages.size());
-    for (int i = 0; i < pages.size(); ++i) QCOMPARE(notebook->tabText(i), pages[i]);
+    for (int i = 0; i < pages.size(); ++i) {
+        QCOMPARE(notebook->tabText(i), pages[i]);
+    }
     QCOMPARE(notebook->currentIndex(), 0);
     QCOMPARE(form_->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^Edit\\d+$"))).size(),
              velmora::FieldCount);
@@ -141,14 +160,17 @@ void MainWindowTests::fieldsFollowTheFieldTable() {
 
 // Every caption is shown whole, every field lies inside its panel, and the groups of a
 // page neither overlap nor leave the page, in the fonts of this machine.
-void MainWindowTests::pagesShowCaptionsWholeAndGroupsApart() {
+void MainWindowTests::pagesShowCaptionsWholeAndGroupsApart()
+{
     auto* notebook = child<QTabWidget>("TabbedNotebook1");
     for (int i = 0; i < notebook->count(); ++i) {
         notebook->setCurrentIndex(i);
         QWidget* page = notebook->widget(i);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const QLabel* label : page->findChildren<QLabel*>()) {
-            if (label->objectName() == QLatin1String("Image1")) continue;
+            if (label->objectName() == QLatin1String("Image1")) {
+                continue;
+            }
             QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
         }
         for (const QLineEdit* e : page->findChildren<QLineEdit*>()) {
@@ -167,7 +189,8 @@ void MainWindowTests::pagesShowCaptionsWholeAndGroupsApart() {
     }
 }
 
-void MainWindowTests::runButtonWritesResultAndShowsFinishOnce() {
+void MainWindowTests::runButtonWritesResultAndShowsFinishOnce()
+{
     auto* runButton = child<QPushButton>("BitBtn1");
     QVERIFY(runButton);
     Qt::CursorShape windowCursor = Qt::ArrowCursor;
@@ -194,7 +217,8 @@ void MainWindowTests::runButtonWritesResultAndShowsFinishOnce() {
     QCOMPARE(child<QListWidget>("FileListBox1")->findItems("result.txt", Qt::MatchExactly).size(), 1);
 }
 
-void MainWindowTests::enterKey_data() {
+void MainWindowTests::enterKey_data()
+{
     QTest::addColumn<int>("field");
     QTest::addColumn<bool>("runs");
     QTest::newRow("zone 1 field") << 1 << true;
@@ -204,7 +228,8 @@ void MainWindowTests::enterKey_data() {
     QTest::newRow("general field") << 14 << false;
 }
 
-void MainWindowTests::enterKey() {
+void MainWindowTests::enterKey()
+{
     QFETCH(int, field);
     QFETCH(bool, runs);
     QLineEdit* e = edit(field);
@@ -218,16 +243,21 @@ void MainWindowTests::enterKey() {
     QCOMPARE(QFile::exists(resultPath()), runs);
 }
 
-void MainWindowTests::refusedValue_data() {
+void MainWindowTests::refusedValue_data()
+{
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("speed zero") << 4 << "0" << "Value of Spped is not correct";
-    QTest::newRow("not a number") << 1 << "abc" << "Input value is not correct!";
-    QTest::newRow("zone 2 length empty") << 10 << "" << "Input value is not correct!";
+    QTest::newRow("speed zero") << 4 << "0"
+                                << "Value of Spped is not correct";
+    QTest::newRow("not a number") << 1 << "abc"
+                                  << "Input value is not correct!";
+    QTest::newRow("zone 2 length empty") << 10 << ""
+                                         << "Input value is not correct!";
 }
 
-void MainWindowTests::refusedValue() {
+void MainWindowTests::refusedValue()
+{
     QFETCH(int, field);
     QFETCH(QString, text);
     QFETCH(QString, message);
@@ -244,7 +274,8 @@ void MainWindowTests::refusedValue() {
 
 // A directory chosen in the directory list becomes the working directory: the result
 // file lands there and the file list shows it.
-void MainWindowTests::resultLandsInTheChosenDirectory() {
+void MainWindowTests::resultLandsInTheChosenDirectory()
+{
     QVERIFY(QDir(workDir_->path()).mkdir(QStringLiteral("out")));
     auto* directories = child<DirectoryList>("DirectoryListBox1");
     directories->setDirectory(workDir_->path());  // reads the new subdirectory
@@ -263,7 +294,8 @@ void MainWindowTests::resultLandsInTheChosenDirectory() {
     QCOMPARE(child<QListWidget>("FileListBox1")->findItems("result.txt", Qt::MatchExactly).size(), 1);
 }
 
-void MainWindowTests::dataFileFillsEnabledFieldsOnly() {
+void MainWindowTests::dataFileFillsEnabledFieldsOnly()
+{
     QFile file(workDir_->filePath(QStringLiteral("inputs.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     for (int line = 1; line <= DataFileLines; ++line) {
@@ -285,7 +317,8 @@ void MainWindowTests::dataFileFillsEnabledFieldsOnly() {
     QCOMPARE(edit(velmora::SaveFileNameField)->text(), QStringLiteral("keep.txt"));
 }
 
-void MainWindowTests::cancelledOpenDialogAsksAgain() {
+void MainWindowTests::cancelledOpenDialogAsksAgain()
+{
     dialogs_->chosenFile.reset();
 
     QTest::mouseClick(child<QPushButton>("InputData"), Qt::LeftButton);
@@ -294,16 +327,20 @@ void MainWindowTests::cancelledOpenDialogAsksAgain() {
     QCOMPARE(edit(1)->text(), defaultText(1));
 }
 
-void MainWindowTests::disabledFieldsIgnoreKeys_data() {
+void MainWindowTests::disabledFieldsIgnoreKeys_data()
+{
     QTest::addColumn<int>("field");
     for (const FieldInfo& field : velmora::SheetFields()) {
-        if (!field.Enabled) QTest::addRow("Edit%d disabled", field.Number) << field.Number;
+        if (!field.Enabled) {
+            QTest::addRow("Edit%d disabled", field.Number) << field.Number;
+        }
     }
     QTest::newRow("Edit14 enabled") << 14;
     QTest::newRow("Edit38 enabled") << 38;
 }
 
-void MainWindowTests::disabledFieldsIgnoreKeys() {
+void MainWindowTests::disabledFieldsIgnoreKeys()
+{
     QFETCH(int, field);
     QLineEdit* e = edit(field);
     showPageOf(e);
@@ -317,7 +354,8 @@ void MainWindowTests::disabledFieldsIgnoreKeys() {
 
 // Under a locale that writes decimals with a comma, every default text (the constants
 // of the general page included) is shown with it, and the defaults run as they stand.
-void MainWindowTests::commaLocaleShowsAndRunsItsDefaults() {
+void MainWindowTests::commaLocaleShowsAndRunsItsDefaults()
+{
     form_.reset();
     session_->DecimalSeparator = ',';
     form_ = std::make_unique<TForm1>(*session_, *dialogs_);
@@ -331,7 +369,8 @@ void MainWindowTests::commaLocaleShowsAndRunsItsDefaults() {
     QVERIFY(readAll(resultPath()).contains("Coating Thickness                   (cm) =  0,01430"));
 }
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // QApplication took the user's locale; the tests must not depend on it
     MainWindowTests tests;

@@ -9,17 +9,23 @@
 #include "Dialogs.h"
 
 // Answers the window's dialogs at once and remembers what they were asked to show.
-class RecordingDialogs final : public Dialogs {
+class RecordingDialogs final : public Dialogs
+{
 public:
-    void showMessage(QWidget*, const QString& title, const QString& text) override {
+    void showMessage(QWidget*, const QString& title, const QString& text) override
+    {
         titles << title;
         messages << text;
     }
-    void showFinish() override {
+    void showFinish() override
+    {
         ++finishes;
-        if (whileFinishIsUp) whileFinishIsUp();
+        if (whileFinishIsUp) {
+            whileFinishIsUp();
+        }
     }
-    std::optional<QString> chooseDataFile(QWidget*, const QString& initialDirectory) override {
+    std::optional<QString> chooseDataFile(QWidget*, const QString& initialDirectory) override
+    {
         offeredDirectories << initialDirectory;
         return chosenFile;
     }
