@@ -120,7 +120,7 @@ private:
             Opened(WriteEchoHead(p.ResultFileName, p, Separator()));
         }
         MarchFirstZone(p, state, *this);
-        RecordRows(1, 0, state.ZoneStartRow);
+        RecordRows(control.CurrentZone, 0, state.ZoneStartRow);
         if (state.RunHalted) {
             return;
         }
@@ -130,8 +130,8 @@ private:
         if (writeFile_) {
             Opened(AppendZoneEcho(p.ResultFileName, p, 2, Separator()));
         }
-        MarchLaterZone(p, state, 2, *this);
-        RecordRows(2, state.ZoneStartRow, state.ZoneEndRow);
+        MarchLaterZone(p, state, control.CurrentZone, *this);
+        RecordRows(control.CurrentZone, state.ZoneStartRow, state.ZoneEndRow);
         if (state.RunHalted) {
             return;
         }
@@ -145,8 +145,8 @@ private:
             if (writeFile_) {
                 Opened(AppendZoneEcho(p.ResultFileName, p, zone, Separator()));
             }
-            MarchLaterZone(p, state, zone, *this);
-            RecordRows(zone, state.ZoneStartRow, state.ZoneEndRow);
+            MarchLaterZone(p, state, control.CurrentZone, *this);
+            RecordRows(control.CurrentZone, state.ZoneStartRow, state.ZoneEndRow);
             if (state.RunHalted) {
                 return;
             }

@@ -5,6 +5,13 @@
 
 namespace velmora {
 
+namespace {
+
+// The diffusion correlation takes the absolute temperature as degC + 273 (not 273.15).
+constexpr double KelvinOffset = 273.0;
+
+}  // namespace
+
 // Each formula is evaluated step by step in a fixed order so that every machine
 // produces the same bits.
 
@@ -18,14 +25,14 @@ double VaporPressure(const TRunParameters& params, double temperature)
 
 double DiffusivityAboveCritical(const TRunParameters& params, double temperature)
 {
-    return params.DiffusionC1 * std::exp(params.DiffusionC2 / (temperature + 273.0));
+    return params.DiffusionC1 * std::exp(params.DiffusionC2 / (temperature + KelvinOffset));
 }
 
 double DiffusivityBelowCritical(const TRunParameters& params, double temperature, double weightRatio)
 {
     const double exponent = params.ExponentSlope * temperature + params.ExponentIntercept;
     return params.DiffusionC1 * std::exp(exponent * std::log(weightRatio / params.CriticalWeightRatio))
-           * std::exp(params.DiffusionC2 / (temperature + 273.0));
+           * std::exp(params.DiffusionC2 / (temperature + KelvinOffset));
 }
 
 }  // namespace velmora

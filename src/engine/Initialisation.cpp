@@ -5,6 +5,13 @@
 
 namespace velmora {
 
+namespace {
+
+constexpr double CmPerMetre = 100;
+constexpr double SecondsPerMinute = 60;
+
+}  // namespace
+
 void InitialiseProfiles(const TRunParameters& params, TSimulationState& state)
 {
     const double t0 = params.InitialTemperature;
@@ -28,7 +35,7 @@ void InitialiseCoefficients(const TRunParameters& params, TSimulationState& stat
     const double dz = params.ZIncrement;
 
     state.CurrentCoatingThickness = params.CoatingThickness;
-    state.LineSpeedCmPerSec = params.LineSpeed * 100 / 60;  // m/min to cm/s
+    state.LineSpeedCmPerSec = params.LineSpeed * CmPerMetre / SecondsPerMinute;
     state.CoatingLayerThickness = state.CurrentCoatingThickness / n;
     state.FilmLayerThickness = params.BaseFilmThickness / n;
     state.CoatingDiffusivityOverSpeed =

@@ -20,6 +20,8 @@
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 
+#include "support/TempDir.h"
+
 namespace velmora {
 namespace {
 
@@ -97,40 +99,7 @@ std::string RefusalOf(const std::string& path)
 }
 const std::string kCannotOpen = "message: Data file can not open!";
 
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "velmora-datafile-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        const fs::path file = path_ / name;
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            throw std::runtime_error("cannot write " + file.string());
-        }
-        return file.string();
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testing::TempDir;
 
 // Every field a well-formed file reaches holds that line's value; disabled fields and the
 // save file name keep what they had.
@@ -162,7 +131,7 @@ struct ReadCase
     std::vector<std::string> firstLines;  // every later line of the 108 reads empty
 };
 
-class DataFileReadTest : public testing::TestWithParam<ReadCase>
+class DataFileReadTest : public ::testing::TestWithParam<ReadCase>
 {};
 
 TEST_P(DataFileReadTest, SplitsAtLineFeedsOnly)
@@ -189,7 +158,7 @@ std::vector<std::string> Numbered(int count)
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, DataFileReadTest,
-    testing::Values(
+    ::testing::Values(
         ReadCase{"Empty", "", {}}, ReadCase{"LineFeeds", "a\nb\n", {"a", "b"}},
         ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}}, ReadCase{"NoFinalLineFeed", "a\nb", {"a", "b"}},
         ReadCase{"BlankLines", "\n\nx\n", {"", "", "x"}},
@@ -198,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NulIsAByte", std::string("a\0b\n\0\n", 6), {std::string("a\0b", 3), std::string(1, '\0')}},
         ReadCase{"LongLineEndingInCrLf", std::string(65535, 'x') + "\r\ny\n", {std::string(65535, 'x'), "y"}},
         ReadCase{"StopsAfterLine108", Join(Numbered(150), "\n"), Numbered(108)}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 TEST(DataFileReadTest, ResultFileReadsItsHeadLines)
 {
@@ -217,7 +186,7 @@ struct GoodFileCase
     std::function<std::string()> bytes;
 };
 
-class DataFileGoodTest : public testing::TestWithParam<GoodFileCase>
+class DataFileGoodTest : public ::testing::TestWithParam<GoodFileCase>
 {};
 
 TEST_P(DataFileGoodTest, FillsEnabledFieldsAndAllZones)
@@ -242,25 +211,26 @@ TEST_P(DataFileGoodTest, FillsEnabledFieldsAndAllZones)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DataFileGoodTest,
-                         testing::Values(GoodFileCase{"LineFeeds", [] { return Join(GoodLines(), "\n"); }},
-                                         GoodFileCase{"CrLf", [] { return Join(GoodLines(), "\r\n"); }},
-                                         GoodFileCase{"NoFinalLineFeed",
-                                                      [] {
-                                                          std::string text = Join(GoodLines(), "\n");
-                                                          text.pop_back();
-                                                          return text;
-                                                      }},
-                                         GoodFileCase{"Line109WithoutEquals",
-                                                      [] { return Join(GoodLines(), "\n") + "no equals sign\n"; }},
-                                         GoodFileCase{"TenThousandLines",
-                                                      [] {
-                                                          auto lines = GoodLines();
-                                                          for (int i = 109; i <= 10000; ++i) {
-                                                              lines.push_back(i % 2 ? "Item = 999" : "not a data line");
-                                                          }
-                                                          return Join(lines, "\n");
-                                                      }}),
-                         [](const testing::TestParamInfo<GoodFileCase>& info) { return info.param.name; });
+                         ::testing::Values(GoodFileCase{"LineFeeds", [] { return Join(GoodLines(), "\n"); }},
+                                           GoodFileCase{"CrLf", [] { return Join(GoodLines(), "\r\n"); }},
+                                           GoodFileCase{"NoFinalLineFeed",
+                                                        [] {
+                                                            std::string text = Join(GoodLines(), "\n");
+                                                            text.pop_back();
+                                                            return text;
+                                                        }},
+                                           GoodFileCase{"Line109WithoutEquals",
+                                                        [] { return Join(GoodLines(), "\n") + "no equals sign\n"; }},
+                                           GoodFileCase{"TenThousandLines",
+                                                        [] {
+                                                            auto lines = GoodLines();
+                                                            for (int i = 109; i <= 10000; ++i) {
+                                                                lines.push_back(i % 2 ? "Item = 999"
+                                                                                      : "not a data line");
+                                                            }
+                                                            return Join(lines, "\n");
+                                                        }}),
+                         [](const ::testing::TestParamInfo<GoodFileCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------
 // Value extraction: what one line puts into its field (line 1, Edit14)
@@ -272,7 +242,7 @@ struct ValueCase
     std::string value;  // what Edit14 holds afterwards
 };
 
-class DataFileValueTest : public testing::TestWithParam<ValueCase>
+class DataFileValueTest : public ::testing::TestWithParam<ValueCase>
 {};
 
 TEST_P(DataFileValueTest, TakesTheWordAfterTheFirstEquals)
@@ -294,23 +264,23 @@ TEST_P(DataFileValueTest, TakesTheWordAfterTheFirstEquals)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DataFileValueTest,
-    testing::Values(ValueCase{"BlanksAndUnitAroundValue", "  Speed (m/min) =   0.8 m/min", "0.8"},
-                    ValueCase{"OnlyFirstEqualsCounts", "a=b = 5", "b"},
-                    ValueCase{"EndsRightAfterEquals", "  Density (g/cm3) =", ""},
-                    ValueCase{"OnlyBlanksAfterEquals", "  Density (g/cm3) =    ", ""},
-                    ValueCase{"NoBlankAroundValue", "Density=1.25", "1.25"},
-                    ValueCase{"NothingBeforeEquals", "=1.25", "1.25"},
-                    ValueCase{"TabIsNotABlank", "Density =\t0.8\tg/cm3 rest", "\t0.8\tg/cm3"},
-                    ValueCase{"CrInsideTheLineStays", "Density = 1\r2", "1\r2"},
-                    ValueCase{"SecondCrBeforeLineEndStays", "Density = 1.25\r\r", "1.25\r"},
-                    ValueCase{"NulBytesAreCopied", std::string("Density = 1\0\x01 2", 15), std::string("1\0\x01", 3)},
-                    ValueCase{"ShiftJisBytesAreCopied",
-                              "Temperature (\x81\x8E) = \x81\x8E"
-                              "20 x",
-                              "\x81\x8E"
-                              "20"},
-                    ValueCase{"LongValueIsKeptWhole", "Density = " + std::string(1000, '9'), std::string(1000, '9')}),
-    [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+    ::testing::Values(ValueCase{"BlanksAndUnitAroundValue", "  Speed (m/min) =   0.8 m/min", "0.8"},
+                      ValueCase{"OnlyFirstEqualsCounts", "a=b = 5", "b"},
+                      ValueCase{"EndsRightAfterEquals", "  Density (g/cm3) =", ""},
+                      ValueCase{"OnlyBlanksAfterEquals", "  Density (g/cm3) =    ", ""},
+                      ValueCase{"NoBlankAroundValue", "Density=1.25", "1.25"},
+                      ValueCase{"NothingBeforeEquals", "=1.25", "1.25"},
+                      ValueCase{"TabIsNotABlank", "Density =\t0.8\tg/cm3 rest", "\t0.8\tg/cm3"},
+                      ValueCase{"CrInsideTheLineStays", "Density = 1\r2", "1\r2"},
+                      ValueCase{"SecondCrBeforeLineEndStays", "Density = 1.25\r\r", "1.25\r"},
+                      ValueCase{"NulBytesAreCopied", std::string("Density = 1\0\x01 2", 15), std::string("1\0\x01", 3)},
+                      ValueCase{"ShiftJisBytesAreCopied",
+                                "Temperature (\x81\x8E) = \x81\x8E"
+                                "20 x",
+                                "\x81\x8E"
+                                "20"},
+                      ValueCase{"LongValueIsKeptWhole", "Density = " + std::string(1000, '9'), std::string(1000, '9')}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
 // A line is read whole however long it is: its "=" may come after megabytes of text, and
 // its value may itself be megabytes long.
@@ -360,7 +330,7 @@ struct ZoneCase
     int zoneCount;
 };
 
-class DataFileZoneChainTest : public testing::TestWithParam<ZoneCase>
+class DataFileZoneChainTest : public ::testing::TestWithParam<ZoneCase>
 {};
 
 TEST_P(DataFileZoneChainTest, FillsZonesUpToFirstEmptyLengthAndClearsTheRest)
@@ -397,15 +367,15 @@ TEST_P(DataFileZoneChainTest, FillsZonesUpToFirstEmptyLengthAndClearsTheRest)
 
 INSTANTIATE_TEST_SUITE_P(
     Chains, DataFileZoneChainTest,
-    testing::Values(ZoneCase{"AllZonesFilled", {}, 14},
-                    ZoneCase{"Zone5LengthEmpty", {{49, {"  Zone Length (cm) =", ""}}}, 4},
-                    ZoneCase{"Zone5LengthBlanksOnly", {{49, {"  Zone Length (cm) =     ", ""}}}, 4},
-                    ZoneCase{"Zone5LengthZeroIsNotEmpty", {{49, {"  Zone Length (cm) = 0 cm", "0"}}}, 14},
-                    ZoneCase{"Zone3LengthEmpty", {{37, {"=", ""}}}, 2},
-                    ZoneCase{"Zone6LengthEmpty", {{55, {"=", ""}}}, 5},
-                    ZoneCase{"Zone14LengthEmpty", {{103, {"=", ""}}}, 13},
-                    ZoneCase{"EmptyTemperatureKeepsTheZone", {{50, {"  Outer Temperature =", ""}}}, 14}),
-    [](const testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
+    ::testing::Values(ZoneCase{"AllZonesFilled", {}, 14},
+                      ZoneCase{"Zone5LengthEmpty", {{49, {"  Zone Length (cm) =", ""}}}, 4},
+                      ZoneCase{"Zone5LengthBlanksOnly", {{49, {"  Zone Length (cm) =     ", ""}}}, 4},
+                      ZoneCase{"Zone5LengthZeroIsNotEmpty", {{49, {"  Zone Length (cm) = 0 cm", "0"}}}, 14},
+                      ZoneCase{"Zone3LengthEmpty", {{37, {"=", ""}}}, 2},
+                      ZoneCase{"Zone6LengthEmpty", {{55, {"=", ""}}}, 5},
+                      ZoneCase{"Zone14LengthEmpty", {{103, {"=", ""}}}, 13},
+                      ZoneCase{"EmptyTemperatureKeepsTheZone", {{50, {"  Outer Temperature =", ""}}}, 14}),
+    [](const ::testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
 
 // A sheet whose window has locked one zone field: the loader must not fill it, but a
 // zone cut off by the chain is cleared whole.
@@ -468,7 +438,7 @@ struct RefusedCase
     std::function<std::string()> bytes;
 };
 
-class DataFileRefusedTest : public testing::TestWithParam<RefusedCase>
+class DataFileRefusedTest : public ::testing::TestWithParam<RefusedCase>
 {};
 
 void ExpectRefused(const std::string& path, const std::string& message)
@@ -514,27 +484,28 @@ std::string RandomBytes(std::size_t count)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DataFileRefusedTest,
-    testing::Values(RefusedCase{"Only107Lines",
-                                [] {
-                                    auto lines = GoodLines();
-                                    lines.pop_back();
-                                    return Join(lines, "\n");
-                                }},
-                    RefusedCase{"BareCrLineEnds", [] { return Join(GoodLines(), "\r"); }},
-                    RefusedCase{"Line108WithoutEquals", [] { return GoodWithLine(108, "Heat Trans. Coeff. 9.0"); }},
-                    RefusedCase{"DisabledFieldLineWithoutEquals", [] { return GoodWithLine(4, "Diffusion C1 0.001"); }},
-                    RefusedCase{"EmptyZoneLineWithoutEquals", [] { return GoodWithLine(60, ""); }},
-                    RefusedCase{"EmptyFile", [] { return std::string(); }},
-                    RefusedCase{"BinaryBytes", [] { return RandomBytes(4096); }},
-                    RefusedCase{"OneTenMegabyteLine",
-                                [] {
-                                    std::string line;
-                                    while (line.size() < 10 * 1024 * 1024) {
-                                        line += "Speed (m/min) = 0.8 ";
-                                    }
-                                    return line;
-                                }}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+    ::testing::Values(RefusedCase{"Only107Lines",
+                                  [] {
+                                      auto lines = GoodLines();
+                                      lines.pop_back();
+                                      return Join(lines, "\n");
+                                  }},
+                      RefusedCase{"BareCrLineEnds", [] { return Join(GoodLines(), "\r"); }},
+                      RefusedCase{"Line108WithoutEquals", [] { return GoodWithLine(108, "Heat Trans. Coeff. 9.0"); }},
+                      RefusedCase{"DisabledFieldLineWithoutEquals",
+                                  [] { return GoodWithLine(4, "Diffusion C1 0.001"); }},
+                      RefusedCase{"EmptyZoneLineWithoutEquals", [] { return GoodWithLine(60, ""); }},
+                      RefusedCase{"EmptyFile", [] { return std::string(); }},
+                      RefusedCase{"BinaryBytes", [] { return RandomBytes(4096); }},
+                      RefusedCase{"OneTenMegabyteLine",
+                                  [] {
+                                      std::string line;
+                                      while (line.size() < 10 * 1024 * 1024) {
+                                          line += "Speed (m/min) = 0.8 ";
+                                      }
+                                      return line;
+                                  }}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST(DataFileRefusedTest, ResultFileIsNotADataFile)
 {
@@ -586,7 +557,7 @@ struct UnreadableCase
     std::function<std::string(const TempDir&)> path;
 };
 
-class DataFileUnreadableTest : public testing::TestWithParam<UnreadableCase>
+class DataFileUnreadableTest : public ::testing::TestWithParam<UnreadableCase>
 {};
 
 TEST_P(DataFileUnreadableTest, SaysTheFileCannotOpen)
@@ -597,27 +568,27 @@ TEST_P(DataFileUnreadableTest, SaysTheFileCannotOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, DataFileUnreadableTest,
-    testing::Values(UnreadableCase{"MissingFile", [](const TempDir& d) { return (d.path() / "missing.txt").string(); }},
-                    UnreadableCase{"MissingDirectory",
-                                   [](const TempDir& d) { return (d.path() / "no" / "data.txt").string(); }},
-                    UnreadableCase{"Directory", [](const TempDir& d) { return d.path().string(); }},
-                    UnreadableCase{"DanglingLink",
-                                   [](const TempDir& d) {
-                                       const fs::path link = d.path() / "link.txt";
-                                       fs::create_symlink(d.path() / "gone.txt", link);
-                                       return link.string();
-                                   }},
-                    UnreadableCase{"PipeWithoutWriter",
-                                   [](const TempDir& d) {
-                                       const fs::path fifo = d.path() / "fifo.txt";
-                                       if (::mkfifo(fifo.c_str(), 0600) != 0) {
-                                           throw std::runtime_error("mkfifo failed");
-                                       }
-                                       return fifo.string();
-                                   }},
-                    UnreadableCase{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }},
-                    UnreadableCase{"EmptyPath", [](const TempDir&) { return std::string(); }}),
-    [](const testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
+    ::testing::Values(
+        UnreadableCase{"MissingFile", [](const TempDir& d) { return (d.path() / "missing.txt").string(); }},
+        UnreadableCase{"MissingDirectory", [](const TempDir& d) { return (d.path() / "no" / "data.txt").string(); }},
+        UnreadableCase{"Directory", [](const TempDir& d) { return d.path().string(); }},
+        UnreadableCase{"DanglingLink",
+                       [](const TempDir& d) {
+                           const fs::path link = d.path() / "link.txt";
+                           fs::create_symlink(d.path() / "gone.txt", link);
+                           return link.string();
+                       }},
+        UnreadableCase{"PipeWithoutWriter",
+                       [](const TempDir& d) {
+                           const fs::path fifo = d.path() / "fifo.txt";
+                           if (::mkfifo(fifo.c_str(), 0600) != 0) {
+                               throw std::runtime_error("mkfifo failed");
+                           }
+                           return fifo.string();
+                       }},
+        UnreadableCase{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }},
+        UnreadableCase{"EmptyPath", [](const TempDir&) { return std::string(); }}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velmora

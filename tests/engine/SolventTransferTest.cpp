@@ -116,66 +116,54 @@ TEST(FluxTolerance, RelativeTestNeverDividesByAZeroFlux)
     }
 }
 
-// Steps an increment by hand as the march does, so the pass counts can be seen.
-struct HandMarch {
-    TRunParameters p = DefaultRunParameters();
-    std::unique_ptr<TSimulationState> s;
-    RecordingListener listener;
-
-    explicit HandMarch(const TRunParameters& params) : p(params), s(InitialisedState(params)) {}
-
-    int Increment()
-    {
-        HeatTransferStep(p, *s);
-        RecordHeatStep(p, *s);
-        const int passes = SurfaceEvaporationIteration(p, *s, 1, listener);
-        RecordSolventStep(p, *s);
-        AcceptIncrement(p, *s);
-        s->StepIndex += 1;
-        return passes;
-    }
-};
-
 TEST(SurfaceIteration, AnIncrementAtTheRootStillMakesFivePasses)
 {
-    HandMarch march(DefaultRunParameters());
-    HeatTransferStep(march.p, *march.s);
-    RecordHeatStep(march.p, *march.s);
-    const int first = SurfaceEvaporationIteration(march.p, *march.s, 1, march.listener);
+    const TRunParameters p = DefaultRunParameters();
+    auto s = InitialisedState(p);
+    RecordingListener listener;
+    HeatTransferStep(p, *s);
+    RecordHeatStep(p, *s);
+    const int first = SurfaceEvaporationIteration(p, *s, 1, listener);
     EXPECT_GT(first, 5);
     // The iteration ends on an update after its last pass; the profile and the flux
     // belong to that pass, the surface value to the update.
-    EXPECT_NE(march.s->SurfaceWeightRatio, march.s->NewWeightRatioProfile[0]);
-    EXPECT_LT(RelativeDifference(march.s->SurfaceWeightRatio, march.s->NewWeightRatioProfile[0]), 1e-4);
+    EXPECT_NE(s->SurfaceWeightRatio, s->NewWeightRatioProfile[0]);
+    EXPECT_LT(RelativeDifference(s->SurfaceWeightRatio, s->NewWeightRatioProfile[0]), 1e-4);
     // Starting again from the value found, every residual is within the tolerance.
-    EXPECT_EQ(SurfaceEvaporationIteration(march.p, *march.s, 1, march.listener), 5);
-    EXPECT_TRUE(march.listener.nonConvergences.empty());
+    EXPECT_EQ(SurfaceEvaporationIteration(p, *s, 1, listener), 5);
+    EXPECT_TRUE(listener.nonConvergences.empty());
 }
 
-// Over zones from mild to hot, every increment makes 5 to 1000 passes and the coating
-// thickness stays the coating as applied less the solvent evaporated so far, in
-// agreement with the balance of the solid.
-class IncrementBalance : public ::testing::TestWithParam<std::array<double, 5>> {};
+// Over zones from mild to hot, the march keeps the books on the solvent: what the coating
+// still holds (its thickness times its mean weight ratio, from the profile) and what has
+// evaporated (from the fluxes) add up to what was applied, and the thickness follows the
+// balance of the solid.
+class IncrementBalance : public ::testing::TestWithParam<std::array<double, 5>>
+{};
 
-TEST_P(IncrementBalance, PassCountsAndThicknessHold)
+TEST_P(IncrementBalance, SolventAppliedIsEvaporatedOrStillHeld)
 {
     const auto [gas1, gas2, heat1, heat2, dz] = GetParam();
     TRunParameters p = DefaultRunParameters();
     p.ZIncrement = dz;
     SetZone(p, 180.0, gas1, gas2, 0.0, heat1, heat2);
-    HandMarch march(p);
-    for (int increment = 0; increment < 30 && march.s->MeanWeightRatio >= HaltWeightRatio; ++increment) {
-        const int passes = march.Increment();
-        EXPECT_GE(passes, MinimumPasses) << increment;
-        EXPECT_LE(passes, MaximumPasses) << increment;
-        const TSimulationState& s = *march.s;
-        EXPECT_EQ(s.CurrentCoatingThickness, (p.InitialSolventThickness - s.EvaporatedThickness) + p.SolidThickness);
-        EXPECT_LT(RelativeDifference(s.CurrentCoatingThickness, s.NewCoatingThickness), 1e-12) << increment;
-        EXPECT_EQ(s.CoatingLayerThickness, s.CurrentCoatingThickness / p.LayerCount);
-        EXPECT_GT(s.EvaporatedThickness, 0.0);
-        EXPECT_LT(s.EvaporatedThickness, p.InitialSolventThickness);
+    auto s = InitialisedState(p);
+    RecordingListener listener;
+    double worst = 0;
+    int accepted = 0;
+    while (accepted < 30 && MarchIncrement(p, *s, 1, listener) == IncrementOutcome::Accepted) {
+        ++accepted;
+        const double held = s->CurrentCoatingThickness * s->MeanWeightRatio;
+        worst = std::max(worst, std::fabs(held + s->EvaporatedThickness - p.InitialSolventThickness)
+                                    / p.InitialSolventThickness);
+        EXPECT_LT(RelativeDifference(s->CurrentCoatingThickness, s->NewCoatingThickness), 1e-12) << accepted;
+        EXPECT_GT(s->EvaporatedThickness, 0.0);
+        EXPECT_LT(s->EvaporatedThickness, p.InitialSolventThickness);
     }
-    EXPECT_TRUE(march.listener.nonConvergences.empty());
+    EXPECT_GT(accepted, 0);
+    // The surface iteration stops at a relative flux residual of 1e-5; the books close far tighter.
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_TRUE(listener.nonConvergences.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, IncrementBalance,

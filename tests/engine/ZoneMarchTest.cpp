@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -196,6 +197,35 @@ TEST(ZoneMarch, NonConvergenceIsReportedOncePerIncrement)
     EXPECT_EQ(s->SecantStepCount, 11);
     EXPECT_LT(passes, MaximumPasses);
     EXPECT_GE(passes, 11);
+}
+
+// A web in gas at 60 degC on both sides warms towards 60 degC and, with nothing hotter
+// around, never passes it by more than the time discretisation's overshoot; that
+// overshoot shrinks as the increment of z is refined.
+TEST(ZoneMarch, WebWarmsTowardsItsGasAndOvershootShrinksWithTheStep)
+{
+    const auto hottestRow = [](double dz) {
+        TRunParameters p = DefaultRunParameters();
+        p.ZIncrement = dz;
+        SetZone(p, 600.0, 60.0, 60.0, 0.0, 100.0, 100.0);
+        MarchFixture f(p);
+        f.MarchFirst();
+        double hottest = -1e9;
+        for (int r = 0; r <= f.State().ZoneStartRow; ++r) {
+            for (int i = 0; i < p.NodeCount; ++i) {
+                hottest = std::max(hottest, f.State().TemperatureHistory[r][i]);
+            }
+        }
+        const double last = f.State().TemperatureHistory[f.State().ZoneStartRow][p.NodeCount - 1];
+        return std::pair{hottest, last};
+    };
+    const auto [coarse, coarseLast] = hottestRow(10.0);
+    const auto [fine, fineLast] = hottestRow(1.0);
+    EXPECT_GT(coarseLast, 59.9);  // warmed all the way through to the film's back
+    EXPECT_GT(fineLast, 59.9);
+    EXPECT_GT(coarse, 60.1);  // a coarse step overshoots the gas ...
+    EXPECT_LT(fine, 60.01);   // ... a fine one does not
+    EXPECT_LT(coarse, 61.0);
 }
 
 bool HistoryIsFinite(const TSimulationState& s, const TRunParameters& p, int lastRow)

@@ -32,10 +32,23 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // Writes the bytes as the file name in this directory and returns its path.
+    std::string Write(const std::string& name, const std::string& bytes) const;
 
 private:
     std::filesystem::path path_;
 };
+
+inline std::string TempDir::Write(const std::string& name, const std::string& bytes) const
+{
+    const std::string path = file(name);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    return path;
+}
 
 inline std::string ReadBytes(const std::string& path)
 {
