@@ -1,5 +1,7 @@
 #include "engine/RunRecord.h"
 
+#include "engine/PhysicalBounds.h"
+
 namespace velmora {
 
 std::span<const double> RunRecord::TemperaturesAt(std::size_t row) const
@@ -19,6 +21,10 @@ void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulati
 {
     record.LayerCount = params.LayerCount;
     record.Halted = state.RunHalted;
+    record.CriticalWeightRatio = params.CriticalWeightRatio;
+    record.SolventBoilingPointC = SolventBoilingPoint(params);
+    record.AppliedSolventThicknessCm = params.InitialSolventThickness;
+    record.SolidThicknessCm = params.SolidThickness;
     record.Zones.push_back({zone, params.ZoneLength, params.OuterTemperature1, params.OuterTemperature2,
                             params.GasSolventMolarRatio, params.HeatTransCoeff1, params.HeatTransCoeff2});
 

@@ -46,9 +46,13 @@ struct NonConvergenceNotice
 // columns the file prints. Summaries, exports and charts are computed from this.
 struct RunRecord
 {
-    int LayerCount = 0;                 // N: nodes 0 ... 2N through the web, 0 ... N in the coating
-    bool Halted = false;                // the run stopped because the coating was dry
-    std::vector<ZoneConditions> Zones;  // every zone marched, in order
+    int LayerCount = 0;                    // N: nodes 0 ... 2N through the web, 0 ... N in the coating
+    bool Halted = false;                   // the run stopped because the coating was dry
+    double CriticalWeightRatio = 0;        // -, below it diffusion in the coating governs the drying
+    double SolventBoilingPointC = 0;       // degC, where the solvent's vapour pressure reaches 1 atm
+    double AppliedSolventThicknessCm = 0;  // cm, the solvent of the coating as applied
+    double SolidThicknessCm = 0;           // cm, what stays of the coating when all solvent is gone
+    std::vector<ZoneConditions> Zones;     // every zone marched, in order
     std::vector<RecordRow> Rows;
     std::vector<double> Temperatures;  // degC, Rows.size() x NodeCount(), row by row
     std::vector<double> WeightRatios;  // -, Rows.size() x CoatingNodeCount(), row by row

@@ -1,0 +1,315 @@
+#include "report/Summary.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "report/Format.h"
+#include "report/Json.h"
+
+namespace velmora {
+
+namespace {
+
+// Degrees and distances in sentences: one decimal is what the result file shows.
+std::string OneDecimal(double value)
+{
+    return FormatFixed(value, 15, 1);
+}
+
+// The first row, from the oven entry on, for which holds(row) is true.
+template <class Test>
+std::optional<double> FirstDistance(const RunRecord& record, Test holds)
+{
+    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
+        if (holds(r)) {
+            return record.Rows[r].DistanceCm;
+        }
+    }
+    return std::nullopt;
+}
+
+double HottestNode(std::span<const double> temperatures)
+{
+    return *std::max_element(temperatures.begin(), temperatures.end());
+}
+
+// Solvent per unit area as a thickness: the coating less its solid.
+double SolventThickness(const RunRecord& record, std::size_t row)
+{
+    return record.Rows[row].ThicknessCm - record.SolidThicknessCm;
+}
+
+double RemovedPercent(const RunRecord& record, std::size_t fromRow, std::size_t toRow)
+{
+    return (SolventThickness(record, fromRow) - SolventThickness(record, toRow)) / record.AppliedSolventThicknessCm
+           * 100.0;
+}
+
+PeakTemperatures FindPeaks(const RunRecord& record)
+{
+    PeakTemperatures peak;
+    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
+        const auto t = record.TemperaturesAt(r);
+        const double hottest = HottestNode(t);
+        if (r == 0 || hottest > peak.WebTemperatureC) {
+            peak.WebTemperatureC = hottest;
+            peak.WebAtCm = record.Rows[r].DistanceCm;
+        }
+        if (r == 0 || t[0] > peak.CoatingSurfaceTemperatureC) {
+            peak.CoatingSurfaceTemperatureC = t[0];
+            peak.CoatingSurfaceAtCm = record.Rows[r].DistanceCm;
+        }
+    }
+    return peak;
+}
+
+// The hottest coating node (surface to interface) while the coating is still wet.
+std::optional<double> HottestWetCoating(const RunRecord& record)
+{
+    std::optional<double> hottest;
+    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
+        if (!(record.Rows[r].MeanWeightRatio > WetWeightRatio)) {
+            continue;
+        }
+        const double t = HottestNode(record.TemperaturesAt(r).first(static_cast<std::size_t>(record.LayerCount) + 1));
+        hottest = hottest ? std::max(*hottest, t) : t;
+    }
+    return hottest;
+}
+
+std::vector<ZoneSummary> SummarizeZones(const RunRecord& record)
+{
+    std::vector<ZoneSummary> zones;
+    std::size_t first = 0;
+    for (const ZoneConditions& conditions : record.Zones) {
+        ZoneSummary zone;
+        zone.Zone = conditions.Zone;
+        zone.LengthCm = conditions.LengthCm;
+        zone.GasTemperatureC = {conditions.GasTemperature1C, conditions.GasTemperature2C};
+        zone.GasMolarRatio = conditions.GasSolventMolarRatio;
+        zone.HeatTransferCoeff = {conditions.HeatTransCoeff1, conditions.HeatTransCoeff2};
+        // The zone's rows follow one another; its first is the last of the zone before, repeated.
+        std::size_t end = first;
+        while (end < record.Rows.size() && record.Rows[end].Zone == conditions.Zone) {
+            ++end;
+        }
+        if (end > first) {
+            const std::size_t last = end - 1;
+            zone.EntryMeanWeightRatio = record.Rows[first].MeanWeightRatio;
+            zone.ExitMeanWeightRatio = record.Rows[last].MeanWeightRatio;
+            zone.SolventRemovedPercent = RemovedPercent(record, first, last);
+            zone.TimeS = record.Rows[last].TimeS - record.Rows[first].TimeS;
+            zone.PeakWebTemperatureC = HottestNode(record.TemperaturesAt(first));
+            for (std::size_t r = first + 1; r < end; ++r) {
+                zone.PeakWebTemperatureC = std::max(zone.PeakWebTemperatureC, HottestNode(record.TemperaturesAt(r)));
+            }
+        }
+        zones.push_back(zone);
+        first = end;
+    }
+    return zones;
+}
+
+std::vector<std::string> Warnings(const RunRecord& record, const RunSummary& summary)
+{
+    std::vector<std::string> warnings;
+    if (!record.NonConvergences.empty()) {
+        const NonConvergenceNotice& firstNotice = record.NonConvergences.front();
+        const std::size_t k = record.NonConvergences.size();
+        warnings.push_back("The surface iteration did not converge in " + std::to_string(k)
+                           + (k == 1 ? " increment" : " increments") + ", the first in zone "
+                           + std::to_string(firstNotice.Zone) + " at z = " + OneDecimal(firstNotice.ZCm) + " cm.");
+    }
+    if (summary.Peak && !record.Zones.empty()) {
+        // The web can only be hotter than the gases when it entered hotter than them.
+        double hottestSource = HottestNode(record.TemperaturesAt(0));
+        for (const ZoneConditions& zone : record.Zones) {
+            hottestSource = std::max({hottestSource, zone.GasTemperature1C, zone.GasTemperature2C});
+        }
+        const double over = summary.Peak->WebTemperatureC - hottestSource;
+        if (over > OvershootTolerance) {
+            warnings.push_back("The web reached " + OneDecimal(summary.Peak->WebTemperatureC) + " °C at "
+                               + OneDecimal(summary.Peak->WebAtCm) + " cm, " + OneDecimal(over)
+                               + " °C above the hottest gas (" + OneDecimal(hottestSource)
+                               + " °C): the increment of z is probably too coarse.");
+        }
+    }
+    if (summary.BoilingMarginC && *summary.BoilingMarginC < 0.0) {
+        warnings.push_back("While still wet, the coating reached " + OneDecimal(*summary.BoilingMarginC * -1.0)
+                           + " °C above the solvent's boiling point (" + OneDecimal(*summary.SolventBoilingPointC)
+                           + " °C): the solvent may boil and blister the coating.");
+    }
+    if (summary.Status == SummaryStatus::Finished && summary.Exit && !summary.DryPointCm) {
+        warnings.push_back("The coating leaves the oven wet: its mean weight ratio at the exit is "
+                           + FormatGeneral(summary.Exit->MeanWeightRatio, 4, 0) + ", not below "
+                           + FormatGeneral(DryWeightRatio, 4, 0) + ".");
+    }
+    return warnings;
+}
+
+}  // namespace
+
+const char* StatusName(SummaryStatus status)
+{
+    switch (status) {
+    case SummaryStatus::Finished:
+        return "finished";
+    case SummaryStatus::Halted:
+        return "halted";
+    case SummaryStatus::Refused:
+        return "refused";
+    case SummaryStatus::Fault:
+        return "fault";
+    }
+    return "fault";
+}
+
+RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::string& message)
+{
+    RunSummary summary;
+    summary.Status = status;
+    if (status == SummaryStatus::Refused || status == SummaryStatus::Fault) {
+        summary.Message = message;
+    }
+    summary.ZonesRun = static_cast<int>(record.Zones.size());
+    summary.Zones = SummarizeZones(record);
+    if (!record.Zones.empty()) {
+        summary.SolventBoilingPointC = record.SolventBoilingPointC;
+    }
+    if (record.Rows.empty()) {
+        return summary;
+    }
+
+    const std::size_t last = record.Rows.size() - 1;
+    const RecordRow& exitRow = record.Rows[last];
+    summary.OvenLengthCm = exitRow.DistanceCm;
+    summary.ResidenceTimeS = exitRow.TimeS - record.Rows[0].TimeS;
+    summary.Exit = ExitState{exitRow.MeanWeightRatio, record.WeightRatiosAt(last)[0], exitRow.ThicknessCm,
+                             exitRow.MeanTemperatureC};
+    summary.SolventRemovedPercent = RemovedPercent(record, 0, last);
+
+    const auto mean = [&record](std::size_t r) { return record.Rows[r].MeanWeightRatio; };
+    const auto surface = [&record](std::size_t r) { return record.WeightRatiosAt(r)[0]; };
+    const double critical = record.CriticalWeightRatio;
+    summary.DryPointCm = FirstDistance(record, [&](std::size_t r) { return mean(r) < DryWeightRatio; });
+    summary.CriticalPointCm = FirstDistance(record, [&](std::size_t r) { return mean(r) < critical; });
+    summary.SkinOnsetCm =
+        FirstDistance(record, [&](std::size_t r) { return surface(r) < critical && mean(r) >= critical; });
+
+    summary.Peak = FindPeaks(record);
+    if (const std::optional<double> hottest = HottestWetCoating(record)) {
+        summary.BoilingMarginC = record.SolventBoilingPointC - *hottest;
+    }
+    summary.Warnings = Warnings(record, summary);
+    return summary;
+}
+
+std::string SummaryJson(const RunSummary& s)
+{
+    JsonWriter json;
+    const auto pair = [&json](const std::array<double, 2>& values) {
+        json.BeginArray();
+        json.Number(values[0]);
+        json.Number(values[1]);
+        json.EndArray();
+    };
+
+    json.BeginObject();
+    json.Key("status");
+    json.String(StatusName(s.Status));
+    json.Key("message");
+    if (s.Message.empty()) {
+        json.Null();
+    } else {
+        json.String(s.Message);
+    }
+    json.Key("zones_run");
+    json.Integer(s.ZonesRun);
+    json.Key("oven_length_cm");
+    json.Number(s.OvenLengthCm);
+    json.Key("residence_time_s");
+    json.Number(s.ResidenceTimeS);
+
+    json.Key("exit");
+    if (s.Exit) {
+        json.BeginObject();
+        json.Key("mean_weight_ratio");
+        json.Number(s.Exit->MeanWeightRatio);
+        json.Key("surface_weight_ratio");
+        json.Number(s.Exit->SurfaceWeightRatio);
+        json.Key("coating_thickness_cm");
+        json.Number(s.Exit->CoatingThicknessCm);
+        json.Key("mean_temperature_c");
+        json.Number(s.Exit->MeanTemperatureC);
+        json.EndObject();
+    } else {
+        json.Null();
+    }
+    json.Key("solvent_removed_percent");
+    json.Number(s.SolventRemovedPercent);
+    json.Key("dry_point_cm");
+    json.Number(s.DryPointCm);
+    json.Key("critical_point_cm");
+    json.Number(s.CriticalPointCm);
+
+    json.Key("peak");
+    if (s.Peak) {
+        json.BeginObject();
+        json.Key("web_temperature_c");
+        json.Number(s.Peak->WebTemperatureC);
+        json.Key("at_cm");
+        json.Number(s.Peak->WebAtCm);
+        json.Key("coating_surface_temperature_c");
+        json.Number(s.Peak->CoatingSurfaceTemperatureC);
+        json.Key("coating_surface_at_cm");
+        json.Number(s.Peak->CoatingSurfaceAtCm);
+        json.EndObject();
+    } else {
+        json.Null();
+    }
+    json.Key("solvent_boiling_point_c");
+    json.Number(s.SolventBoilingPointC);
+    json.Key("boiling_margin_c");
+    json.Number(s.BoilingMarginC);
+    json.Key("skin_onset_cm");
+    json.Number(s.SkinOnsetCm);
+
+    json.Key("zones");
+    json.BeginArray();
+    for (const ZoneSummary& zone : s.Zones) {
+        json.BeginObject();
+        json.Key("zone");
+        json.Integer(zone.Zone);
+        json.Key("length_cm");
+        json.Number(zone.LengthCm);
+        json.Key("gas_temperature_c");
+        pair(zone.GasTemperatureC);
+        json.Key("gas_molar_ratio");
+        json.Number(zone.GasMolarRatio);
+        json.Key("heat_transfer_coeff");
+        pair(zone.HeatTransferCoeff);
+        json.Key("entry_mean_weight_ratio");
+        json.Number(zone.EntryMeanWeightRatio);
+        json.Key("exit_mean_weight_ratio");
+        json.Number(zone.ExitMeanWeightRatio);
+        json.Key("solvent_removed_percent");
+        json.Number(zone.SolventRemovedPercent);
+        json.Key("peak_web_temperature_c");
+        json.Number(zone.PeakWebTemperatureC);
+        json.Key("time_s");
+        json.Number(zone.TimeS);
+        json.EndObject();
+    }
+    json.EndArray();
+
+    json.Key("warnings");
+    json.BeginArray();
+    for (const std::string& warning : s.Warnings) {
+        json.String(warning);
+    }
+    json.EndArray();
+    json.EndObject();
+    return json.Text();
+}
+
+}  // namespace velmora

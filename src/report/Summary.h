@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/RunRecord.h"
+
+namespace velmora {
+
+// How a run ended, as the summary names it.
+enum class SummaryStatus {
+    Finished,  // every filled zone ran
+    Halted,    // the run stopped early because the coating was dry
+    Refused,   // an input check stopped the run
+    Fault,     // an engine fault or an I/O error ended the run
+};
+
+// Mean weight ratio below which the coating counts as dry.
+inline constexpr double DryWeightRatio = 0.001;
+// Mean weight ratio above which the coating still holds enough solvent to boil.
+inline constexpr double WetWeightRatio = 0.01;
+// How far the web may read above the hottest gas before the march is suspected too coarse, degC.
+inline constexpr double OvershootTolerance = 0.5;
+
+// The state of the web as it leaves the last zone run.
+struct ExitState
+{
+    double MeanWeightRatio = 0;     // -
+    double SurfaceWeightRatio = 0;  // -, node 0
+    double CoatingThicknessCm = 0;  // cm
+    double MeanTemperatureC = 0;    // degC
+};
+
+// The hottest the web and its coating surface became, and where.
+struct PeakTemperatures
+{
+    double WebTemperatureC = 0;             // degC, any node
+    double WebAtCm = 0;                     // cm from the oven entry
+    double CoatingSurfaceTemperatureC = 0;  // degC, node 0
+    double CoatingSurfaceAtCm = 0;          // cm from the oven entry
+};
+
+// One zone of the run: its conditions and what it did to the web.
+struct ZoneSummary
+{
+    int Zone = 0;
+    double LengthCm = 0;                        // cm
+    std::array<double, 2> GasTemperatureC{};    // degC, coating side and film side
+    double GasMolarRatio = 0;                   // -
+    std::array<double, 2> HeatTransferCoeff{};  // kcal/(m2.h.degC), coating side and film side
+    double EntryMeanWeightRatio = 0;            // -
+    double ExitMeanWeightRatio = 0;             // -
+    double SolventRemovedPercent = 0;           // % of the solvent applied, removed in this zone
+    double PeakWebTemperatureC = 0;             // degC
+    double TimeS = 0;                           // s spent in the zone
+};
+
+// What an engineer asks of a run first: is it dry at the exit, where does it dry, how hot
+// does the web get against the solvent's boiling point, which zone does the work.
+// Every distance is measured from the oven entry along the web. Figures that need a
+// recorded row are absent when the run stopped before its first.
+struct RunSummary
+{
+    SummaryStatus Status = SummaryStatus::Finished;
+    std::string Message;  // why a refused or faulted run ended; empty otherwise
+    int ZonesRun = 0;
+    double OvenLengthCm = 0;    // cm travelled
+    double ResidenceTimeS = 0;  // s
+    std::optional<ExitState> Exit;
+    std::optional<double> SolventRemovedPercent;  // % of the solvent applied, over the whole run
+    std::optional<double> DryPointCm;             // mean weight ratio first below DryWeightRatio
+    std::optional<double> CriticalPointCm;        // mean weight ratio first below the critical ratio
+    std::optional<PeakTemperatures> Peak;
+    std::optional<double> SolventBoilingPointC;  // degC
+    std::optional<double> BoilingMarginC;        // boiling point less the hottest coating node while wet
+    std::optional<double> SkinOnsetCm;           // surface below the critical ratio over a coating still above it
+    std::vector<ZoneSummary> Zones;
+    std::vector<std::string> Warnings;  // plain sentences
+};
+
+// The summary of a run from its record, with how it ended and, for a refused or faulted
+// run, the message that ended it.
+RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::string& message);
+
+// "finished", "halted", "refused" or "fault".
+const char* StatusName(SummaryStatus status);
+
+// The summary as a JSON object (UTF-8, indented, ending in a line feed).
+std::string SummaryJson(const RunSummary& summary);
+
+}  // namespace velmora

@@ -1,0 +1,117 @@
+#include "app/Summaries.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "input/FieldTable.h"
+#include "input/InputSheet.h"
+#include "report/Format.h"
+#include "support/RecordingHost.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using testing::RecordingHost;
+using testing::TempDir;
+
+struct EndingCase
+{
+    const char* name;
+    std::vector<std::pair<int, const char*>> texts;  // field number, text
+    SummaryStatus status;
+    const char* message;  // what the summary says of why the run ended; "" for none
+};
+
+class SummarizeRunTest : public ::testing::TestWithParam<EndingCase>
+{
+protected:
+    RunResult Run()
+    {
+        MemorySheet sheet;
+        sheet.setText(SaveFileNameField, dir.file("result.txt"));
+        for (const auto& [field, text] : GetParam().texts) {
+            sheet.setText(field, text);
+        }
+        Session session;
+        RecordingHost host;
+        return RunCommand(sheet, session, host);
+    }
+
+    TempDir dir;
+};
+
+TEST_P(SummarizeRunTest, NamesHowTheRunEndedAndWhy)
+{
+    const RunSummary summary = SummarizeRun(Run());
+    EXPECT_EQ(summary.Status, GetParam().status);
+    EXPECT_EQ(summary.Message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, SummarizeRunTest,
+    ::testing::Values(EndingCase{"Defaults", {}, SummaryStatus::Finished, ""},
+                      EndingCase{"HaltInZoneTwo",
+                                 {{3, "0.05"}, {6, "10"}, {10, "2000"}, {11, "120"}, {12, "120"}},
+                                 SummaryStatus::Halted,
+                                 ""},
+                      EndingCase{"RefusedSpeed", {{4, "0"}}, SummaryStatus::Refused, "Value of Spped is not correct"},
+                      EndingCase{"ResultFileNotOpened",
+                                 {{SaveFileNameField, "/nonexistent-dir/result.txt"}},
+                                 SummaryStatus::Fault,
+                                 "File can not open!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DefaultSummaryTest : public ::testing::Test
+{
+protected:
+    DefaultSummaryTest()
+    {
+        Session session;
+        result = RunCase(sheet, session);
+        summary = SummarizeRun(result);
+    }
+
+    MemorySheet sheet;
+    RunResult result;
+    RunSummary summary;
+};
+
+TEST_F(DefaultSummaryTest, ExitIsTheLastRowAndTheOvenIsWalkedEndToEnd)
+{
+    const RunRecord& record = result.Record;
+    ASSERT_TRUE(summary.Exit);
+    EXPECT_EQ(summary.Exit->MeanWeightRatio, record.Rows.back().MeanWeightRatio);
+    EXPECT_EQ(summary.Exit->CoatingThicknessCm, record.Rows.back().ThicknessCm);
+    EXPECT_EQ(summary.ZonesRun, 4);
+
+    double zoneLengths = 0;
+    double zoneTimes = 0;
+    double zoneShares = 0;
+    for (const ZoneSummary& zone : summary.Zones) {
+        zoneLengths += zone.LengthCm;
+        zoneTimes += zone.TimeS;
+        zoneShares += zone.SolventRemovedPercent;
+    }
+    EXPECT_NEAR(summary.OvenLengthCm, zoneLengths, 1e-6);
+    // 0.8 m/min is 80 / 60 cm/s.
+    EXPECT_NEAR(summary.ResidenceTimeS, zoneLengths / (80.0 / 60.0), 1e-6);
+    EXPECT_NEAR(zoneTimes, summary.ResidenceTimeS, 1e-6);
+    ASSERT_TRUE(summary.SolventRemovedPercent);
+    EXPECT_NEAR(zoneShares, *summary.SolventRemovedPercent, 1e-9);
+}
+
+TEST_F(DefaultSummaryTest, BoilingPointIsTheAntoineTemperatureOfOneAtmosphere)
+{
+    ASSERT_TRUE(summary.SolventBoilingPointC);
+    EXPECT_EQ(FormatFixed(*summary.SolventBoilingPointC, 15, 2), "79.59");
+    ASSERT_TRUE(summary.BoilingMarginC);
+    ASSERT_TRUE(summary.Peak);
+    EXPECT_LE(*summary.SolventBoilingPointC - *summary.BoilingMarginC, summary.Peak->WebTemperatureC);
+}
+
+}  // namespace
+}  // namespace velmora

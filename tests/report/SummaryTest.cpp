@@ -1,0 +1,194 @@
+#include "report/Summary.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/Json.h"
+
+namespace velmora {
+namespace {
+
+// A web of one coating layer on one film layer: nodes 0 (surface), 1 (interface), 2 (back).
+struct Row
+{
+    int Zone;
+    double DistanceCm;
+    double ThicknessCm;
+    double MeanWeightRatio;
+    double SurfaceWeightRatio;
+    std::array<double, 3> TemperaturesC;
+};
+
+// A record with the boundary rows repeated as the run command records them; z restarts at
+// each zone's entry, time runs at 1 cm/s. Applied solvent 0.006 cm on 0.004 cm of solid.
+RunRecord MakeRecord(const std::vector<Row>& rows, const std::vector<ZoneConditions>& zones)
+{
+    RunRecord record;
+    record.LayerCount = 1;
+    record.CriticalWeightRatio = 0.25;
+    record.SolventBoilingPointC = 79.59;
+    record.AppliedSolventThicknessCm = 0.006;
+    record.SolidThicknessCm = 0.004;
+    record.Zones = zones;
+    double zoneEntry = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (r > 0 && row.Zone != rows[r - 1].Zone) {
+            zoneEntry = rows[r - 1].DistanceCm;
+        }
+        record.Rows.push_back({row.Zone, row.DistanceCm - zoneEntry, row.DistanceCm, row.DistanceCm, row.ThicknessCm,
+                               row.TemperaturesC[1], row.MeanWeightRatio});
+        record.Temperatures.insert(record.Temperatures.end(), row.TemperaturesC.begin(), row.TemperaturesC.end());
+        record.WeightRatios.push_back(row.SurfaceWeightRatio);
+        record.WeightRatios.push_back(2 * row.MeanWeightRatio - row.SurfaceWeightRatio);
+    }
+    return record;
+}
+
+const std::vector<ZoneConditions> TwoZones = {{1, 20, 60, 60, 0, 9, 9}, {2, 20, 80, 70, 0.01, 12, 10}};
+
+// Two zones; the skin forms at 10 cm, the coating passes the critical ratio at 20 cm
+// (the boundary) and is dry at 40 cm, the exit.
+const std::vector<Row> DryingRows = {
+    {1, 0, 0.010, 0.60, 0.60, {20, 20, 20}},   {1, 10, 0.008, 0.30, 0.20, {40, 45, 55}},
+    {1, 20, 0.007, 0.20, 0.10, {50, 52, 58}},  {2, 20, 0.007, 0.20, 0.10, {50, 52, 58}},
+    {2, 30, 0.0050, 0.02, 0.01, {66, 65, 64}}, {2, 40, 0.0040001, 0.0005, 0.0002, {79, 78, 77}},
+};
+
+TEST(Summary, FindsWhereTheCoatingSkinsPassesTheCriticalRatioAndDries)
+{
+    const RunSummary s = Summarize(MakeRecord(DryingRows, TwoZones), SummaryStatus::Finished, "ignored");
+    EXPECT_EQ(s.SkinOnsetCm, std::optional<double>(10.0));
+    EXPECT_EQ(s.CriticalPointCm, std::optional<double>(20.0));
+    EXPECT_EQ(s.DryPointCm, std::optional<double>(40.0));
+    EXPECT_EQ(s.OvenLengthCm, 40.0);
+    EXPECT_EQ(s.ResidenceTimeS, 40.0);
+    EXPECT_EQ(s.ZonesRun, 2);
+    EXPECT_EQ(s.Message, "");  // only a refused or faulted run says why
+    ASSERT_TRUE(s.Exit);
+    EXPECT_EQ(s.Exit->MeanWeightRatio, 0.0005);
+    EXPECT_EQ(s.Exit->SurfaceWeightRatio, 0.0002);
+    EXPECT_EQ(s.Exit->CoatingThicknessCm, 0.0040001);
+    EXPECT_TRUE(s.Warnings.empty());
+}
+
+TEST(Summary, FirstDistancesAreAbsentWhenNeverReached)
+{
+    // A wet coating whose surface and mean fall together: no skin, never dry.
+    const std::vector<Row> rows = {{1, 0, 0.010, 0.60, 0.60, {20, 20, 20}}, {1, 10, 0.009, 0.24, 0.24, {30, 30, 30}}};
+    const RunSummary s = Summarize(MakeRecord(rows, {TwoZones[0]}), SummaryStatus::Finished, "");
+    EXPECT_EQ(s.SkinOnsetCm, std::nullopt);
+    EXPECT_EQ(s.DryPointCm, std::nullopt);
+    EXPECT_EQ(s.CriticalPointCm, std::optional<double>(10.0));
+    ASSERT_EQ(s.Warnings.size(), 1u);
+    EXPECT_NE(s.Warnings[0].find("leaves the oven wet"), std::string::npos) << s.Warnings[0];
+}
+
+TEST(Summary, ZoneSharesOfTheSolventRemovedAddUpToTheWhole)
+{
+    const RunSummary s = Summarize(MakeRecord(DryingRows, TwoZones), SummaryStatus::Finished, "");
+    ASSERT_EQ(s.Zones.size(), 2u);
+    // Zone 1 takes the coating from 0.010 to 0.007 cm: 0.003 of the 0.006 cm of solvent.
+    EXPECT_NEAR(s.Zones[0].SolventRemovedPercent, 50.0, 1e-9);
+    EXPECT_NEAR(s.Zones[1].SolventRemovedPercent, (0.007 - 0.0040001) / 0.006 * 100, 1e-9);
+    ASSERT_TRUE(s.SolventRemovedPercent);
+    EXPECT_NEAR(s.Zones[0].SolventRemovedPercent + s.Zones[1].SolventRemovedPercent, *s.SolventRemovedPercent, 1e-9);
+    EXPECT_NEAR(*s.SolventRemovedPercent, (0.010 - 0.0040001) / 0.006 * 100, 1e-9);
+}
+
+TEST(Summary, ZonesCarryTheirConditionsEntryExitAndTime)
+{
+    const RunSummary s = Summarize(MakeRecord(DryingRows, TwoZones), SummaryStatus::Finished, "");
+    ASSERT_EQ(s.Zones.size(), 2u);
+    const ZoneSummary& second = s.Zones[1];
+    EXPECT_EQ(second.Zone, 2);
+    EXPECT_EQ(second.LengthCm, 20.0);
+    EXPECT_EQ(second.GasTemperatureC, (std::array<double, 2>{80, 70}));
+    EXPECT_EQ(second.HeatTransferCoeff, (std::array<double, 2>{12, 10}));
+    EXPECT_EQ(second.GasMolarRatio, 0.01);
+    EXPECT_EQ(second.EntryMeanWeightRatio, 0.20);
+    EXPECT_EQ(second.ExitMeanWeightRatio, 0.0005);
+    EXPECT_EQ(second.TimeS, 20.0);
+    EXPECT_EQ(s.Zones[0].PeakWebTemperatureC, 58.0);  // the film's back leads in zone 1
+    EXPECT_EQ(second.PeakWebTemperatureC, 79.0);
+}
+
+TEST(Summary, PeaksAndTheBoilingMarginOfTheWetCoating)
+{
+    const RunSummary s = Summarize(MakeRecord(DryingRows, TwoZones), SummaryStatus::Finished, "");
+    ASSERT_TRUE(s.Peak);
+    EXPECT_EQ(s.Peak->WebTemperatureC, 79.0);
+    EXPECT_EQ(s.Peak->WebAtCm, 40.0);
+    EXPECT_EQ(s.Peak->CoatingSurfaceTemperatureC, 79.0);
+    EXPECT_EQ(s.Peak->CoatingSurfaceAtCm, 40.0);
+    EXPECT_EQ(s.SolventBoilingPointC, std::optional<double>(79.59));
+    // Wet (mean above 0.01) up to 30 cm, where the coating's hottest node is the surface at
+    // 66 degC; the film's 58 degC at 20 cm and the dry exit's 79 degC do not count.
+    EXPECT_EQ(s.BoilingMarginC, std::optional<double>(79.59 - 66.0));
+}
+
+TEST(Summary, WarnsOfNonConvergenceAWebHotterThanItsGasesAndBoilingWhileWet)
+{
+    std::vector<Row> rows = DryingRows;
+    rows[4].TemperaturesC = {81.5, 81, 80};  // wet, above the boiling point and 1.5 degC above the hottest gas
+    RunRecord record = MakeRecord(rows, TwoZones);
+    record.NonConvergences = {{2, 5.0}, {2, 10.0}};
+    const RunSummary s = Summarize(record, SummaryStatus::Finished, "");
+    ASSERT_EQ(s.Warnings.size(), 3u);
+    EXPECT_EQ(s.Warnings[0],
+              "The surface iteration did not converge in 2 increments, the first in zone 2 at z = 5.0 cm.");
+    EXPECT_NE(s.Warnings[1].find("1.5 °C above the hottest gas (80.0 °C)"), std::string::npos) << s.Warnings[1];
+    EXPECT_NE(s.Warnings[2].find("1.9 °C above the solvent's boiling point"), std::string::npos) << s.Warnings[2];
+}
+
+TEST(Summary, ARunStoppedBeforeItsFirstRowKeepsItsStatusAndMessageOnly)
+{
+    const RunSummary s = Summarize(RunRecord{}, SummaryStatus::Refused, "Zone length is wrong");
+    EXPECT_EQ(s.Status, SummaryStatus::Refused);
+    EXPECT_EQ(s.Message, "Zone length is wrong");
+    EXPECT_EQ(s.ZonesRun, 0);
+    EXPECT_FALSE(s.Exit);
+    EXPECT_FALSE(s.Peak);
+    EXPECT_FALSE(s.SolventBoilingPointC);
+    EXPECT_FALSE(s.DryPointCm);
+    const std::string json = SummaryJson(s);
+    EXPECT_NE(json.find("\"status\": \"refused\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"message\": \"Zone length is wrong\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"exit\": null"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"zones\": []"), std::string::npos) << json;
+}
+
+TEST(Json, StringsAreEscapedAndNumbersReadBackExactly)
+{
+    EXPECT_EQ(JsonString("a\"b\\c\n\x01 °C"), "\"a\\\"b\\\\c\\n\\u0001 °C\"");
+    EXPECT_EQ(ShortestNumber(0.1), "0.1");
+    EXPECT_EQ(ShortestNumber(79.58955), "79.58955");
+    EXPECT_EQ(ShortestNumber(1e-5), "1e-05");
+    EXPECT_EQ(ShortestNumber(180.0), "180");
+}
+
+TEST(Json, NestsObjectsAndArraysAndWritesNullForWhatIsAbsent)
+{
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("a");
+    json.BeginArray();
+    json.Number(1.5);
+    json.Number(std::optional<double>());
+    json.EndArray();
+    json.Key("b");
+    json.BeginObject();
+    json.EndObject();
+    json.Key("c");
+    json.Number(std::numeric_limits<double>::infinity());
+    json.EndObject();
+    EXPECT_EQ(json.Text(), "{\n  \"a\": [\n    1.5,\n    null\n  ],\n  \"b\": {},\n  \"c\": null\n}\n");
+}
+
+}  // namespace
+}  // namespace velmora
