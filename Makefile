@@ -32,6 +32,7 @@ gui: build
 bench: build
 	./$(BUILD_DIR)/bench/engine_bench
 	./$(BUILD_DIR)/bench/run_bench
+	./$(BUILD_DIR)/bench/study_bench
 
 # The checking builds below: optimised with debug information, assertions kept.
 CHECK_BUILD_TYPE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"

@@ -17,14 +17,18 @@ namespace {
 
 using namespace velmora::cli;
 
-constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
-                              "       velmora --help | --version\n"
-                              "\n"
-                              "Commands:\n"
-                              "  run          run the default inputs, or the inputs of DATAFILE, into a result file\n"
-                              "\n"
-                              "`velmora COMMAND --help` describes a command.\n"
-                              "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
+constexpr const char* Usage =
+    "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
+    "       velmora --help | --version\n"
+    "\n"
+    "Commands:\n"
+    "  run             run the default inputs, or the inputs of DATAFILE, into a result file\n"
+    "  sweep           run every combination of some varied inputs, on all cores; a CSV row a case\n"
+    "  max-speed       the largest line speed that leaves at most a given solvent at the exit\n"
+    "  check-accuracy  whether the results depend on the increment of z and the layers\n"
+    "\n"
+    "`velmora COMMAND --help` describes a command.\n"
+    "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
 
 struct Command
 {
@@ -34,6 +38,9 @@ struct Command
 
 constexpr Command Commands[] = {
     {"run", RunMain},
+    {"sweep", SweepMain},
+    {"max-speed", MaxSpeedMain},
+    {"check-accuracy", CheckAccuracyMain},
 };
 
 }  // namespace

@@ -190,6 +190,86 @@ TEST(VelmoraCommand, RefusesAPipeAsResultFileAtOnce)
     EXPECT_EQ(o.err, "File can not open!\n");
 }
 
+std::vector<std::string> CsvLines(const std::string& csv)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = csv.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(csv.substr(start, end - start));
+    }
+    return lines;
+}
+
+// Three machines' shards of a 12-case sweep are together the whole sweep, row for row.
+TEST(VelmoraCommand, SweepShardsMakeUpTheWholeSweep)
+{
+    TempDir dir;
+    WriteBytes(dir.file("d.dat"), DataFile());
+    const std::vector<std::string> sweep = {
+        "sweep", "d.dat",    "--vary", "speed=0.6,0.8,1.0", "--vary", "zone2_gas_temperature1=30:60:4",
+        "--set", "layers=12"};
+    std::vector<std::string> args = sweep;
+    args.insert(args.end(), {"-o", "whole.csv"});
+    const Outcome whole = Velmora(dir, args);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");  // no progress line when stderr is not a terminal
+    const std::vector<std::string> wholeLines = CsvLines(ReadBytes(dir.file("whole.csv")));
+    ASSERT_EQ(wholeLines.size(), 13u);
+    EXPECT_EQ(wholeLines[0].rfind("case,speed,zone2_gas_temperature1,status,message,", 0), 0u) << wholeLines[0];
+    EXPECT_EQ(wholeLines[12].rfind("12,1.0,60,finished,,", 0), 0u) << wholeLines[12];
+
+    std::vector<std::string> joined;
+    for (int i = 1; i <= 3; ++i) {
+        args = sweep;
+        args.insert(args.end(), {"--shard", std::to_string(i) + "/3", "--jobs", "1"});
+        const Outcome part = Velmora(dir, args);  // to standard output
+        ASSERT_EQ(part.status, 0) << part.err;
+        const std::vector<std::string> lines = CsvLines(part.out);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[0], wholeLines[0]);
+        joined.insert(joined.end(), lines.begin() + 1, lines.end());
+    }
+    std::sort(joined.begin(), joined.end(),
+              [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
+    EXPECT_EQ(joined, std::vector<std::string>(wholeLines.begin() + 1, wholeLines.end()));
+}
+
+TEST(VelmoraCommand, StudiesAnswerOrSayWhyNot)
+{
+    TempDir dir;
+    const Outcome speed = Velmora(dir, {"max-speed", "--residual", "0.02", "--summary", "at-speed.json"});
+    EXPECT_EQ(speed.status, 0) << speed.err;
+    const double found = std::stod(speed.out);
+    EXPECT_GT(found, 0.8);  // the defaults leave 0.019 at 0.8 m/min
+    EXPECT_LT(found, 1.0);
+    const std::string json = ReadBytes(dir.file("at-speed.json"));
+    EXPECT_NE(json.find("\"max_speed_m_per_min\": " + speed.out.substr(0, speed.out.size() - 1)), std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"status\": \"finished\""), std::string::npos) << json;
+
+    const Outcome none = Velmora(dir, {"max-speed", "--residual", "0.02", "--margin", "70"});
+    EXPECT_EQ(none.status, 3);
+    EXPECT_NE(none.err.find("No line speed meets"), std::string::npos) << none.err;
+
+    const Outcome accuracy = Velmora(dir, {"check-accuracy", "--set", "z_increment=20"});
+    EXPECT_EQ(accuracy.status, 0) << accuracy.err;
+    EXPECT_NE(accuracy.out.find("The increment of z changes the exit solvent by"), std::string::npos) << accuracy.out;
+
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"sweep"},
+                                               {"sweep", "--vary", "speed"},
+                                               {"sweep", "--vary", "sped=1,2"},
+                                               {"sweep", "--vary", "speed=1:2"},
+                                               {"sweep", "--vary", "speed=1,2", "--shard", "3/2"},
+                                               {"sweep", "--vary", "speed=1,2", "--jobs", "0"},
+                                               {"max-speed"},
+                                               {"check-accuracy", "--fast"}}) {
+        const Outcome o = Velmora(dir, args);
+        EXPECT_EQ(o.status, 2) << args.back();
+        EXPECT_NE(o.err.find("Try 'velmora " + args[0] + " --help'"), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("result.txt")));  // studies write no result file
+}
+
 TEST(VelmoraCommand, RunsADataFileIntoTheNamedResult)
 {
     TempDir dir;

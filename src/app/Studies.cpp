@@ -1,0 +1,315 @@
+#include "app/Studies.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <mutex>
+
+#include "input/Conversion.h"
+#include "input/FieldTable.h"
+#include "report/Csv.h"
+#include "report/Json.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int SpeedField = 4;
+constexpr int LayerCountField = 36;
+constexpr int ZIncrementField = 37;
+
+// The bisection stops once the bracket is this share of the speed wide.
+constexpr double SpeedTolerance = 0.001;
+// Doublings or halvings tried before the bracket is given up: a factor of about 10^12.
+constexpr int BracketSteps = 40;
+
+// A refinement changes a result noticeably when the exit solvent moves by more than this
+// share (and by more than ExitRatioFloor, below which a share of a nearly dry coating
+// means nothing), or the peak web temperature by more than PeakTemperatureChangeC.
+constexpr double ExitRatioShare = 0.02;
+constexpr double ExitRatioFloor = 1e-4;
+constexpr double PeakTemperatureChangeC = 0.5;
+
+MemorySheet CopyOf(const InputSheet& base, char separator)
+{
+    MemorySheet sheet(separator);
+    for (int n = 1; n <= FieldCount; ++n) {
+        sheet.setText(n, base.text(n));
+    }
+    return sheet;
+}
+
+std::string Rounded(double value, int digits)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    return std::string(buffer, result.ptr);
+}
+
+bool Completed(const RunSummary& s)
+{
+    return s.Status == SummaryStatus::Finished || s.Status == SummaryStatus::Halted;
+}
+
+}  // namespace
+
+std::string FieldNumber(double value, char decimalSeparator)
+{
+    std::string text = ShortestNumber(value);
+    std::replace(text.begin(), text.end(), '.', decimalSeparator);
+    return text;
+}
+
+std::vector<std::string> EvenlySpaced(double from, double to, int count, char decimalSeparator)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        // The last value is `to` itself, not the sum of steps that may round past it.
+        const double value = i == count - 1 && count > 1 ? to : from + (to - from) * i / (count > 1 ? count - 1 : 1);
+        texts.push_back(FieldNumber(value, decimalSeparator));
+    }
+    return texts;
+}
+
+std::size_t SweepSize(const std::vector<SweepAxis>& axes)
+{
+    std::size_t size = 1;
+    for (const SweepAxis& axis : axes) {
+        size *= axis.Texts.size();
+    }
+    return size;
+}
+
+std::vector<std::string> SweepCaseTexts(const std::vector<SweepAxis>& axes, std::size_t number)
+{
+    std::vector<std::string> texts(axes.size());
+    std::size_t rest = number - 1;
+    for (std::size_t a = axes.size(); a-- > 0;) {  // the last axis varies fastest
+        texts[a] = axes[a].Texts[rest % axes[a].Texts.size()];
+        rest /= axes[a].Texts.size();
+    }
+    return texts;
+}
+
+RunResult RunCaseWith(const InputSheet& base, char decimalSeparator,
+                      const std::vector<std::pair<int, std::string>>& texts)
+{
+    MemorySheet sheet = CopyOf(base, decimalSeparator);
+    for (const auto& [field, text] : texts) {
+        sheet.setText(field, text);
+    }
+    Session session;
+    session.DecimalSeparator = decimalSeparator;
+    return RunCase(sheet, session);
+}
+
+std::vector<SweepRow> RunSweep(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes,
+                               Shard shard, int jobs, const SweepProgress& progress)
+{
+    std::vector<SweepRow> rows;
+    const std::size_t size = SweepSize(axes);
+    for (std::size_t number = 1; number <= size; ++number) {
+        if (shard.Holds(number)) {
+            rows.push_back({number, SweepCaseTexts(axes, number), {}});
+        }
+    }
+    // Each case reads the base sheet only and writes its own row: nothing is shared.
+    const MemorySheet baseCopy = CopyOf(base, decimalSeparator);
+    std::mutex progressLock;
+    std::size_t done = 0;
+    tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
+    arena.execute([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, rows.size(), 1), [&](const auto& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                std::vector<std::pair<int, std::string>> texts;
+                for (std::size_t a = 0; a < axes.size(); ++a) {
+                    texts.emplace_back(axes[a].Field, rows[i].Texts[a]);
+                }
+                rows[i].Summary = SummarizeRun(RunCaseWith(baseCopy, decimalSeparator, texts));
+                if (progress) {
+                    const std::lock_guard<std::mutex> lock(progressLock);
+                    progress(++done, rows.size());
+                }
+            }
+        });
+    });
+    return rows;
+}
+
+std::string SweepCsv(const std::vector<SweepAxis>& axes, const std::vector<SweepRow>& rows)
+{
+    std::vector<std::string> header = {"case"};
+    for (const SweepAxis& axis : axes) {
+        header.push_back(axis.Name);
+    }
+    for (const char* name :
+         {"status", "message", "exit_mean_weight_ratio", "dry_point_cm", "critical_point_cm", "peak_web_temperature_c",
+          "boiling_margin_c", "skin_onset_cm", "residence_time_s", "warnings"}) {
+        header.emplace_back(name);
+    }
+    std::string csv = CsvLine(header);
+    const auto number = [](std::optional<double> value) { return value ? ShortestNumber(*value) : std::string(); };
+    for (const SweepRow& row : rows) {
+        const RunSummary& s = row.Summary;
+        std::vector<std::string> fields = {std::to_string(row.Case)};
+        fields.insert(fields.end(), row.Texts.begin(), row.Texts.end());
+        fields.emplace_back(StatusName(s.Status));
+        fields.push_back(s.Message);
+        fields.push_back(number(s.Exit ? std::optional(s.Exit->MeanWeightRatio) : std::nullopt));
+        fields.push_back(number(s.DryPointCm));
+        fields.push_back(number(s.CriticalPointCm));
+        fields.push_back(number(s.Peak ? std::optional(s.Peak->WebTemperatureC) : std::nullopt));
+        fields.push_back(number(s.BoilingMarginC));
+        fields.push_back(number(s.SkinOnsetCm));
+        fields.push_back(s.Exit ? ShortestNumber(s.ResidenceTimeS) : std::string());
+        fields.push_back(std::to_string(s.Warnings.size()));
+        csv += CsvLine(fields);
+    }
+    return csv;
+}
+
+SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target)
+{
+    SpeedSearch search;
+    const auto meets = [&](double speed, RunSummary& summary) {
+        summary =
+            SummarizeRun(RunCaseWith(base, decimalSeparator, {{SpeedField, FieldNumber(speed, decimalSeparator)}}));
+        ++search.Runs;
+        return Completed(summary) && summary.Exit && summary.Exit->MeanWeightRatio <= target.MaxExitWeightRatio
+               && (!target.MinBoilingMarginC || !summary.BoilingMarginC
+                   || *summary.BoilingMarginC >= *target.MinBoilingMarginC);
+    };
+
+    const std::optional<double> given = TextToFloat(base.text(SpeedField), decimalSeparator);
+    RunSummary summary;
+    if (!given || !(*given > 0)) {
+        search.AtSpeed = SummarizeRun(RunCaseWith(base, decimalSeparator, {}));
+        search.Outcome = SpeedSearch::Verdict::Refused;
+        search.Message = search.AtSpeed.Message;
+        return search;
+    }
+    double lo = 0;
+    double hi = 0;
+    if (meets(*given, summary)) {
+        lo = *given;
+        search.AtSpeed = summary;
+        for (int step = 0; step < BracketSteps && hi == 0; ++step) {
+            if (meets(lo * 2, summary)) {
+                lo = lo * 2;
+                search.AtSpeed = summary;
+            } else {
+                hi = lo * 2;
+            }
+        }
+        if (hi == 0) {
+            search.Outcome = SpeedSearch::Verdict::NoUpperBracket;
+            search.Speed = lo;
+            return search;
+        }
+    } else {
+        if (summary.Status == SummaryStatus::Refused) {
+            search.Outcome = SpeedSearch::Verdict::Refused;
+            search.Message = summary.Message;
+            search.AtSpeed = summary;
+            return search;
+        }
+        hi = *given;
+        search.AtSpeed = summary;
+        for (int step = 0; step < BracketSteps && lo == 0; ++step) {
+            if (meets(hi / 2, summary)) {
+                lo = hi / 2;
+                search.AtSpeed = summary;
+            } else {
+                hi = hi / 2;
+            }
+        }
+        if (lo == 0) {
+            search.Outcome = SpeedSearch::Verdict::NoSpeedMeets;
+            search.FailingSpeed = hi;
+            return search;
+        }
+    }
+    while (hi - lo > SpeedTolerance * lo) {
+        const double mid = lo + (hi - lo) / 2;
+        if (meets(mid, summary)) {
+            lo = mid;
+            search.AtSpeed = summary;
+        } else {
+            hi = mid;
+        }
+    }
+    search.Speed = lo;
+    search.FailingSpeed = hi;
+    return search;
+}
+
+AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator)
+{
+    AccuracyCheck check;
+    check.Runs.push_back({"as given", "", SummarizeRun(RunCaseWith(base, decimalSeparator, {}))});
+    const RunSummary& given = check.Runs[0].Summary;
+    if (!Completed(given)) {
+        check.Verdict = "The inputs as given do not run to the end (" + std::string(StatusName(given.Status))
+                        + (given.Message.empty() ? ")" : ": " + given.Message + ")")
+                        + ", so their accuracy cannot be judged.";
+        return check;
+    }
+    const double dz = *TextToFloat(base.text(ZIncrementField), decimalSeparator);
+    const int layers = *TextToInt(base.text(LayerCountField));
+    const std::string halfStep = FieldNumber(dz / 2, decimalSeparator);
+    check.Runs.push_back({"half the increment of z", "increment of z " + halfStep + " cm",
+                          SummarizeRun(RunCaseWith(base, decimalSeparator, {{ZIncrementField, halfStep}}))});
+    const int moreLayers = std::min(2 * layers, 24);
+    if (moreLayers > layers) {
+        check.Runs.push_back(
+            {"twice the layers", std::to_string(moreLayers) + " layers",
+             SummarizeRun(RunCaseWith(base, decimalSeparator, {{LayerCountField, std::to_string(moreLayers)}}))});
+    }
+
+    std::vector<std::string> findings;
+    double worstShare = 0;
+    double worstPeak = 0;
+    for (std::size_t r = 1; r < check.Runs.size(); ++r) {
+        const AccuracyRun& run = check.Runs[r];
+        const RunSummary& s = run.Summary;
+        if (!Completed(s)) {
+            findings.push_back(run.Name + " does not run (" + std::string(StatusName(s.Status))
+                               + (s.Message.empty() ? "" : ": " + s.Message) + ")");
+            continue;
+        }
+        const double w = given.Exit->MeanWeightRatio;
+        const double change = std::fabs(s.Exit->MeanWeightRatio - w);
+        const double share = w > 0 ? change / w : 0;
+        const double peak = std::fabs(s.Peak->WebTemperatureC - given.Peak->WebTemperatureC);
+        const bool solventMoves = change > ExitRatioShare * w && change > ExitRatioFloor;
+        if (solventMoves || peak > PeakTemperatureChangeC) {
+            const std::string what = r == 1 ? "the increment of z" : "the number of layers";
+            const std::string advice =
+                r == 1 ? "use " + Rounded(dz / 2, 6) + " cm or less" : "use " + std::to_string(moreLayers) + " layers";
+            findings.push_back(what + " changes the exit solvent by " + Rounded(100 * share, 3)
+                               + " % and the peak web temperature by " + Rounded(peak, 3) + " degC: " + advice);
+        } else {
+            worstShare = std::max(worstShare, share);
+            worstPeak = std::max(worstPeak, peak);
+        }
+    }
+    if (findings.empty()) {
+        check.Verdict = "The results hold: the refinements change the exit solvent by at most "
+                        + Rounded(100 * worstShare, 3) + " % and the peak web temperature by at most "
+                        + Rounded(worstPeak, 3) + " degC.";
+    } else {
+        std::string joined;
+        for (const std::string& f : findings) {
+            joined += (joined.empty() ? "" : "; ") + f;
+        }
+        joined[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(joined[0])));
+        check.Verdict = joined + ".";
+    }
+    return check;
+}
+
+}  // namespace velmora

@@ -1,0 +1,119 @@
+#pragma once
+
+// Studies: many runs of one set of inputs with some fields changed. Every case runs in a
+// session of its own from a copy of the base sheet, without a result file, so a case's
+// figures are those of `velmora run` with the same inputs, to the bit.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/RunCommand.h"
+#include "app/Summaries.h"
+#include "input/InputSheet.h"
+
+namespace velmora {
+
+// One field varied over a list of texts (the numbers as the sheet holds them).
+struct SweepAxis
+{
+    std::string Name;  // as the user named the field; the column of the sweep's table
+    int Field = 0;
+    std::vector<std::string> Texts;
+};
+
+// Evenly spaced values from `from` to `to`, both included, written with the separator.
+std::vector<std::string> EvenlySpaced(double from, double to, int count, char decimalSeparator);
+
+// A number as the sheet takes it: the shortest text that reads back to the same double.
+std::string FieldNumber(double value, char decimalSeparator);
+
+// The cases of a full-factorial sweep, numbered from 1, the first axis varying slowest.
+std::size_t SweepSize(const std::vector<SweepAxis>& axes);
+std::vector<std::string> SweepCaseTexts(const std::vector<SweepAxis>& axes, std::size_t number);
+
+// The share of a sweep one machine runs: the cases whose number minus 1 is Index - 1 modulo
+// Count. The shares of Index = 1 ... Count together are the whole sweep.
+struct Shard
+{
+    int Index = 1;
+    int Count = 1;
+
+    bool Holds(std::size_t caseNumber) const
+    {
+        return (caseNumber - 1) % static_cast<std::size_t>(Count) == static_cast<std::size_t>(Index - 1);
+    }
+};
+
+struct SweepRow
+{
+    std::size_t Case = 0;
+    std::vector<std::string> Texts;  // the varied fields' texts, in axis order
+    RunSummary Summary;
+};
+
+// Told after each case with the cases done and the cases to run (from any worker thread,
+// never two at once).
+using SweepProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Runs the shard's cases on up to `jobs` threads (0: every core) and returns their rows in
+// case order, whatever order the threads finished them in.
+std::vector<SweepRow> RunSweep(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes,
+                               Shard shard, int jobs, const SweepProgress& progress = {});
+
+// The sweep's table as CSV (RFC 4180, "." decimals, shortest round-trip numbers, empty for
+// a figure the run has not got): case, one column per axis, status, message, and the
+// summary's figures.
+std::string SweepCsv(const std::vector<SweepAxis>& axes, const std::vector<SweepRow>& rows);
+
+// The case's inputs: the base sheet with the field set to the text.
+RunResult RunCaseWith(const InputSheet& base, char decimalSeparator,
+                      const std::vector<std::pair<int, std::string>>& texts);
+
+// The largest line speed that meets a drying target.
+struct SpeedTarget
+{
+    double MaxExitWeightRatio = 0;            // -, the residual solvent allowed at the exit
+    std::optional<double> MinBoilingMarginC;  // degC below the boiling point the wet coating must stay
+};
+
+struct SpeedSearch
+{
+    enum class Verdict {
+        Found,           // Speed meets the target, 0.1 % faster (FailingSpeed) does not
+        NoSpeedMeets,    // even the slowest speed tried fails the target
+        NoUpperBracket,  // even the fastest speed tried meets the target
+        Refused,         // the inputs themselves were refused
+    };
+    Verdict Outcome = Verdict::Found;
+    double Speed = 0;         // m/min: the largest speed seen to meet the target
+    double FailingSpeed = 0;  // m/min: the smallest speed seen to fail it
+    RunSummary AtSpeed;       // the run at Speed (or at the data file's speed when none met)
+    int Runs = 0;
+    std::string Message;  // for a refusal: why
+};
+
+// Brackets the speed from the sheet's, doubling or halving it, then bisects to 0.1 % of the
+// speed. A run meets the target when it finishes (or halts dry) without a fault, leaves at
+// most the residual and, when asked, keeps the margin to the boiling point.
+SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target);
+
+// The inputs as given, with half the increment of z, and with twice the layers (at most 24).
+struct AccuracyRun
+{
+    std::string Name;    // "as given", "half the increment of z", "twice the layers"
+    std::string Change;  // e.g. "increment of z 2.5 cm"
+    RunSummary Summary;
+};
+
+struct AccuracyCheck
+{
+    std::vector<AccuracyRun> Runs;  // as given first
+    std::string Verdict;            // one line
+};
+
+AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator);
+
+}  // namespace velmora
