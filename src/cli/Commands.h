@@ -7,5 +7,7 @@ namespace velmora::cli {
 
 // Each command takes the arguments after its name and returns the exit status.
 int RunMain(std::vector<std::string_view> args);
+int InputsMain(std::vector<std::string_view> args);
+int FieldsMain(std::vector<std::string_view> args);
 
 }  // namespace velmora::cli

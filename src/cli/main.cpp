@@ -17,14 +17,19 @@ namespace {
 
 using namespace velmora::cli;
 
-constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
-                              "       velmora --help | --version\n"
-                              "\n"
-                              "Commands:\n"
-                              "  run          run the default inputs, or the inputs of DATAFILE, into a result file\n"
-                              "\n"
-                              "`velmora COMMAND --help` describes a command.\n"
-                              "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
+constexpr const char* Usage =
+    "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
+    "       velmora inputs [DATAFILE] [--set KEY=VALUE]... -o FILE\n"
+    "       velmora fields\n"
+    "       velmora --help | --version\n"
+    "\n"
+    "Commands:\n"
+    "  run          run the default inputs, or the inputs of DATAFILE, into a result file\n"
+    "  inputs       write the inputs (the defaults or DATAFILE's, with --set) as a data file\n"
+    "  fields       list the 109 input fields: key, EditN, default, enabled, label\n"
+    "\n"
+    "`velmora COMMAND --help` describes a command.\n"
+    "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
 
 struct Command
 {
@@ -34,6 +39,8 @@ struct Command
 
 constexpr Command Commands[] = {
     {"run", RunMain},
+    {"inputs", InputsMain},
+    {"fields", FieldsMain},
 };
 
 }  // namespace
