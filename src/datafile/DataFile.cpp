@@ -192,10 +192,13 @@ DataFileResult LoadDataFile(const std::string& path, InputSheet& sheet, TRunCont
 
 namespace {
 
-// "label" for the messages of the writer.
+// The text in double quotes, for the messages of the writer.
 std::string Quoted(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted.push_back('"');
+    return quoted;
 }
 
 }  // namespace
