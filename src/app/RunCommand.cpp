@@ -211,9 +211,9 @@ std::optional<std::string> InputDataCommand(InputSheet& sheet, Session& session,
     return chosen;
 }
 
-std::optional<std::string> SaveDataFileCommand(const InputSheet& sheet, Host& host, const std::string& initialDirectory)
+std::optional<std::string> SaveDataFileCommand(const InputSheet& sheet, Host& host, const std::string& initialPath)
 {
-    std::optional<std::string> chosen = host.ChooseSaveFile(initialDirectory);
+    std::optional<std::string> chosen = host.ChooseSaveFile(initialPath);
     if (!chosen) {
         return std::nullopt;
     }

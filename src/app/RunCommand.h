@@ -45,11 +45,10 @@ DataFileLoad LoadDataFileCommand(const std::string& path, InputSheet& sheet, Ses
 std::optional<std::string> InputDataCommand(InputSheet& sheet, Session& session, Host& host,
                                             const std::string& initialDirectory);
 
-// The "Save Data File" command: asks the host where to save (starting in
-// initialDirectory) and writes the sheet there as a data file. The saved file's path;
+// The "Save Data File" command: asks the host where to save (starting at initialPath, a
+// directory or a file to suggest) and writes the sheet there as a data file. The saved file's path;
 // nothing when the user cancelled or the file was not written (the host has shown why).
-std::optional<std::string> SaveDataFileCommand(const InputSheet& sheet, Host& host,
-                                               const std::string& initialDirectory);
+std::optional<std::string> SaveDataFileCommand(const InputSheet& sheet, Host& host, const std::string& initialPath);
 
 // Text of the finish dialog and of the command line's closing line.
 inline constexpr const char* FinishText = "Calculation is successfully finished !";
