@@ -3,7 +3,7 @@
 # command line (the velmora target); `make test` builds everything else too.
 #
 # The output is kept to one line per step, with warnings and errors in full: CMake shows
-# warnings only (its status lines, among them a "Could NOT find XKB" notice from Qt's own
+# warnings and errors only (its status lines, among them a "Could NOT find XKB" notice from Qt's own
 # package search, are left out: XKB is an optional keyboard library the window does not
 # need), and make does not announce the directories it enters.
 BUILD_DIR ?= build
@@ -24,7 +24,7 @@ deps:
 
 configure: deps
 	@echo "Configuring $(BUILD_DIR)/"
-	@cmake -S . -B $(BUILD_DIR) $(CONFIGURE_FLAGS)
+	@cmake -S . -B $(BUILD_DIR) $(CONFIGURE_FLAGS) >/dev/null
 
 build: configure
 	@$(BUILD) $(NATIVE_FLAGS)
