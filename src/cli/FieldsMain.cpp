@@ -17,8 +17,8 @@ constexpr const char* Usage = "Usage: velmora fields [--decimal-comma]\n"
                               "\n"
                               "Lists the 109 input fields in EditN order: the readable key and the EditN name\n"
                               "that --set accepts, the label with its unit as a data file writes it, the\n"
-                              "default text, and whether the field can be changed (the constants of the\n"
-                              "material model cannot).\n";
+                              "default text (\"-\" when it is empty), and whether the field can be changed\n"
+                              "(the constants of the material model cannot).\n";
 
 struct Row
 {
