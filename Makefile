@@ -1,35 +1,50 @@
 # The two everyday commands: `make run` and `make test`. Both install what is missing,
-# configure and build first, so they work on a fresh machine.
+# configure and build first, so they work on a fresh machine. `make run` builds only the
+# command line (the velmora target); `make test` builds everything else too.
+#
+# The output is kept to one line per step, with warnings and errors in full: CMake shows
+# warnings and errors only (its status lines, among them a "Could NOT find XKB" notice from Qt's own
+# package search, are left out: XKB is an optional keyboard library the window does not
+# need), and make does not announce the directories it enters.
 BUILD_DIR ?= build
 JOBS ?= 2
 RESULT ?= result.txt
+
+MAKEFLAGS += --no-print-directory
+CONFIGURE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DCMAKE_VERBOSE_MAKEFILE=OFF --log-level=WARNING -Wno-dev
+BUILD = cmake --build $(BUILD_DIR) -j $(JOBS)
+NATIVE_FLAGS = -- --no-print-directory
 
 .PHONY: all deps configure build run test gui bench fuzz check-sanitize clean
 
 all: build
 
 deps:
-	./scripts/install-deps.sh
+	@./scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	@echo "Configuring $(BUILD_DIR)/"
+	@cmake -S . -B $(BUILD_DIR) $(CONFIGURE_FLAGS) >/dev/null
 
 build: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	@$(BUILD) $(NATIVE_FLAGS)
 
 # The default case on the command line: writes $(RESULT) in this directory.
-run: build
-	./$(BUILD_DIR)/src/cli/velmora run -o $(RESULT)
+run: configure
+	@$(BUILD) --target velmora $(NATIVE_FLAGS)
+	@./$(BUILD_DIR)/src/cli/velmora run -o $(RESULT)
 	@echo "Result file: $(abspath $(RESULT))"
 
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The desktop window.
-gui: build
+gui: configure
+	@$(BUILD) --target velmora-gui $(NATIVE_FLAGS)
 	./$(BUILD_DIR)/src/ui/velmora-gui
 
-bench: build
+bench: configure
+	@$(BUILD) --target engine_bench run_bench $(NATIVE_FLAGS)
 	./$(BUILD_DIR)/bench/engine_bench
 	./$(BUILD_DIR)/bench/run_bench
 	./$(BUILD_DIR)/bench/study_bench

@@ -24,6 +24,10 @@ public:
     // Asks for one data file, starting in initialDirectory. Returns the file's full
     // path, or nothing when the user did not choose exactly one file.
     virtual std::optional<std::string> ChooseDataFile(const std::string& initialDirectory) = 0;
+    // Asks where to save a data file, starting at initialPath (a directory, or a file whose
+    // name is suggested). Returns the chosen path, or nothing when the user cancelled.
+    // Hosts that never save keep the default.
+    virtual std::optional<std::string> ChooseSaveFile(const std::string& /*initialPath*/) { return std::nullopt; }
     // Told when a zone's march starts (z = 0) and of every row it records (zone, z in the
     // zone); false cancels the run. Hosts without a progress display keep the default.
     virtual bool Progress(int /*zone*/, double /*zCm*/) { return true; }

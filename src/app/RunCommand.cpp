@@ -197,14 +197,32 @@ DataFileLoad LoadDataFileCommand(const std::string& path, InputSheet& sheet, Ses
     return loaded.Status;
 }
 
-bool InputDataCommand(InputSheet& sheet, Session& session, Host& host, const std::string& initialDirectory)
+std::optional<std::string> InputDataCommand(InputSheet& sheet, Session& session, Host& host,
+                                            const std::string& initialDirectory)
 {
-    const std::optional<std::string> chosen = host.ChooseDataFile(initialDirectory);
+    std::optional<std::string> chosen = host.ChooseDataFile(initialDirectory);
     if (!chosen) {
         host.ShowMessage("Select one data file! Please try again.");
-        return false;
+        return std::nullopt;
     }
-    return LoadDataFileCommand(*chosen, sheet, session, host) == DataFileLoad::Loaded;
+    if (LoadDataFileCommand(*chosen, sheet, session, host) != DataFileLoad::Loaded) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+std::optional<std::string> SaveDataFileCommand(const InputSheet& sheet, Host& host, const std::string& initialPath)
+{
+    std::optional<std::string> chosen = host.ChooseSaveFile(initialPath);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    const DataFileSaveResult saved = SaveDataFile(*chosen, sheet);
+    if (saved.Status != DataFileSave::Saved) {
+        host.ShowMessage(saved.Message);
+        return std::nullopt;
+    }
+    return chosen;
 }
 
 }  // namespace velmora

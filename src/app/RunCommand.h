@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,15 @@ RunResult RunCase(const InputSheet& sheet, Session& session);
 DataFileLoad LoadDataFileCommand(const std::string& path, InputSheet& sheet, Session& session, Host& host);
 
 // The "Input Data File" command: asks the host for one file (starting in
-// initialDirectory) and loads it into the sheet. True when the sheet was filled.
-bool InputDataCommand(InputSheet& sheet, Session& session, Host& host, const std::string& initialDirectory);
+// initialDirectory) and loads it into the sheet. The loaded file's path when the sheet
+// was filled.
+std::optional<std::string> InputDataCommand(InputSheet& sheet, Session& session, Host& host,
+                                            const std::string& initialDirectory);
+
+// The "Save Data File" command: asks the host where to save (starting at initialPath, a
+// directory or a file to suggest) and writes the sheet there as a data file. The saved file's path;
+// nothing when the user cancelled or the file was not written (the host has shown why).
+std::optional<std::string> SaveDataFileCommand(const InputSheet& sheet, Host& host, const std::string& initialPath);
 
 // Text of the finish dialog and of the command line's closing line.
 inline constexpr const char* FinishText = "Calculation is successfully finished !";

@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include <sys/stat.h>
+
 #include <iostream>
 
 #include "app/RunCommand.h"
@@ -75,6 +77,14 @@ std::optional<int> CaseInputs::Load(InputSheet& sheet, Session& session, Host& h
         sheet.setText(o.Field, o.Value);
     }
     return std::nullopt;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat x
+    {
+    }, y{};
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 bool IsHelp(std::string_view arg)

@@ -7,6 +7,8 @@ namespace velmora::cli {
 
 // Each command takes the arguments after its name and returns the exit status.
 int RunMain(std::vector<std::string_view> args);
+int InputsMain(std::vector<std::string_view> args);
+int FieldsMain(std::vector<std::string_view> args);
 int SweepMain(std::vector<std::string_view> args);
 int MaxSpeedMain(std::vector<std::string_view> args);
 int CheckAccuracyMain(std::vector<std::string_view> args);

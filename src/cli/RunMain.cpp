@@ -1,7 +1,5 @@
 // velmora run: one case into a result file.
 
-#include <sys/stat.h>
-
 #include <iostream>
 #include <optional>
 #include <string>
@@ -27,16 +25,6 @@ constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set 
                               "  --decimal-comma  numbers in the data file and in --set are written with \",\"\n"
                               "\n"
                               "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
-
-// True when both paths name one existing file (the same device and inode), so that links
-// and different spellings of one path count.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat x
-    {
-    }, y{};
-    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
 
 }  // namespace
 

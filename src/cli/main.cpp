@@ -19,10 +19,17 @@ using namespace velmora::cli;
 
 constexpr const char* Usage =
     "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
+    "       velmora inputs [DATAFILE] [--set KEY=VALUE]... -o FILE\n"
+    "       velmora fields\n"
+    "       velmora sweep [DATAFILE] --vary KEY=V1,V2,...|KEY=FROM:TO:COUNT ... [-o FILE.csv]\n"
+    "       velmora max-speed [DATAFILE] --residual W [--margin DEGC] [--summary FILE]\n"
+    "       velmora check-accuracy [DATAFILE] [--summary FILE]\n"
     "       velmora --help | --version\n"
     "\n"
     "Commands:\n"
     "  run             run the default inputs, or the inputs of DATAFILE, into a result file\n"
+    "  inputs          write the inputs (the defaults or DATAFILE's, with --set) as a data file\n"
+    "  fields          list the 109 input fields: key, EditN, default, enabled, label\n"
     "  sweep           run every combination of some varied inputs, on all cores; a CSV row a case\n"
     "  max-speed       the largest line speed that leaves at most a given solvent at the exit\n"
     "  check-accuracy  whether the results depend on the increment of z and the layers\n"
@@ -38,6 +45,8 @@ struct Command
 
 constexpr Command Commands[] = {
     {"run", RunMain},
+    {"inputs", InputsMain},
+    {"fields", FieldsMain},
     {"sweep", SweepMain},
     {"max-speed", MaxSpeedMain},
     {"check-accuracy", CheckAccuracyMain},

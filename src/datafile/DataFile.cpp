@@ -39,18 +39,6 @@ private:
     int fd_;
 };
 
-// Fields filled by lines 1 ... 36, in line order. Lines 37 ... 108 are the zone blocks.
-constexpr std::array<int, 36> HeadLineFields = {
-    14, 15, 16, 17, 18, 19, 20, 21, 35,          // coating mixture
-    22, 23, 24,                                  // base film
-    25, 26, 31, 32, 33,                          // solvent
-    1,  2,  3,  4,  5,  6,  7,  8,  9,  27, 28,  // zone 1 and the initial state
-    36, 37,                                      // calculation accuracy
-    10, 11, 12, 13, 29, 30,                      // zone 2
-};
-
-constexpr int FirstZoneLine = static_cast<int>(HeadLineFields.size());  // 0-based index of line 37
-
 // The value of one data-file line: after the first "=", past the leading spaces, up to the
 // next space. Only the space counts as a blank: a tab is kept, because the run's own number
 // conversion decides what to make of it. Nothing when the line has no "=".
@@ -155,8 +143,9 @@ DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::s
 
     // Disabled fields hold constants of the material model that the user may not change;
     // their lines are checked above but their values are dropped.
-    for (int i = 0; i < FirstZoneLine; ++i) {
-        const int field = HeadLineFields[i];
+    const auto layout = DataFileLayout();
+    for (int i = 0; i < FirstZoneLineIndex; ++i) {
+        const int field = layout[i].Field;
         if (sheet.isEnabled(field)) {
             sheet.setText(field, values[i]);
         }
@@ -167,10 +156,10 @@ DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::s
     control.ZoneCount = 2;
     bool chainBroken = false;
     for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
-        const int first = FirstZoneLine + ZoneTextsPerRow * (zone - FirstTableZone);
+        const int first = FirstZoneLineIndex + ZoneTextsPerRow * (zone - FirstTableZone);
         if (!chainBroken && !values[first].empty()) {
             for (int i = 0; i < ZoneTextsPerRow; ++i) {
-                const int field = ZoneField(zone, i);
+                const int field = layout[first + i].Field;
                 if (sheet.isEnabled(field)) {
                     sheet.setText(field, values[first + i]);
                 }
@@ -179,7 +168,7 @@ DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::s
         } else {
             chainBroken = true;
             for (int i = 0; i < ZoneTextsPerRow; ++i) {
-                sheet.setText(ZoneField(zone, i), std::string());
+                sheet.setText(layout[first + i].Field, std::string());
             }
         }
     }
@@ -199,6 +188,99 @@ DataFileResult LoadDataFile(const std::string& path, InputSheet& sheet, TRunCont
         return {DataFileLoad::NotOpened, "Data file can not open!"};
     }
     return ApplyDataFile(*lines, fileName, sheet, control);
+}
+
+namespace {
+
+// The text in double quotes, for the messages of the writer.
+std::string Quoted(std::string_view text)
+{
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted.push_back('"');
+    return quoted;
+}
+
+}  // namespace
+
+std::optional<std::string> UnwritableValue(const InputSheet& sheet)
+{
+    const auto layout = DataFileLayout();
+    for (const DataFileLine& line : layout) {
+        const std::string value = sheet.text(line.Field);
+        if (value.find_first_of("\r\n") != std::string::npos) {
+            return "Can not save the data file: " + Quoted(line.Label)
+                   + " holds a line break, and a value in a data file is a single line.";
+        }
+        if (value.find(' ') != std::string::npos) {
+            return "Can not save the data file: " + Quoted(line.Label) + " holds " + Quoted(value)
+                   + ", and a value in a data file ends at its first space.";
+        }
+    }
+
+    // The loader takes zones 3 ... 14 up to the first one without a length and empties the
+    // rest, so nothing may stand in that zone or after it.
+    for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
+        const int first = FirstZoneLineIndex + ZoneTextsPerRow * (zone - FirstTableZone);
+        if (!sheet.text(layout[first].Field).empty()) {
+            continue;
+        }
+        for (int i = first + 1; i < DataFileLineCount; ++i) {
+            const std::string value = sheet.text(layout[i].Field);
+            if (!value.empty()) {
+                return "Can not save the data file: " + Quoted(layout[i].Label) + " holds " + Quoted(value)
+                       + ", but zone " + std::to_string(zone)
+                       + " has no length, and a data file ends the oven at the first zone without one. Give zone "
+                       + std::to_string(zone) + " a length or empty the fields after it.";
+            }
+        }
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string DataFileText(const InputSheet& sheet)
+{
+    std::string text;
+    for (const DataFileLine& line : DataFileLayout()) {
+        text.append(line.Label);
+        text.append(" = ");
+        text.append(sheet.text(line.Field));
+        text.append("\r\n");
+    }
+    return text;
+}
+
+DataFileSaveResult SaveDataFile(const std::string& path, const InputSheet& sheet)
+{
+    if (auto problem = UnwritableValue(sheet)) {
+        return {DataFileSave::Refused, std::move(*problem)};
+    }
+    const std::string text = DataFileText(sheet);
+    const auto failure = [&path](int error) {
+        return DataFileSaveResult{DataFileSave::NotWritten, "Can not write the data file " + Quoted(path) + ": "
+                                                                + std::generic_category().message(error)};
+    };
+
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
+        return failure(errno);
+    }
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t put = ::write(file.get(), rest.data(), rest.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return failure(errno);
+        }
+        rest.remove_prefix(static_cast<std::size_t>(put));
+    }
+    if (::fsync(file.get()) != 0 && errno != EINVAL && errno != EROFS) {
+        return failure(errno);
+    }
+    return {};
 }
 
 }  // namespace velmora

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "datafile/DataFileLayout.h"
 #include "input/InputSheet.h"
 #include "input/ZoneTable.h"
 
 namespace velmora {
-
-inline constexpr int DataFileLineCount = 108;
 
 // Reads the first 108 lines of a data file: each line up to a line feed, a carriage
 // return just before it belonging to the line end; lines past the end read empty.
@@ -40,5 +39,30 @@ DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::s
 // Reads and applies the data file at path (made absolute for the messages).
 // "Data file can not open!" when it cannot be read.
 DataFileResult LoadDataFile(const std::string& path, InputSheet& sheet, TRunControl& control);
+
+// Why the sheet's texts cannot be written as a data file that loads back to the same
+// sheet, naming the field and the value; nothing when they can. A value is one line up to
+// its first space, and the zones after the first one without a length are not read.
+std::optional<std::string> UnwritableValue(const InputSheet& sheet);
+
+// The sheet's texts as a data file: the 108 lines of DataFileLayout, each "label = value"
+// ending in CR LF, the values byte for byte as the sheet holds them (so numbers keep the
+// session's decimal separator). Call it on a sheet UnwritableValue accepts.
+std::string DataFileText(const InputSheet& sheet);
+
+enum class DataFileSave {
+    Saved,       // the file holds the sheet's texts
+    Refused,     // a value would not load back the same: nothing was written
+    NotWritten,  // the file could not be created or written
+};
+
+struct DataFileSaveResult
+{
+    DataFileSave Status = DataFileSave::Saved;
+    std::string Message;  // empty when saved
+};
+
+// Writes the sheet as a data file at path, replacing a file of that name.
+DataFileSaveResult SaveDataFile(const std::string& path, const InputSheet& sheet);
 
 }  // namespace velmora

@@ -31,3 +31,23 @@ std::optional<QString> ModalDialogs::chooseDataFile(QWidget* parent, const QStri
     }
     return path;
 }
+
+std::optional<QString> ModalDialogs::chooseSaveFile(QWidget* parent, const QString& initialPath)
+{
+    QFileDialog dialog(parent, QStringLiteral("Save Data File"), initialPath);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Text files first, as in the open dialog, whose first filter shows only those: a file
+    // saved under the defaults is then found again without changing the filter.
+    dialog.setNameFilters(
+        {QStringLiteral("Text Files (*.txt)"), QStringLiteral("Data Files (*.dat)"), QStringLiteral("All Files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));  // a name typed without one becomes name.txt
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter.contains(QLatin1String("*.txt")) ? QStringLiteral("txt")
+                                                                        : QStringLiteral("dat"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().front();
+}

@@ -21,6 +21,9 @@ public:
     virtual void showFinish() = 0;
     // The open dialog for a data file. The full path of the one file chosen, or nothing.
     virtual std::optional<QString> chooseDataFile(QWidget* parent, const QString& initialDirectory) = 0;
+    // The save dialog for a data file, opening on initialPath: a directory, or a file whose
+    // name it suggests. The full path chosen, or nothing when cancelled.
+    virtual std::optional<QString> chooseSaveFile(QWidget* parent, const QString& initialPath) = 0;
 };
 
 // The real dialogs: QMessageBox, the finish form, QFileDialog.
@@ -36,6 +39,7 @@ public:
     void showMessage(QWidget* parent, const QString& title, const QString& text) override;
     void showFinish() override;
     std::optional<QString> chooseDataFile(QWidget* parent, const QString& initialDirectory) override;
+    std::optional<QString> chooseSaveFile(QWidget* parent, const QString& initialPath) override;
 
 private:
     TFinishForm* finishForm_ = nullptr;

@@ -88,6 +88,19 @@ void FileList::setDirectory(const QString& path)
 
 void FileList::refresh()
 {
+    const QStringList files = QDir(directory_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QStringList shown;
+    for (int i = 0; i < count(); ++i) {
+        shown << item(i)->text();
+    }
+    if (files == shown) {
+        return;  // unchanged: keep the selection and the scroll position as the user left them
+    }
+    const QString current = currentItem() != nullptr ? currentItem()->text() : QString();
     clear();
-    addItems(QDir(directory_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+    addItems(files);
+    const QList<QListWidgetItem*> again = findItems(current, Qt::MatchExactly);
+    if (!current.isEmpty() && !again.isEmpty()) {
+        setCurrentItem(again.front());
+    }
 }

@@ -5,7 +5,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 
 #include "Dialogs.h"
 #include "FileBrowser.h"
+#include "FocusRing.h"
 #include "Pictures.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
@@ -39,6 +42,13 @@ constexpr int RowHeight = 21;  // a label panel with its field
 constexpr int FieldWidth = 60;
 constexpr int WideFieldWidth = 72;  // constants of the general page: up to seven characters
 constexpr int ShortRowWidth = 380;  // label panels on the general page
+
+// The data-file buttons added to the first page sit in the strip below the zone-2 group,
+// the one free place that leaves every other control where it stands.
+const QRect ResetDefaultsPlace(15, 477, 115, 23);
+const QRect SaveDataPlace(242, 477, 115, 23);
+
+const QString ProgramTitle = QStringLiteral("Velmora");
 
 const QColor ZoneCaption(Qt::red);
 const QColor InnerCaption(0x80, 0x00, 0x00);  // maroon
@@ -78,7 +88,13 @@ TForm1::TForm1(velmora::Session& session, Dialogs& dialogs, QWidget* parent)
     setupNotebook();
     connectEnterToRun();
     host_ = std::make_unique<WindowHost>(*this, *BitBtn1, *FileListBox1, dialogs);
+    directoryWatcher_ = new QFileSystemWatcher(this);
+    connect(directoryWatcher_, &QFileSystemWatcher::directoryChanged, FileListBox1, &FileList::refresh);
     DirectoryListBox1->setDirectory(QDir::currentPath());
+    setupTabOrder();
+    focusRing_ = new FocusRing(*this);
+    watchFields();
+    markInStep(QString());
 }
 
 TForm1::~TForm1() = default;
@@ -157,6 +173,18 @@ void TForm1::setupButtons(QWidget& page)
     InputData->setObjectName(QStringLiteral("InputData"));
     InputData->setGeometry(393, 219, 115, 25);
     connect(InputData, &QPushButton::clicked, this, &TForm1::InputDataClick);
+
+    SaveData = new QPushButton(QStringLiteral("Save Data File"), &page);
+    SaveData->setObjectName(QStringLiteral("SaveData"));
+    SaveData->setGeometry(SaveDataPlace);
+    SaveData->setToolTip(QStringLiteral("Save the inputs as a data file that \"Input Data File\" loads back"));
+    connect(SaveData, &QPushButton::clicked, this, &TForm1::SaveDataClick);
+
+    ResetDefaults = new QPushButton(QStringLiteral("Reset to defaults"), &page);
+    ResetDefaults->setObjectName(QStringLiteral("ResetDefaults"));
+    ResetDefaults->setGeometry(ResetDefaultsPlace);
+    ResetDefaults->setToolTip(QStringLiteral("Put the default text back into every field of every page"));
+    connect(ResetDefaults, &QPushButton::clicked, this, &TForm1::ResetDefaultsClick);
 }
 
 void TForm1::setupFileBrowser(QWidget& page)
@@ -206,6 +234,35 @@ void TForm1::connectEnterToRun()
         }
         auto* edit = findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(field.Number));
         connect(edit, &QLineEdit::returnPressed, BitBtn1, &QPushButton::click);
+    }
+}
+
+// Tab goes through the first page as the eye reads it: the zone-1 and zone-2 fields, the
+// accuracy and the save file name, the run and file buttons, close, then the browser.
+void TForm1::setupTabOrder()
+{
+    std::vector<QWidget*> chain;
+    for (const FieldInfo& field : velmora::SheetFields()) {
+        if (field.Page == SheetPage::Zone1) {
+            chain.push_back(findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(field.Number)));
+        }
+    }
+    chain.insert(chain.end(), {BitBtn1, InputData, SaveData});
+    // A results button, where the window has one, belongs with the file buttons.
+    if (auto* results = findChild<QPushButton*>(QStringLiteral("ResultsButton"))) {
+        chain.push_back(results);
+    }
+    chain.insert(chain.end(), {BitBtn2, DriveComboBox1, DirectoryListBox1, FileListBox1, ResetDefaults});
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
+}
+
+void TForm1::watchFields()
+{
+    for (const FieldInfo& field : velmora::SheetFields()) {
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(field.Number));
+        connect(edit, &QLineEdit::textChanged, this, &TForm1::fieldEdited);
     }
 }
 
@@ -308,7 +365,82 @@ void TForm1::BitBtn1Click()
 
 void TForm1::InputDataClick()
 {
-    velmora::InputDataCommand(sheet_, session_, *host_, DirectoryListBox1->directory().toStdString());
+    const auto loaded =
+        velmora::InputDataCommand(sheet_, session_, *host_, DirectoryListBox1->directory().toStdString());
+    if (loaded) {
+        markInStep(QString::fromStdString(*loaded));
+    }
+}
+
+// The dialog suggests the data file last loaded or saved, else opens in the chosen directory.
+void TForm1::SaveDataClick()
+{
+    const QString start = dataFileName_.isEmpty() ? DirectoryListBox1->directory() : dataFileName_;
+    const auto saved = velmora::SaveDataFileCommand(sheet_, *host_, start.toStdString());
+    if (saved) {
+        markInStep(QString::fromStdString(*saved));
+        FileListBox1->refresh();
+    }
+}
+
+// Every field of every page gets its default text back; the title names no file.
+void TForm1::ResetDefaultsClick()
+{
+    for (const FieldInfo& field : velmora::SheetFields()) {
+        sheet_.setText(field.Number, velmora::DefaultText(field, session_.DecimalSeparator));
+    }
+    markInStep(QString());
+}
+
+// The save file name has no line in a data file, so it is not compared.
+void TForm1::fieldEdited()
+{
+    bool changed = false;
+    for (int field = 1; field <= velmora::FieldCount && !changed; ++field) {
+        changed =
+            field != velmora::SaveFileNameField && QString::fromStdString(sheet_.text(field)) != fileTexts_[field];
+    }
+    if (changed != changedSinceFile_) {
+        changedSinceFile_ = changed;
+        updateTitle();
+    }
+}
+
+void TForm1::markInStep(const QString& fileName)
+{
+    dataFileName_ = fileName;
+    for (int field = 1; field <= velmora::FieldCount; ++field) {
+        fileTexts_[field] = QString::fromStdString(sheet_.text(field));
+    }
+    changedSinceFile_ = false;
+    updateTitle();
+}
+
+// "Velmora", or "Velmora - hot-oven.dat", with " *" once a field differs from the file.
+void TForm1::updateTitle()
+{
+    if (dataFileName_.isEmpty()) {
+        setWindowTitle(ProgramTitle);
+        return;
+    }
+    setWindowTitle(ProgramTitle + QStringLiteral(" - ") + QFileInfo(dataFileName_).fileName()
+                   + (changedSinceFile_ ? QStringLiteral(" *") : QString()));
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FileListBox1->refresh();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TForm1::watchDirectory(const QString& path)
+{
+    if (!directoryWatcher_->directories().isEmpty()) {
+        directoryWatcher_->removePaths(directoryWatcher_->directories());
+    }
+    directoryWatcher_->addPath(path);
 }
 
 void TForm1::DriveComboBox1Change(int index)
@@ -326,5 +458,6 @@ void TForm1::DirectoryListBox1Change(const QString& path)
         return;
     }
     FileListBox1->setDirectory(path);
+    watchDirectory(path);
     DriveComboBox1->setCurrentIndex(DriveComboBox1->findText(QStorageInfo(path).rootPath()));
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string_view>
+
+#include <QString>
 
 #include <QWidget>
 
 #include "LineEditSheet.h"
 
 class QComboBox;
+class QFileSystemWatcher;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -17,6 +21,7 @@ class QTabWidget;
 class Dialogs;
 class DirectoryList;
 class FileList;
+class FocusRing;
 class WindowHost;
 
 namespace velmora {
@@ -25,7 +30,8 @@ struct Session;
 }  // namespace velmora
 
 // The main window: the four-page input sheet, the run, close and data-file buttons,
-// the drive, directory and file lists, and the picture of the oven.
+// the drive, directory and file lists, and the picture of the oven. Its title names the
+// data file last loaded or saved, marked with "*" once a field differs from that file.
 class TForm1 final : public QWidget
 {
     Q_OBJECT
@@ -34,6 +40,11 @@ class TForm1 final : public QWidget
 public:
     TForm1(velmora::Session& session, Dialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
+
+protected:
+    // The file list is read again whenever the window becomes active: files may have
+    // come and gone while the user was in another program.
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class RowWidth {
@@ -50,6 +61,8 @@ private:
     void setupFileBrowser(QWidget& page);
     void setupPicture(QWidget& page);
     void connectEnterToRun();
+    void setupTabOrder();
+    void watchFields();
 
     // A group box at place in parent holding the rows of the fields of that group;
     // an invalid captionColor keeps the default.
@@ -61,6 +74,13 @@ private:
 
     void BitBtn1Click();
     void InputDataClick();
+    void SaveDataClick();
+    void ResetDefaultsClick();
+    void fieldEdited();
+    // The sheet now holds what fileName holds (empty: no file); the title says so.
+    void markInStep(const QString& fileName);
+    void updateTitle();
+    void watchDirectory(const QString& path);
     void DriveComboBox1Change(int index);
     void DirectoryListBox1Change(const QString& path);
 
@@ -72,7 +92,15 @@ private:
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* InputData = nullptr;
+    QPushButton* SaveData = nullptr;
+    QPushButton* ResetDefaults = nullptr;
     QComboBox* DriveComboBox1 = nullptr;
     DirectoryList* DirectoryListBox1 = nullptr;
     FileList* FileListBox1 = nullptr;
+    FocusRing* focusRing_ = nullptr;
+    QFileSystemWatcher* directoryWatcher_ = nullptr;
+
+    QString dataFileName_;                                    // full path; empty before any load or save
+    std::array<QString, velmora::FieldCount + 1> fileTexts_;  // the texts when last loaded, saved or reset
+    bool changedSinceFile_ = false;
 };

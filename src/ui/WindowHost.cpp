@@ -16,7 +16,8 @@ WindowHost::WindowHost(QWidget& window, QWidget& runButton, FileList& files, Dia
 
 void WindowHost::ShowMessage(const std::string& text)
 {
-    dialogs_.showMessage(&window_, window_.windowTitle(), QString::fromStdString(text));
+    // The program's name, not the window's title, which also names the data file.
+    dialogs_.showMessage(&window_, QStringLiteral("Velmora"), QString::fromStdString(text));
 }
 
 void WindowHost::SetBusyCursor(bool busy)
@@ -46,6 +47,15 @@ void WindowHost::RefreshFileList()
 std::optional<std::string> WindowHost::ChooseDataFile(const std::string& initialDirectory)
 {
     const std::optional<QString> path = dialogs_.chooseDataFile(&window_, QString::fromStdString(initialDirectory));
+    if (!path) {
+        return std::nullopt;
+    }
+    return path->toStdString();
+}
+
+std::optional<std::string> WindowHost::ChooseSaveFile(const std::string& initialPath)
+{
+    const std::optional<QString> path = dialogs_.chooseSaveFile(&window_, QString::fromStdString(initialPath));
     if (!path) {
         return std::nullopt;
     }

@@ -25,6 +25,7 @@ public:
     void ShowFinishDialog() override;
     void RefreshFileList() override;
     std::optional<std::string> ChooseDataFile(const std::string& initialDirectory) override;
+    std::optional<std::string> ChooseSaveFile(const std::string& initialPath) override;
 
 private:
     QWidget& window_;

@@ -468,5 +468,45 @@ TEST_F(RunCommandTest, InputDataCommandAsksForOneFile)
     EXPECT_EQ(host.messages.back(), "Data file can not open!");
 }
 
+// What the save command writes, the open command loads back, and it names the file.
+TEST_F(RunCommandTest, SavedDataFileLoadsBackThroughTheOpenCommand)
+{
+    const std::string path = dir.file("saved.dat");
+    sheet.setText(4, "1.5");
+    sheet.setText(ZoneField(5, 0), "20.0");
+    host.chosenSaveFile = path;
+    EXPECT_EQ(SaveDataFileCommand(sheet, host, dir.path().string()), path);
+
+    MemorySheet loaded;
+    host.chosenFile = path;
+    EXPECT_EQ(InputDataCommand(loaded, session, host, dir.path().string()), path);
+    for (int field = 1; field <= FieldCount; ++field) {
+        if (field != SaveFileNameField) {  // a data file has no line for it
+            EXPECT_EQ(loaded.text(field), sheet.text(field)) << "Edit" << field;
+        }
+    }
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"choose save: " + dir.path().string(), "choose: " + dir.path().string()}));
+}
+
+TEST_F(RunCommandTest, SaveDataFileCommandShowsWhyNothingWasSaved)
+{
+    const std::string path = dir.file("saved.dat");
+    EXPECT_FALSE(SaveDataFileCommand(sheet, host, dir.path().string()));  // cancelled: nothing to say
+    EXPECT_EQ(host.messages, std::vector<std::string>{});
+
+    host.chosenSaveFile = path;
+    sheet.setText(4, "0 8");
+    EXPECT_FALSE(SaveDataFileCommand(sheet, host, dir.path().string()));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("\"Speed (m/min)\" holds \"0 8\""), std::string::npos) << host.messages[0];
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    sheet.setText(4, "0.8");
+    host.chosenSaveFile = "/dev/full";
+    EXPECT_FALSE(SaveDataFileCommand(sheet, host, dir.path().string()));
+    EXPECT_EQ(host.messages.back(), "Can not write the data file \"/dev/full\": No space left on device");
+}
+
 }  // namespace
 }  // namespace velmora

@@ -343,5 +343,124 @@ TEST(VelmoraCommand, RefusesBadUsage)
     EXPECT_EQ(version.out.rfind("velmora ", 0), 0u);
 }
 
+// ---------------------------------------------------------------------------------------
+// velmora inputs and velmora fields
+
+TEST(VelmoraInputs, WrittenDefaultsRunToTheReferenceResult)
+{
+    TempDir dir;
+    const Outcome written = Velmora(dir, {"inputs", "-o", "t.dat"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out + written.err, "");
+    const Outcome run = Velmora(dir, {"run", "t.dat"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SameText(ReadBytes(dir.file("result.txt")), ReadBytes(VELMORA_TEST_DATA_DIR "/default-result.txt")));
+}
+
+// Inputs written from a data file (with or without changes) run exactly as the data file
+// does (with the same changes given to run).
+TEST(VelmoraInputs, WrittenFromADataFileRunsLikeIt)
+{
+    TempDir dir;
+    // Faster line, twelve layers, and a zone 5 after zone 4; zone 6 stays empty.
+    WriteBytes(
+        dir.file("d.txt"),
+        DataFile(
+            {{21, "1.2"}, {29, "12"}, {49, "50"}, {50, "70.0"}, {51, "70.0"}, {52, "0.0"}, {53, "30.0"}, {54, "9.0"}}));
+    const std::vector<std::string> changes[] = {{}, {"--set", "speed=0.5", "--set", "zone5_heat_coeff1=20"}};
+    for (const auto& set : changes) {
+        SCOPED_TRACE(set.empty() ? "as loaded" : "with --set");
+        std::vector<std::string> inputs = {"inputs", "d.txt", "-o", "w.dat"};
+        std::vector<std::string> fromData = {"run", "d.txt", "-o", "from-data.txt"};
+        inputs.insert(inputs.end(), set.begin(), set.end());
+        fromData.insert(fromData.end(), set.begin(), set.end());
+        ASSERT_EQ(Velmora(dir, inputs).status, 0);
+        ASSERT_EQ(Velmora(dir, fromData).status, 0);
+        ASSERT_EQ(Velmora(dir, {"run", "w.dat", "-o", "from-written.txt"}).status, 0);
+        const std::string expected = ReadBytes(dir.file("from-data.txt"));
+        EXPECT_NE(expected.find("  ZONE 5\r\n"), std::string::npos);
+        EXPECT_TRUE(SameText(ReadBytes(dir.file("from-written.txt")), expected));
+    }
+}
+
+TEST(VelmoraInputs, ReportsEachProblemWithItsStatus)
+{
+    TempDir dir;
+    const std::string data = DataFile();
+    WriteBytes(dir.file("d.dat"), data);
+    std::filesystem::create_symlink(dir.file("d.dat"), dir.file("link.dat"));
+    WriteBytes(dir.file("not-data.txt"), "PHISICAL PROPERTIES\r\n");
+    const struct
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string problem;
+    } cases[] = {
+        {{"inputs"}, 2, "missing -o FILE"},
+        {{"inputs", "-o"}, 2, "-o needs a value"},
+        {{"inputs", "-o", "a.dat", "-o", "b.dat"}, 2, "-o given twice"},
+        {{"inputs", "--set", "sped=1", "-o", "a.dat"}, 2, "unknown field 'sped'"},
+        {{"inputs", "--set", "Edit17=1", "-o", "a.dat"}, 2, "'Edit17' is a constant"},
+        {{"inputs", "d.dat", "-o", "d.dat"}, 2, "is the data file"},
+        {{"inputs", "d.dat", "-o", "link.dat"}, 2, "is the data file"},
+        {{"inputs", "--set", "speed=0 8", "-o", "a.dat"}, 1, "\"Speed (m/min)\" holds \"0 8\""},
+        {{"inputs", "--set", "zone3_length=", "-o", "a.dat"}, 1, "zone 3 has no length"},
+        {{"inputs", "not-data.txt", "-o", "a.dat"}, 1, "is not a correct data file!"},
+        {{"inputs", "missing.dat", "-o", "a.dat"}, 3, "Data file can not open!"},
+        {{"inputs", "-o", "/dev/full"}, 3, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const Outcome o = Velmora(dir, c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_NE(o.err.find(c.problem), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a.dat")));
+    EXPECT_EQ(ReadBytes(dir.file("d.dat")), data);
+}
+
+// One row per field under a header: key, EditN, default, enabled, label; the keys are
+// the ones --set takes.
+TEST(VelmoraFields, ListsEveryFieldOnceWithWhatSetAccepts)
+{
+    TempDir dir;
+    const Outcome o = Velmora(dir, {"fields"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    for (std::size_t end; (end = o.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = o.out.substr(start, end - start);
+        std::vector<std::string> words;
+        for (std::size_t at = 0; (at = line.find_first_not_of(' ', at)) != std::string::npos;) {
+            const std::size_t stop = line.find(' ', at);
+            words.push_back(line.substr(at, stop - at));
+            at = stop;
+        }
+        rows.push_back(words);
+    }
+    ASSERT_EQ(rows.size(), 110u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"KEY", "FIELD", "DEFAULT", "ENABLED", "LABEL"}));
+    for (int n = 1; n <= 109; ++n) {
+        EXPECT_EQ(rows[n].at(1), "Edit" + std::to_string(n));
+    }
+    const auto begins = [&](int n, std::vector<std::string> words) {
+        rows[n].resize(words.size());
+        EXPECT_EQ(rows[n], words);
+    };
+    begins(4, {"speed", "Edit4", "0.8", "yes", "Speed", "(m/min)"});
+    begins(17, {"diffusion_c1", "Edit17", "0.001", "no"});
+    begins(34, {"result_file", "Edit34", "result.txt", "yes"});
+    begins(50, {"zone5_length", "Edit50", "-", "yes", "Zone", "5", "Length", "(cm)"});
+    begins(109, {"zone14_heat_coeff2", "Edit109", "-", "yes", "Zone", "14"});
+
+    // The keys it lists are the ones --set takes.
+    const Outcome set =
+        Velmora(dir, {"inputs", "--set", rows[4][0] + "=2", "--set", rows[36][0] + "=6", "-o", "keys.dat"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(ReadBytes(dir.file("keys.dat")).find("Speed (m/min) = 2\r\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir.file("keys.dat")).find("Number of Layers = 6\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmora

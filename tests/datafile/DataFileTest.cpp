@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -100,6 +102,12 @@ std::string RefusalOf(const std::string& path)
 const std::string kCannotOpen = "message: Data file can not open!";
 
 using testing::TempDir;
+
+std::string ReadBack(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Every field a well-formed file reaches holds that line's value; disabled fields and the
 // save file name keep what they had.
@@ -589,6 +597,221 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }},
         UnreadableCase{"EmptyPath", [](const TempDir&) { return std::string(); }}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------
+// The layout the loader and the writer share
+
+TEST(DataFileLayoutTest, EveryFieldButTheSaveFileNameHasOneLineInLoaderOrder)
+{
+    const auto layout = DataFileLayout();
+    std::set<int> seen;
+    for (int line = 1; line <= DataFileLineCount; ++line) {
+        const int field = layout[line - 1].Field;
+        EXPECT_EQ(field, line <= 36 ? kHeadFields[line - 1] : ZoneLineField(line)) << "line " << line;
+        EXPECT_TRUE(seen.insert(field).second) << "Edit" << field << " twice";
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(FieldCount - 1));
+    EXPECT_FALSE(seen.count(SaveFileNameField));
+    EXPECT_FALSE(DataFileLabel(SaveFileNameField));
+}
+
+TEST(DataFileLayoutTest, LabelsArePrintableAsciiWithoutEqualsAndNameTheirZone)
+{
+    std::set<std::string_view> labels;
+    for (int line = 1; line <= DataFileLineCount; ++line) {
+        const std::string_view label = DataFileLayout()[line - 1].Label;
+        SCOPED_TRACE(std::string(label));
+        EXPECT_FALSE(label.empty());
+        EXPECT_TRUE(std::all_of(label.begin(), label.end(), [](char c) { return c >= 0x20 && c < 0x7f; }));
+        EXPECT_EQ(label.find('='), std::string_view::npos);
+        EXPECT_TRUE(labels.insert(label).second) << "label twice";
+        if (line > 36) {
+            EXPECT_EQ(label.rfind("Zone " + std::to_string(ZoneOfLine(line)) + " ", 0), 0u);
+        }
+        EXPECT_EQ(DataFileLabel(DataFileLayout()[line - 1].Field), label);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing: what is written loads back to the same sheet
+
+TEST(DataFileWriteTest, DefaultSheetIsLabelEqualsValueLinesEndingInCrLf)
+{
+    const std::string text = DataFileText(MemorySheet());
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "line without CR LF at byte " << start;
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(DataFileLineCount));
+    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
+    EXPECT_EQ(lines[0], "Coating Density (g/cm3) = 1.0");
+    EXPECT_EQ(lines[20], "Speed (m/min) = 0.8");
+    EXPECT_EQ(lines[29], "Increment of z (cm) = 5.0");
+    EXPECT_EQ(lines[36], "Zone 3 Length (cm) = 200.0");
+    EXPECT_EQ(lines[48], "Zone 5 Length (cm) = ");
+    EXPECT_EQ(lines[107], "Zone 14 Heat Trans. Coeff. (2) (kcal/m2.hr.degC) = ");
+}
+
+// Random sheets: head values from awkward but writable texts (empty, a tab, "=", a comma,
+// bytes above ASCII), zones 3 ... k filled and the rest empty. Each must load back
+// into a sheet that started out different, with the zone count of the chain.
+TEST(DataFileWriteTest, WrittenSheetsLoadBackTheSame)
+{
+    const std::vector<std::string> pieces = {"",      "0", "1.5", "0,25", "-2e3", "x=y", "a\tb", "\xe2\x84\x83",
+                                             "1e400", "=", "abc"};
+    std::mt19937 random(20080808);
+    auto piece = [&] { return pieces[random() % pieces.size()]; };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        MemorySheet written;
+        const int lastZone = 2 + static_cast<int>(random() % 13);  // 2: no zone after zone 2
+        for (int field = 1; field <= FieldCount; ++field) {
+            if (!written.isEnabled(field) || field == SaveFileNameField) {
+                continue;
+            }
+            std::string text = piece() + piece();
+            if (field >= ZoneField(FirstTableZone, 0)) {
+                const int zone = FirstTableZone + (field - ZoneField(FirstTableZone, 0)) / ZoneTextsPerRow;
+                const bool isLength = field == ZoneField(zone, 0);
+                if (zone > lastZone) {
+                    text.clear();
+                } else if (isLength && text.empty()) {
+                    text = "100.0";
+                }
+            }
+            written.setText(field, text);
+        }
+        ASSERT_FALSE(UnwritableValue(written)) << *UnwritableValue(written);
+
+        MemorySheet loaded;
+        for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
+            for (int i = 0; i < ZoneTextsPerRow; ++i) {
+                loaded.setText(ZoneField(zone, i), "stale");
+            }
+        }
+        TempDir dir;
+        const std::string path = dir.Write("saved.dat", DataFileText(written));
+        TRunControl control;
+        const DataFileResult result = LoadDataFile(path, loaded, control);
+
+        ASSERT_EQ(result.Status, DataFileLoad::Loaded) << result.Message;
+        EXPECT_EQ(Texts(loaded), Texts(written));
+        EXPECT_EQ(control.ZoneCount, lastZone);
+    }
+}
+
+struct UnwritableCase
+{
+    std::string name;
+    std::map<int, std::string> texts;  // field -> text
+    std::string message;               // empty: the sheet can be written
+};
+
+class DataFileUnwritableTest : public ::testing::TestWithParam<UnwritableCase>
+{};
+
+TEST_P(DataFileUnwritableTest, RefusesWhatWouldNotLoadBackAndWritesNothing)
+{
+    MemorySheet sheet;
+    for (const auto& [field, text] : GetParam().texts) {
+        sheet.setText(field, text);
+    }
+    TempDir dir;
+    const std::string path = (dir.path() / "saved.dat").string();
+
+    const DataFileSaveResult result = SaveDataFile(path, sheet);
+
+    if (GetParam().message.empty()) {
+        EXPECT_EQ(result.Status, DataFileSave::Saved) << result.Message;
+        EXPECT_EQ(result.Message, "");
+        EXPECT_EQ(ReadBack(path), DataFileText(sheet));
+    } else {
+        EXPECT_EQ(result.Status, DataFileSave::Refused);
+        EXPECT_EQ(result.Message, GetParam().message);
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DataFileUnwritableTest,
+    ::testing::Values(
+        UnwritableCase{"Defaults", {}, ""}, UnwritableCase{"EmptyHeadValue", {{4, ""}}, ""},
+        UnwritableCase{"TabInValue", {{4, "0.8\t"}}, ""},
+        UnwritableCase{"NoZoneAfterZone2",
+                       {{38, ""},
+                        {39, ""},
+                        {40, ""},
+                        {41, ""},
+                        {42, ""},
+                        {43, ""},
+                        {44, ""},
+                        {45, ""},
+                        {46, ""},
+                        {47, ""},
+                        {48, ""},
+                        {49, ""}},
+                       ""},
+        UnwritableCase{"SpaceInValue",
+                       {{4, "0 8"}},
+                       "Can not save the data file: \"Speed (m/min)\" holds \"0 8\", and a value in a data file ends "
+                       "at its first space."},
+        UnwritableCase{"LeadingSpace",
+                       {{14, " 1.0"}},
+                       "Can not save the data file: \"Coating Density (g/cm3)\" holds \" 1.0\", and a value in a data "
+                       "file ends at its first space."},
+        UnwritableCase{"LineFeed",
+                       {{1, "0.01\n43"}},
+                       "Can not save the data file: \"Coating Thickness (cm)\" holds a line break, and a value in a "
+                       "data file is a single line."},
+        UnwritableCase{"CarriageReturn",
+                       {{ZoneField(9, 3), "0\r"}},
+                       "Can not save the data file: \"Zone 9 Molar Ratio of Solvent in Gas\" holds a line break, and "
+                       "a value in a data file is a single line."},
+        UnwritableCase{"ZoneWithoutLengthButATemperature",
+                       {{ZoneField(4, 0), ""}},
+                       "Can not save the data file: \"Zone 4 Outer Temperature (1) - Coating Side (degC)\" holds "
+                       "\"60.0\", but zone 4 has no length, and a data file ends the oven at the first zone without "
+                       "one. Give zone 4 a length or empty the fields after it."},
+        UnwritableCase{"ZoneAfterAGap",
+                       {{ZoneField(5, 0), ""}, {ZoneField(6, 0), "10"}},
+                       "Can not save the data file: \"Zone 6 Length (cm)\" holds \"10\", but zone 5 has no length, "
+                       "and a data file ends the oven at the first zone without one. Give zone 5 a length or empty "
+                       "the fields after it."}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
+
+TEST(DataFileSaveTest, FailedWritesNameTheFileAndTheError)
+{
+    TempDir dir;
+    const struct
+    {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"/dev/full", "No space left on device"},
+        {dir.path().string(), "Is a directory"},
+        {(dir.path() / "no" / "saved.dat").string(), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const DataFileSaveResult result = SaveDataFile(c.path, MemorySheet());
+        EXPECT_EQ(result.Status, DataFileSave::NotWritten) << c.path;
+        EXPECT_EQ(result.Message, "Can not write the data file \"" + c.path + "\": " + c.error);
+    }
+}
+
+TEST(DataFileSaveTest, ReplacesAnExistingFile)
+{
+    TempDir dir;
+    const std::string path = dir.Write("saved.dat", std::string(100000, 'x'));
+    MemorySheet sheet;
+    sheet.setText(4, "10");
+
+    EXPECT_EQ(SaveDataFile(path, sheet).Status, DataFileSave::Saved);
+
+    EXPECT_EQ(ReadBack(path), DataFileText(sheet));
+}
 
 }  // namespace
 }  // namespace velmora

@@ -30,6 +30,11 @@ public:
         events.push_back("choose: " + initialDirectory);
         return chosenFile;
     }
+    std::optional<std::string> ChooseSaveFile(const std::string& initialDirectory) override
+    {
+        events.push_back("choose save: " + initialDirectory);
+        return chosenSaveFile;
+    }
     bool Progress(int zone, double zCm) override
     {
         ++progressCalls;
@@ -39,7 +44,8 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> events;
     int finishDialogs = 0;
-    std::optional<std::string> chosenFile;  // what the open dialog answers
+    std::optional<std::string> chosenFile;      // what the open dialog answers
+    std::optional<std::string> chosenSaveFile;  // what the save dialog answers
     int progressCalls = 0;
     std::function<bool(int zone, double zCm)> onProgress;  // what a progress display does
 };

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "FileBrowser.h"
+#include "FocusRing.h"
 #include "RecordingDialogs.h"
 #include "Velmora_Main.h"
 #include "app/Session.h"
@@ -78,6 +79,13 @@ private slots:
     void disabledFieldsIgnoreKeys_data();
     void disabledFieldsIgnoreKeys();
     void commaLocaleShowsAndRunsItsDefaults();
+    void controlsKeepTheirPlacesAndNewButtonsOverlapNothing();
+    void savedInputsLoadIntoAFreshWindow();
+    void titleNamesTheFileAndMarksChanges();
+    void savingRefusedValueSaysWhyAndKeepsTheTitle();
+    void resetPutsEveryDefaultBack();
+    void tabWalksTheFirstPageInReadingOrder();
+    void fileListFollowsTheDirectory();
 
 private:
     QLineEdit* edit(int field) const;
@@ -367,6 +375,192 @@ void MainWindowTests::commaLocaleShowsAndRunsItsDefaults()
     QCOMPARE(dialogs_->messages, QStringList());
     QCOMPARE(dialogs_->finishes, 1);
     QVERIFY(readAll(resultPath()).contains("Coating Thickness                   (cm) =  0,01430"));
+}
+
+// The controls placed by the window's description stay where it puts them, and the added
+// buttons neither cover them nor leave the page.
+void MainWindowTests::controlsKeepTheirPlacesAndNewButtonsOverlapNothing()
+{
+    const std::pair<const char*, QRect> placed[] = {
+        {"BitBtn1", QRect(558, 219, 110, 41)},
+        {"BitBtn2", QRect(558, 280, 110, 39)},
+        {"InputData", QRect(393, 219, 115, 25)},
+        {"DriveComboBox1", QRect(384, 309, 146, 19)},
+        {"DirectoryListBox1", QRect(383, 335, 149, 152)},
+        {"FileListBox1", QRect(550, 335, 138, 152)},
+    };
+    for (const auto& [name, place] : placed) {
+        QCOMPARE(child<QWidget>(name)->geometry(), place);
+    }
+    QWidget* page = child<QTabWidget>("TabbedNotebook1")->widget(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (const char* added : {"SaveData", "ResetDefaults"}) {
+        auto* button = child<QPushButton>(added);
+        QVERIFY(button);
+        QCOMPARE(button->parentWidget(), page);
+        QVERIFY2(button->width() >= button->sizeHint().width(), added);
+        for (const QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(other == button || !other->geometry().intersects(button->geometry()),
+                     qPrintable(QStringLiteral("%1 covers %2").arg(added, other->objectName())));
+        }
+    }
+    QCOMPARE(child<QPushButton>("SaveData")->text(), QStringLiteral("Save Data File"));
+}
+
+// What the window saves, a fresh window loads back field for field.
+void MainWindowTests::savedInputsLoadIntoAFreshWindow()
+{
+    const std::pair<int, QString> changes[] = {
+        {1, "0.02"}, {4, "1.25"}, {14, "1,1"}, {37, "2.5"}, {47, "0.01"}, {50, "80.0"}, {55, "12"}, {74, ""},
+    };
+    for (const auto& [field, text] : changes) {
+        edit(field)->setText(text);
+    }
+    const QString path = workDir_->filePath(QStringLiteral("saved.dat"));
+    dialogs_->chosenSaveFile = path;
+
+    QTest::mouseClick(child<QPushButton>("SaveData"), Qt::LeftButton);
+
+    QCOMPARE(dialogs_->messages, QStringList());
+    QCOMPARE(dialogs_->offeredSavePaths, QStringList{QDir::currentPath()});
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(child<QListWidget>("FileListBox1")->findItems("saved.dat", Qt::MatchExactly).size(), 1);
+
+    velmora::Session session;
+    RecordingDialogs dialogs;
+    dialogs.chosenFile = path;
+    TForm1 fresh(session, dialogs);
+    QTest::mouseClick(fresh.findChild<QPushButton*>(QStringLiteral("InputData")), Qt::LeftButton);
+    QCOMPARE(dialogs.messages, QStringList());
+    for (int field = 1; field <= velmora::FieldCount; ++field) {
+        const auto* loaded = fresh.findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(field));
+        QVERIFY2(loaded->text() == edit(field)->text(), qPrintable(QStringLiteral("Edit%1").arg(field)));
+    }
+    QCOMPARE(fresh.windowTitle(), QStringLiteral("Velmora - saved.dat"));
+}
+
+void MainWindowTests::titleNamesTheFileAndMarksChanges()
+{
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora"));
+    const QString path = workDir_->filePath(QStringLiteral("case.txt"));
+    dialogs_->chosenSaveFile = path;
+    QTest::mouseClick(child<QPushButton>("SaveData"), Qt::LeftButton);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora - case.txt"));
+
+    QLineEdit* speed = edit(4);
+    speed->setFocus();
+    QTest::keyClick(speed, Qt::Key_End);
+    QTest::keyClicks(speed, QStringLiteral("5"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora - case.txt *"));
+    QTest::keyClick(speed, Qt::Key_Backspace);  // back to the file's text
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora - case.txt"));
+    edit(velmora::SaveFileNameField)->setText(QStringLiteral("other.txt"));  // no part of a data file
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora - case.txt"));
+
+    edit(38)->setText(QStringLiteral("150.0"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora - case.txt *"));
+    // Saving again suggests the same file and clears the mark.
+    QTest::mouseClick(child<QPushButton>("SaveData"), Qt::LeftButton);
+    QCOMPARE(dialogs_->offeredSavePaths.last(), path);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora - case.txt"));
+
+    dialogs_->chosenFile = QStringLiteral(VELMORA_TEST_DATA_DIR "/default-result.txt");  // refused: not a data file
+    QTest::mouseClick(child<QPushButton>("InputData"), Qt::LeftButton);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora - case.txt"));
+
+    dialogs_->chosenSaveFile.reset();  // cancelled: nothing changes, nothing is said
+    edit(4)->setText(QStringLiteral("3"));
+    QTest::mouseClick(child<QPushButton>("SaveData"), Qt::LeftButton);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora - case.txt *"));
+}
+
+void MainWindowTests::savingRefusedValueSaysWhyAndKeepsTheTitle()
+{
+    edit(4)->setText(QStringLiteral("0 8"));
+    dialogs_->chosenSaveFile = workDir_->filePath(QStringLiteral("bad.dat"));
+
+    QTest::mouseClick(child<QPushButton>("SaveData"), Qt::LeftButton);
+
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages[0].contains(QStringLiteral("\"Speed (m/min)\" holds \"0 8\"")),
+             qPrintable(dialogs_->messages[0]));
+    QCOMPARE(dialogs_->titles, QStringList{"Velmora"});
+    QVERIFY(!QFile::exists(workDir_->filePath(QStringLiteral("bad.dat"))));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora"));
+}
+
+void MainWindowTests::resetPutsEveryDefaultBack()
+{
+    for (const FieldInfo& field : velmora::SheetFields()) {
+        if (field.Enabled) {
+            edit(field.Number)->setText(QStringLiteral("7"));
+        }
+    }
+    dialogs_->chosenSaveFile = workDir_->filePath(QStringLiteral("sevens.dat"));
+    QTest::mouseClick(child<QPushButton>("SaveData"), Qt::LeftButton);
+
+    QTest::mouseClick(child<QPushButton>("ResetDefaults"), Qt::LeftButton);
+
+    for (const FieldInfo& field : velmora::SheetFields()) {
+        QCOMPARE(edit(field.Number)->text(), defaultText(field.Number));
+    }
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora"));
+}
+
+// Tab from the first zone-1 field visits every control of the first page once, in
+// reading order, and the focus ring is drawn around each.
+void MainWindowTests::tabWalksTheFirstPageInReadingOrder()
+{
+    QStringList expected;
+    for (int field : {1, 2, 3, 4, 5, 6, 7, 8, 9, 27, 28, 10, 11, 12, 13, 29, 30, 36, 37, 34}) {
+        expected << QStringLiteral("Edit%1").arg(field);
+    }
+    expected << "BitBtn1"
+             << "InputData"
+             << "SaveData";
+    if (form_->findChild<QPushButton*>(QStringLiteral("ResultsButton"))) {
+        expected << "ResultsButton";
+    }
+    expected << "BitBtn2"
+             << "DriveComboBox1"
+             << "DirectoryListBox1"
+             << "FileListBox1"
+             << "ResetDefaults";
+
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    edit(1)->setFocus();
+    const auto* ring = form_->findChild<FocusRing*>();
+    QVERIFY(ring);
+    QStringList visited;
+    for (int i = 0; i < expected.size(); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        visited << focused->objectName();
+        QCOMPARE(ring->target(), focused);
+        // The ring is drawn in the control's outermost pixels.
+        const QImage shot = form_->grab().toImage();
+        const QPoint corner = focused->mapTo(form_.get(), QPoint(focused->width() / 2, 0));
+        QVERIFY2(shot.pixelColor(corner) == QColor(0x00, 0x5f, 0xd7), qPrintable(focused->objectName()));
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QCOMPARE(visited, expected);
+}
+
+// A file that appears in the shown directory is listed without a run or a click.
+void MainWindowTests::fileListFollowsTheDirectory()
+{
+    auto* files = child<QListWidget>("FileListBox1");
+    QCOMPARE(files->count(), 0);
+    QFile file(workDir_->filePath(QStringLiteral("new.dat")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTRY_COMPARE(files->findItems("new.dat", Qt::MatchExactly).size(), 1);
+    files->setCurrentRow(0);
+    QVERIFY(QFile::remove(file.fileName()));
+    QTRY_COMPARE(files->count(), 0);
 }
 
 int main(int argc, char* argv[])

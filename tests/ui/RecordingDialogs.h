@@ -29,6 +29,11 @@ public:
         offeredDirectories << initialDirectory;
         return chosenFile;
     }
+    std::optional<QString> chooseSaveFile(QWidget*, const QString& initialPath) override
+    {
+        offeredSavePaths << initialPath;
+        return chosenSaveFile;
+    }
 
     QStringList titles;
     QStringList messages;
@@ -36,4 +41,6 @@ public:
     std::function<void()> whileFinishIsUp;
     std::optional<QString> chosenFile;  // the answer of the open dialog
     QStringList offeredDirectories;
+    std::optional<QString> chosenSaveFile;  // the answer of the save dialog
+    QStringList offeredSavePaths;
 };

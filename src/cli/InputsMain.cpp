@@ -1,0 +1,82 @@
+// velmora inputs: the inputs of one case written as a data file.
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "datafile/DataFile.h"
+
+namespace velmora::cli {
+namespace {
+
+constexpr const char* Usage = "Usage: velmora inputs [DATAFILE] [--set KEY=VALUE]... [--decimal-comma] -o FILE\n"
+                              "\n"
+                              "Writes the inputs of a case as a data file: the defaults, or the inputs of\n"
+                              "DATAFILE, with the --set changes. `velmora run FILE` runs them.\n"
+                              "\n"
+                              "  DATAFILE         a data file to start from; without it the defaults\n"
+                              "  -o FILE          the data file to write (replaced if it exists; never DATAFILE)\n"
+                              "  --set KEY=VALUE  change one input; KEY is EditN or a readable key\n"
+                              "                   (velmora fields lists them); may be repeated\n"
+                              "  --decimal-comma  numbers are read and written with \",\"\n"
+                              "\n"
+                              "Exit status: 0 written, 1 a data file or value refused, 2 usage error,\n"
+                              "3 the file could not be written.\n";
+
+}  // namespace
+
+int InputsMain(std::vector<std::string_view> argv)
+{
+    Arguments args(std::move(argv));
+    CaseInputs inputs;
+    std::optional<std::string> output;
+    try {
+        while (!args.Done()) {
+            const std::string_view arg = args.Next();
+            if (IsHelp(arg)) {
+                std::cout << Usage;
+                return Finished;
+            }
+            if (arg == "-o") {
+                if (output) {
+                    throw BadUsage("-o given twice");
+                }
+                output = args.Value(arg);
+            } else if (!inputs.Take(arg, args)) {
+                throw BadUsage("unknown option '" + std::string(arg) + "'");
+            }
+        }
+        if (!output) {
+            throw BadUsage("missing -o FILE, the data file to write");
+        }
+    } catch (const BadUsage& problem) {
+        return ReportBadUsage("inputs", problem, Usage);
+    }
+
+    // The data file is read before the new one is written, but writing over it would still
+    // leave the user without the inputs they started from when a value is refused.
+    if (inputs.DataFile && SameFile(*output, *inputs.DataFile)) {
+        std::cerr << "velmora inputs: the output \"" << *output << "\" is the data file \"" << *inputs.DataFile
+                  << "\"; name another file with -o.\n";
+        return UsageError;
+    }
+
+    Session session;
+    session.DecimalSeparator = inputs.DecimalSeparator;
+    MemorySheet sheet(inputs.DecimalSeparator);
+    ConsoleHost host;
+    if (const auto failed = inputs.Load(sheet, session, host)) {
+        return *failed;
+    }
+
+    const DataFileSaveResult saved = SaveDataFile(*output, sheet);
+    if (saved.Status != DataFileSave::Saved) {
+        host.ShowMessage(saved.Message);
+        return saved.Status == DataFileSave::Refused ? Refused : Failed;
+    }
+    return Finished;
+}
+
+}  // namespace velmora::cli
