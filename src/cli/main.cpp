@@ -17,14 +17,18 @@ namespace {
 
 using namespace velmora::cli;
 
-constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
-                              "       velmora --help | --version\n"
-                              "\n"
-                              "Commands:\n"
-                              "  run          run the default inputs, or the inputs of DATAFILE, into a result file\n"
-                              "\n"
-                              "`velmora COMMAND --help` describes a command.\n"
-                              "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
+constexpr const char* Usage =
+    "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
+    "                   [--csv FILE] [--summary FILE]\n"
+    "       velmora chart [DATAFILE] [--set KEY=VALUE]... -o FILE.png|FILE.svg [--kind KIND]\n"
+    "       velmora --help | --version\n"
+    "\n"
+    "Commands:\n"
+    "  run          run the default inputs, or the inputs of DATAFILE, into a result file\n"
+    "  chart        draw the drying curve, profiles or map of a case into a PNG or SVG file\n"
+    "\n"
+    "`velmora COMMAND --help` describes a command.\n"
+    "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
 
 struct Command
 {
@@ -34,6 +38,7 @@ struct Command
 
 constexpr Command Commands[] = {
     {"run", RunMain},
+    {"chart", ChartMain},
 };
 
 }  // namespace

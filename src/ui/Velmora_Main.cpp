@@ -1,6 +1,7 @@
 #include "Velmora_Main.h"
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include <QComboBox>
@@ -155,8 +156,16 @@ void TForm1::setupButtons(QWidget& page)
 
     InputData = new QPushButton(QStringLiteral("Input Data File"), &page);
     InputData->setObjectName(QStringLiteral("InputData"));
-    InputData->setGeometry(393, 219, 115, 25);
+    InputData->setGeometry(384, 219, 104, 25);
     connect(InputData, &QPushButton::clicked, this, &TForm1::InputDataClick);
+
+    // Reopens the results of the last completed run; there are none before the first.
+    ResultsButton = new QPushButton(QStringLiteral("Results"), &page);
+    ResultsButton->setObjectName(QStringLiteral("ResultsButton"));
+    ResultsButton->setGeometry(492, 219, 60, 25);  // beside "Input Data File"
+    ResultsButton->setEnabled(false);
+    connect(ResultsButton, &QPushButton::clicked, this, &TForm1::ResultsClick);
+    QWidget::setTabOrder(ResultsButton, BitBtn2);
 }
 
 void TForm1::setupFileBrowser(QWidget& page)
@@ -298,12 +307,35 @@ QLineEdit* TForm1::addField(const FieldInfo& field, QWidget& parent)
 void TForm1::BitBtn1Click()
 {
     try {
-        velmora::RunCommand(sheet_, session_, *host_);
+        velmora::RunResult run = velmora::RunCommand(sheet_, session_, *host_);
+        // The finish dialog has been closed: the results of a completed run follow it.
+        if (run.Outcome == velmora::RunOutcome::Finished) {
+            showResults(std::move(run));
+        }
     } catch (const std::exception& fault) {
         // Whatever the run command did not report itself must not escape into the event loop.
         host_->ShowMessage(fault.what());
         host_->SetBusyCursor(false);
     }
+}
+
+void TForm1::showResults(velmora::RunResult run)
+{
+    const QString resultFile = QString::fromStdString(session_.RunParameters.ResultFileName);
+    // A window of its own, closed with the main window.
+    results_ = std::make_unique<ResultsWindow>(std::move(run), resultFile, exportDialogs_, this);
+    ResultsButton->setEnabled(true);
+    ResultsClick();
+}
+
+void TForm1::ResultsClick()
+{
+    if (!results_) {
+        return;
+    }
+    results_->show();
+    results_->raise();
+    results_->activateWindow();
 }
 
 void TForm1::InputDataClick()

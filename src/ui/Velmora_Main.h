@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "LineEditSheet.h"
+#include "ResultsWindow.h"
 
 class QComboBox;
 class QGroupBox;
@@ -35,6 +36,9 @@ public:
     TForm1(velmora::Session& session, Dialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The results window of the last completed run, or null before the first.
+    ResultsWindow* resultsWindow() const { return results_.get(); }
+
 private:
     enum class RowWidth {
         Full,
@@ -61,17 +65,23 @@ private:
 
     void BitBtn1Click();
     void InputDataClick();
+    void ResultsClick();
+    // Replaces the results window with one of the run just completed, and shows it.
+    void showResults(velmora::RunResult run);
     void DriveComboBox1Change(int index);
     void DirectoryListBox1Change(const QString& path);
 
     velmora::Session& session_;
     LineEditSheet sheet_;
     std::unique_ptr<WindowHost> host_;
+    FileExportDialogs exportDialogs_;
+    std::unique_ptr<ResultsWindow> results_;  // of the last completed run
 
     QTabWidget* TabbedNotebook1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* InputData = nullptr;
+    QPushButton* ResultsButton = nullptr;
     QComboBox* DriveComboBox1 = nullptr;
     DirectoryList* DirectoryListBox1 = nullptr;
     FileList* FileListBox1 = nullptr;
