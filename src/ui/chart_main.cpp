@@ -132,9 +132,6 @@ int main(int argc, char* argv[])
     }
     const ChartRequest& request = std::get<ChartRequest>(read);
 
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-
     velmora::Session session;
     session.DecimalSeparator = request.DecimalSeparator;
     velmora::MemorySheet sheet(request.DecimalSeparator);
@@ -164,6 +161,9 @@ int main(int argc, char* argv[])
         return Failed;
     }
 
+    // Qt only once there is something to draw: a refused case says so and nothing else.
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     const velmora::RunSummary summary = velmora::SummarizeRun(run);
     const std::unique_ptr<QWidget> chart(MakeChartWidget(request.Kind, run.Record, summary));
     chart->resize(ExportWidth, ExportHeight);
