@@ -1,5 +1,7 @@
 #include "ResultsWindow.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -8,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -162,7 +165,10 @@ ResultsWindow::ResultsWindow(velmora::RunResult run, const QString& resultFile, 
     setWindowTitle(QStringLiteral("Velmora — Results: ") + QFileInfo(resultFile).fileName());
     setupPages();
     setupButtons();
-    resize(1100, 720);
+    // Large enough for the charts to read well, never larger than the screen (at 150 % the
+    // full size would push the export buttons off its bottom).
+    const QSize available = screen()->availableGeometry().size() * 0.92;
+    resize(std::min(1100, available.width()), std::min(720, available.height()));
     CentreOnScreen(*this);
 }
 
