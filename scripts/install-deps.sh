@@ -14,6 +14,7 @@ packages=(
   libbenchmark-dev
   qt6-base-dev
   qt6-charts-dev
+  libqt6opengl6-dev
   qt6-svg-dev
   libtbb-dev
   libgl-dev

@@ -1,18 +1,26 @@
 // velmora run: one case into a result file.
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/RunCommand.h"
+#include "app/Summaries.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "input/FieldTable.h"
+#include "report/RecordCsv.h"
+#include "report/Summary.h"
 
 namespace velmora::cli {
 namespace {
 
 constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
+                              "                   [--csv FILE] [--summary FILE]\n"
                               "\n"
                               "Simulates the drying of a coating through the zones of an oven and writes the\n"
                               "result file.\n"
@@ -23,8 +31,65 @@ constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set 
                               "  --set KEY=VALUE  change one input after the data file is read; KEY is EditN or\n"
                               "                   a readable key (velmora fields lists them); may be repeated\n"
                               "  --decimal-comma  numbers in the data file and in --set are written with \",\"\n"
+                              "  --csv FILE       the run record as CSV: one line per printed row block, every\n"
+                              "                   node (T0 = coating surface ... T2N = film back, W0 ... WN)\n"
+                              "  --summary FILE   the run's summary as JSON (also for a refused or failed run)\n"
                               "\n"
                               "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
+
+// A host that shows on the console and keeps the last message: a summary says why a run
+// was refused or failed, also when the data file stopped it before the run began.
+class KeepingConsoleHost final : public Host
+{
+public:
+    void ShowMessage(const std::string& text) override
+    {
+        last = text;
+        console_.ShowMessage(text);
+    }
+    void SetBusyCursor(bool busy) override { console_.SetBusyCursor(busy); }
+    void ShowFinishDialog() override { console_.ShowFinishDialog(); }
+    void RefreshFileList() override { console_.RefreshFileList(); }
+    std::optional<std::string> ChooseDataFile(const std::string& directory) override
+    {
+        return console_.ChooseDataFile(directory);
+    }
+
+    std::string last;
+
+private:
+    ConsoleHost console_;
+};
+
+// Writes text to the file at path, replacing it; says why on stderr when it cannot.
+bool WriteExport(const std::string& path, const std::string& text, const char* what)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) {
+        out << text;
+        out.flush();
+    }
+    if (!out) {
+        std::cerr << "velmora run: cannot write the " << what << " \"" << path << "\": " << std::strerror(errno)
+                  << '\n';
+        return false;
+    }
+    return true;
+}
+
+int ExitStatusOf(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Finished:
+        return Finished;
+    case RunOutcome::Refused:
+        return Refused;
+    case RunOutcome::FileNotOpened:
+    case RunOutcome::Faulted:
+        return Failed;
+    }
+    return Failed;
+}
 
 }  // namespace
 
@@ -33,6 +98,8 @@ int RunMain(std::vector<std::string_view> argv)
     Arguments args(std::move(argv));
     CaseInputs inputs;
     std::optional<std::string> resultFile;
+    std::optional<std::string> csvFile;
+    std::optional<std::string> summaryFile;
     try {
         while (!args.Done()) {
             const std::string_view arg = args.Next();
@@ -45,6 +112,16 @@ int RunMain(std::vector<std::string_view> argv)
                     throw BadUsage("-o given twice");
                 }
                 resultFile = args.Value(arg);
+            } else if (arg == "--csv") {
+                if (csvFile) {
+                    throw BadUsage("--csv given twice");
+                }
+                csvFile = args.Value(arg);
+            } else if (arg == "--summary") {
+                if (summaryFile) {
+                    throw BadUsage("--summary given twice");
+                }
+                summaryFile = args.Value(arg);
             } else if (!inputs.Take(arg, args)) {
                 throw BadUsage("unknown option '" + std::string(arg) + "'");
             }
@@ -56,8 +133,12 @@ int RunMain(std::vector<std::string_view> argv)
     Session session;
     session.DecimalSeparator = inputs.DecimalSeparator;
     MemorySheet sheet(inputs.DecimalSeparator);
-    ConsoleHost host;
+    KeepingConsoleHost host;
     if (const auto failed = inputs.Load(sheet, session, host)) {
+        if (summaryFile) {
+            const SummaryStatus status = *failed == Refused ? SummaryStatus::Refused : SummaryStatus::Fault;
+            WriteExport(*summaryFile, SummaryJson(Summarize(RunRecord{}, status, host.last)), "summary");
+        }
         return *failed;
     }
     if (resultFile) {
@@ -71,17 +152,23 @@ int RunMain(std::vector<std::string_view> argv)
                   << "\"; writing the results would destroy the inputs. Name another result file with -o.\n";
         return UsageError;
     }
-
-    switch (RunCommand(sheet, session, host).Outcome) {
-    case RunOutcome::Finished:
-        return Finished;
-    case RunOutcome::Refused:
-        return Refused;
-    case RunOutcome::FileNotOpened:
-    case RunOutcome::Faulted:
-        return Failed;
+    for (const auto& [option, path] : {std::pair{"--csv", csvFile}, std::pair{"--summary", summaryFile}}) {
+        if (inputs.DataFile && path && SameFile(*path, *inputs.DataFile)) {
+            std::cerr << "velmora run: the " << option << " file \"" << *path << "\" is the data file; writing it"
+                      << " would destroy the inputs.\n";
+            return UsageError;
+        }
     }
-    return Failed;
+
+    const RunResult run = RunCommand(sheet, session, host);
+    int status = ExitStatusOf(run.Outcome);
+    // The CSV holds the rows recorded up to the end, whatever ended the run.
+    const bool csvWritten = !csvFile || WriteExport(*csvFile, RecordCsv(run.Record), "CSV file");
+    const bool summaryWritten = !summaryFile || WriteExport(*summaryFile, SummaryJson(SummarizeRun(run)), "summary");
+    if (status == Finished && !(csvWritten && summaryWritten)) {
+        status = Failed;
+    }
+    return status;
 }
 
 }  // namespace velmora::cli

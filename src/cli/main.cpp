@@ -19,8 +19,10 @@ using namespace velmora::cli;
 
 constexpr const char* Usage =
     "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
+    "                   [--csv FILE] [--summary FILE]\n"
     "       velmora inputs [DATAFILE] [--set KEY=VALUE]... -o FILE\n"
     "       velmora fields\n"
+    "       velmora chart [DATAFILE] [--set KEY=VALUE]... -o FILE.png|FILE.svg [--kind KIND]\n"
     "       velmora sweep [DATAFILE] --vary KEY=V1,V2,...|KEY=FROM:TO:COUNT ... [-o FILE.csv]\n"
     "       velmora max-speed [DATAFILE] --residual W [--margin DEGC] [--summary FILE]\n"
     "       velmora check-accuracy [DATAFILE] [--summary FILE]\n"
@@ -30,6 +32,7 @@ constexpr const char* Usage =
     "  run             run the default inputs, or the inputs of DATAFILE, into a result file\n"
     "  inputs          write the inputs (the defaults or DATAFILE's, with --set) as a data file\n"
     "  fields          list the 109 input fields: key, EditN, default, enabled, label\n"
+    "  chart           draw the drying curve, profiles or map of a case into a PNG or SVG file\n"
     "  sweep           run every combination of some varied inputs, on all cores; a CSV row a case\n"
     "  max-speed       the largest line speed that leaves at most a given solvent at the exit\n"
     "  check-accuracy  whether the results depend on the increment of z and the layers\n"
@@ -50,6 +53,7 @@ constexpr Command Commands[] = {
     {"sweep", SweepMain},
     {"max-speed", MaxSpeedMain},
     {"check-accuracy", CheckAccuracyMain},
+    {"chart", ChartMain},
 };
 
 }  // namespace

@@ -25,6 +25,7 @@ void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulati
     record.SolventBoilingPointC = SolventBoilingPoint(params);
     record.AppliedSolventThicknessCm = params.InitialSolventThickness;
     record.SolidThicknessCm = params.SolidThickness;
+    record.FilmThicknessCm = params.BaseFilmThickness;
     record.Zones.push_back({zone, params.ZoneLength, params.OuterTemperature1, params.OuterTemperature2,
                             params.GasSolventMolarRatio, params.HeatTransCoeff1, params.HeatTransCoeff2});
 

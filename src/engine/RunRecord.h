@@ -52,6 +52,7 @@ struct RunRecord
     double SolventBoilingPointC = 0;       // degC, where the solvent's vapour pressure reaches 1 atm
     double AppliedSolventThicknessCm = 0;  // cm, the solvent of the coating as applied
     double SolidThicknessCm = 0;           // cm, what stays of the coating when all solvent is gone
+    double FilmThicknessCm = 0;            // cm, the base film
     std::vector<ZoneConditions> Zones;     // every zone marched, in order
     std::vector<RecordRow> Rows;
     std::vector<double> Temperatures;  // degC, Rows.size() x NodeCount(), row by row

@@ -147,6 +147,19 @@ void JsonWriter::Integer(long long value)
     text_ += std::to_string(value);
 }
 
+void JsonWriter::InlineNumbers(std::span<const double> values)
+{
+    BeforeValue();
+    text_ += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            text_ += ", ";
+        }
+        text_ += std::isfinite(values[i]) ? ShortestNumber(values[i]) : std::string("null");
+    }
+    text_ += ']';
+}
+
 void JsonWriter::Bool(bool value)
 {
     BeforeValue();

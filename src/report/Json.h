@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@ public:
     void Number(double value);
     void Number(std::optional<double> value);
     void Integer(long long value);
+    // A short array of numbers on one line: "[20, 20]".
+    void InlineNumbers(std::span<const double> values);
     void Bool(bool value);
     void Null();
 

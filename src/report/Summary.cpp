@@ -207,13 +207,6 @@ RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::s
 std::string SummaryJson(const RunSummary& s)
 {
     JsonWriter json;
-    const auto pair = [&json](const std::array<double, 2>& values) {
-        json.BeginArray();
-        json.Number(values[0]);
-        json.Number(values[1]);
-        json.EndArray();
-    };
-
     json.BeginObject();
     json.Key("status");
     json.String(StatusName(s.Status));
@@ -283,11 +276,11 @@ std::string SummaryJson(const RunSummary& s)
         json.Key("length_cm");
         json.Number(zone.LengthCm);
         json.Key("gas_temperature_c");
-        pair(zone.GasTemperatureC);
+        json.InlineNumbers(zone.GasTemperatureC);
         json.Key("gas_molar_ratio");
         json.Number(zone.GasMolarRatio);
         json.Key("heat_transfer_coeff");
-        pair(zone.HeatTransferCoeff);
+        json.InlineNumbers(zone.HeatTransferCoeff);
         json.Key("entry_mean_weight_ratio");
         json.Number(zone.EntryMeanWeightRatio);
         json.Key("exit_mean_weight_ratio");

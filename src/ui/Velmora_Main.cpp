@@ -1,6 +1,7 @@
 #include "Velmora_Main.h"
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include <QComboBox>
@@ -47,6 +48,7 @@ constexpr int ShortRowWidth = 380;  // label panels on the general page
 // the one free place that leaves every other control where it stands.
 const QRect ResetDefaultsPlace(15, 477, 115, 23);
 const QRect SaveDataPlace(242, 477, 115, 23);
+const QRect ResultsPlace(362, 477, 80, 23);
 
 const QString ProgramTitle = QStringLiteral("Velmora");
 
@@ -185,6 +187,13 @@ void TForm1::setupButtons(QWidget& page)
     ResetDefaults->setGeometry(ResetDefaultsPlace);
     ResetDefaults->setToolTip(QStringLiteral("Put the default text back into every field of every page"));
     connect(ResetDefaults, &QPushButton::clicked, this, &TForm1::ResetDefaultsClick);
+
+    // Reopens the results of the last completed run; there are none before the first.
+    ResultsButton = new QPushButton(QStringLiteral("Results"), &page);
+    ResultsButton->setObjectName(QStringLiteral("ResultsButton"));
+    ResultsButton->setGeometry(ResultsPlace);
+    ResultsButton->setEnabled(false);
+    connect(ResultsButton, &QPushButton::clicked, this, &TForm1::ResultsClick);
 }
 
 void TForm1::setupFileBrowser(QWidget& page)
@@ -355,12 +364,35 @@ QLineEdit* TForm1::addField(const FieldInfo& field, QWidget& parent)
 void TForm1::BitBtn1Click()
 {
     try {
-        velmora::RunCommand(sheet_, session_, *host_);
+        velmora::RunResult run = velmora::RunCommand(sheet_, session_, *host_);
+        // The finish dialog has been closed: the results of a completed run follow it.
+        if (run.Outcome == velmora::RunOutcome::Finished) {
+            showResults(std::move(run));
+        }
     } catch (const std::exception& fault) {
         // Whatever the run command did not report itself must not escape into the event loop.
         host_->ShowMessage(fault.what());
         host_->SetBusyCursor(false);
     }
+}
+
+void TForm1::showResults(velmora::RunResult run)
+{
+    const QString resultFile = QString::fromStdString(session_.RunParameters.ResultFileName);
+    // A window of its own, closed with the main window.
+    results_ = std::make_unique<ResultsWindow>(std::move(run), resultFile, exportDialogs_, this);
+    ResultsButton->setEnabled(true);
+    ResultsClick();
+}
+
+void TForm1::ResultsClick()
+{
+    if (!results_) {
+        return;
+    }
+    results_->show();
+    results_->raise();
+    results_->activateWindow();
 }
 
 void TForm1::InputDataClick()

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "LineEditSheet.h"
+#include "ResultsWindow.h"
 
 class QComboBox;
 class QFileSystemWatcher;
@@ -41,11 +42,13 @@ public:
     TForm1(velmora::Session& session, Dialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The results window of the last completed run, or null before the first.
+    ResultsWindow* resultsWindow() const { return results_.get(); }
+
 protected:
     // The file list is read again whenever the window becomes active: files may have
     // come and gone while the user was in another program.
     void changeEvent(QEvent* event) override;
-
 private:
     enum class RowWidth {
         Full,
@@ -81,12 +84,17 @@ private:
     void markInStep(const QString& fileName);
     void updateTitle();
     void watchDirectory(const QString& path);
+    void ResultsClick();
+    // Replaces the results window with one of the run just completed, and shows it.
+    void showResults(velmora::RunResult run);
     void DriveComboBox1Change(int index);
     void DirectoryListBox1Change(const QString& path);
 
     velmora::Session& session_;
     LineEditSheet sheet_;
     std::unique_ptr<WindowHost> host_;
+    FileExportDialogs exportDialogs_;
+    std::unique_ptr<ResultsWindow> results_;  // of the last completed run
 
     QTabWidget* TabbedNotebook1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
@@ -94,6 +102,7 @@ private:
     QPushButton* InputData = nullptr;
     QPushButton* SaveData = nullptr;
     QPushButton* ResetDefaults = nullptr;
+    QPushButton* ResultsButton = nullptr;
     QComboBox* DriveComboBox1 = nullptr;
     DirectoryList* DirectoryListBox1 = nullptr;
     FileList* FileListBox1 = nullptr;

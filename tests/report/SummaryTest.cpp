@@ -181,13 +181,16 @@ TEST(Json, NestsObjectsAndArraysAndWritesNullForWhatIsAbsent)
     json.Number(1.5);
     json.Number(std::optional<double>());
     json.EndArray();
+    json.Key("pair");
+    json.InlineNumbers(std::array<double, 2>{20, 0.5});
     json.Key("b");
     json.BeginObject();
     json.EndObject();
     json.Key("c");
     json.Number(std::numeric_limits<double>::infinity());
     json.EndObject();
-    EXPECT_EQ(json.Text(), "{\n  \"a\": [\n    1.5,\n    null\n  ],\n  \"b\": {},\n  \"c\": null\n}\n");
+    EXPECT_EQ(json.Text(),
+              "{\n  \"a\": [\n    1.5,\n    null\n  ],\n  \"pair\": [20, 0.5],\n  \"b\": {},\n  \"c\": null\n}\n");
 }
 
 }  // namespace

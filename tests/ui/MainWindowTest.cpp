@@ -520,7 +520,9 @@ void MainWindowTests::tabWalksTheFirstPageInReadingOrder()
     expected << "BitBtn1"
              << "InputData"
              << "SaveData";
-    if (form_->findChild<QPushButton*>(QStringLiteral("ResultsButton"))) {
+    // "Results" takes the focus once there are results to show.
+    auto* results = form_->findChild<QPushButton*>(QStringLiteral("ResultsButton"));
+    if (results && results->isEnabled()) {
         expected << "ResultsButton";
     }
     expected << "BitBtn2"

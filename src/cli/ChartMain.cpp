@@ -1,0 +1,71 @@
+// velmora chart: a chart of one case into a PNG or SVG file. The drawing needs Qt, which the
+// velmora program does without: the command hands its arguments to the velmora-chart program
+// built beside it, on the offscreen platform unless another one is asked for.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+
+namespace velmora::cli {
+namespace {
+
+constexpr const char* Usage =
+    "Usage: velmora chart [DATAFILE] [--set KEY=VALUE]... [--decimal-comma] -o FILE.png|FILE.svg\n"
+    "                     [--kind curve|profiles|map]\n"
+    "\n"
+    "Runs the case (no result file) and draws one of its charts into a PNG picture or an SVG\n"
+    "drawing, as the results window shows it; no display is needed.\n"
+    "\n"
+    "  DATAFILE, --set, --decimal-comma   the case, as for velmora run\n"
+    "  -o FILE          the chart file; its suffix, .png or .svg, chooses the format\n"
+    "  --kind curve     the drying curve: temperatures and weight ratios down the oven (default)\n"
+    "  --kind profiles  temperature and weight ratio through the web where the coating passes\n"
+    "                   its critical weight ratio (at the exit when it never does)\n"
+    "  --kind map       the coating's weight ratio over distance and depth\n"
+    "\n"
+    "Exit status: 0 written, 1 input refused, 2 usage error, 3 engine fault, I/O error or no\n"
+    "chart program.\n";
+
+}  // namespace
+
+int ChartMain(std::vector<std::string_view> argv)
+{
+    for (const std::string_view arg : argv) {
+        if (IsHelp(arg)) {
+            std::cout << Usage;
+            return Finished;
+        }
+    }
+
+    std::error_code ignored;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    const std::filesystem::path chosen = self.parent_path() / "velmora-chart";
+    if (self.empty() || !std::filesystem::exists(chosen)) {
+        std::cerr << "velmora chart: the chart program velmora-chart is not installed beside velmora (it is built "
+                     "with the window, VELMORA_BUILD_GUI=ON)\n";
+        return Failed;
+    }
+
+    std::vector<std::string> args{chosen.string()};
+    args.insert(args.end(), argv.begin(), argv.end());
+    std::vector<char*> pointers;
+    for (std::string& a : args) {
+        pointers.push_back(a.data());
+    }
+    pointers.push_back(nullptr);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // keeps a platform the user chose
+    ::execv(pointers[0], pointers.data());
+    std::cerr << "velmora chart: cannot start " << chosen.string() << ": " << std::strerror(errno) << '\n';
+    return Failed;
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,180 @@
+// velmora-chart: renders a chart of one case into a PNG or SVG file, without a display when
+// QT_QPA_PLATFORM=offscreen. `velmora chart` hands its arguments to this program, so that
+// the velmora program itself needs no Qt.
+
+#include <clocale>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QResizeEvent>
+
+#include "ResultCharts.h"
+#include "app/RunCommand.h"
+#include "app/Summaries.h"
+#include "input/FieldTable.h"
+#include "input/InputSheet.h"
+
+namespace {
+
+constexpr int Finished = 0;
+constexpr int Refused = 1;
+constexpr int UsageError = 2;
+constexpr int Failed = 3;
+
+constexpr const char* UsageLine =
+    "Usage: velmora chart [DATAFILE] [--set KEY=VALUE]... [--decimal-comma] -o FILE.png|FILE.svg "
+    "[--kind curve|profiles|map]\n";
+
+// Messages the window would show go to stderr, one a line.
+class ErrorHost final : public velmora::Host
+{
+public:
+    void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
+    void SetBusyCursor(bool) override {}
+    void ShowFinishDialog() override {}
+    void RefreshFileList() override {}
+    std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
+};
+
+struct ChartRequest
+{
+    std::optional<std::string> DataFile;
+    std::vector<std::pair<int, std::string>> Overrides;
+    char DecimalSeparator = '.';
+    std::string Output;
+    ChartKind Kind = ChartKind::Curve;
+};
+
+int BadUsage(const std::string& problem)
+{
+    std::cerr << "velmora chart: " << problem << '\n' << UsageLine << "Try 'velmora chart --help' for more.\n";
+    return UsageError;
+}
+
+std::optional<ChartKind> KindNamed(std::string_view name)
+{
+    if (name == "curve") {
+        return ChartKind::Curve;
+    }
+    if (name == "profiles") {
+        return ChartKind::Profiles;
+    }
+    if (name == "map") {
+        return ChartKind::Map;
+    }
+    return std::nullopt;
+}
+
+// The request, or the exit status of a command line that cannot be carried out.
+std::variant<ChartRequest, int> ReadArguments(const std::vector<std::string_view>& args)
+{
+    ChartRequest request;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const bool valued = arg == "-o" || arg == "--kind" || arg == "--set";
+        if (valued && i + 1 >= args.size()) {
+            return BadUsage(std::string(arg) + " needs a value");
+        }
+        if (arg == "-o") {
+            request.Output = args[++i];
+        } else if (arg == "--kind") {
+            const std::optional<ChartKind> kind = KindNamed(args[++i]);
+            if (!kind) {
+                return BadUsage("--kind must be curve, profiles or map, not '" + std::string(args[i]) + "'");
+            }
+            request.Kind = *kind;
+        } else if (arg == "--set") {
+            const std::string_view text = args[++i];
+            const std::size_t equals = text.find('=');
+            const std::optional<int> field =
+                equals == std::string_view::npos ? std::nullopt : velmora::FieldByKey(text.substr(0, equals));
+            if (!field || !velmora::Field(*field).Enabled) {
+                return BadUsage("--set " + std::string(text)
+                                + ": expected KEY=VALUE with the key of a field that can "
+                                  "be changed (velmora fields lists them)");
+            }
+            request.Overrides.emplace_back(*field, std::string(text.substr(equals + 1)));
+        } else if (arg == "--decimal-comma") {
+            request.DecimalSeparator = ',';
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return BadUsage("unknown option '" + std::string(arg) + "'");
+        } else if (!request.DataFile) {
+            request.DataFile = std::string(arg);
+        } else {
+            return BadUsage("more than one data file given");
+        }
+    }
+    if (request.Output.empty()) {
+        return BadUsage("-o FILE.png or -o FILE.svg is needed");
+    }
+    const QString suffix = QFileInfo(QString::fromStdString(request.Output)).suffix().toLower();
+    if (suffix != QStringLiteral("png") && suffix != QStringLiteral("svg")) {
+        return BadUsage("the chart file must end in .png or .svg: " + request.Output);
+    }
+    return request;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto read = ReadArguments(args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
+    }
+    const ChartRequest& request = std::get<ChartRequest>(read);
+
+    velmora::Session session;
+    session.DecimalSeparator = request.DecimalSeparator;
+    velmora::MemorySheet sheet(request.DecimalSeparator);
+    ErrorHost host;
+    if (request.DataFile) {
+        switch (velmora::LoadDataFileCommand(*request.DataFile, sheet, session, host)) {
+        case velmora::DataFileLoad::Loaded:
+            break;
+        case velmora::DataFileLoad::Refused:
+            return Refused;
+        case velmora::DataFileLoad::NotOpened:
+            return Failed;
+        }
+    }
+    for (const auto& [field, text] : request.Overrides) {
+        sheet.setText(field, text);
+    }
+
+    const velmora::RunResult run = velmora::RunCase(sheet, session);
+    for (const std::string& message : run.Messages) {
+        host.ShowMessage(message);
+    }
+    if (run.Outcome == velmora::RunOutcome::Refused) {
+        return Refused;
+    }
+    if (run.Outcome != velmora::RunOutcome::Finished) {
+        return Failed;
+    }
+
+    // Qt only once there is something to draw: a refused case says so and nothing else.
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const velmora::RunSummary summary = velmora::SummarizeRun(run);
+    const std::unique_ptr<QWidget> chart(MakeChartWidget(request.Kind, run.Record, summary));
+    chart->resize(ExportWidth, ExportHeight);
+    // Laid out as on screen, without a window: the resize reaches a hidden widget too.
+    chart->setAttribute(Qt::WA_DontShowOnScreen);
+    QResizeEvent resized(chart->size(), QSize());
+    QApplication::sendEvent(chart.get(), &resized);
+    const QString problem = ExportChart(*chart, QString::fromStdString(request.Output));
+    if (!problem.isEmpty()) {
+        std::cerr << "velmora chart: " << problem.toStdString() << '\n';
+        return Failed;
+    }
+    return Finished;
+}

@@ -1,0 +1,129 @@
+// velmora run --csv/--summary and velmora chart as a user runs them.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+
+// Runs `velmora args` in dir with no display, stdout and stderr to files; the exit status.
+int Velmora(const TempDir& dir, const std::string& args)
+{
+    const std::string command = "cd '" + dir.path().string()
+                                + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                                + "LC_ALL=C '" VELMORA_CLI "' " + args + " >.out 2>.err </dev/null";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::vector<std::string> CsvLines(const std::string& csv)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = csv.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(csv.substr(start, end - start));
+    }
+    return lines;
+}
+
+std::string LastField(const std::string& line, std::size_t fieldsFromEnd)
+{
+    std::size_t end = line.size();
+    for (std::size_t i = 0; i < fieldsFromEnd; ++i) {
+        end = line.rfind(',', end - 1);
+    }
+    const std::size_t start = line.rfind(',', end - 1) + 1;
+    return line.substr(start, end - start);
+}
+
+TEST(VelmoraRunExports, DefaultRunWritesTheCsvAndTheSummaryBesideTheResult)
+{
+    TempDir dir;
+    ASSERT_EQ(Velmora(dir, "run --csv run.csv --summary run.json"), 0) << ReadBytes(dir.file(".err"));
+    EXPECT_EQ(ReadBytes(dir.file(".out")), "Calculation is successfully finished !\n");
+    const std::vector<std::string> lines = CsvLines(ReadBytes(dir.file("run.csv")));
+    ASSERT_EQ(lines.size(), 1u + 37u + 21u + 41u + 21u);  // a header, then the file's row blocks
+    EXPECT_TRUE(lines[0].starts_with("zone,z_cm,distance_cm,time_s,thickness_cm,mean_temperature_c,"
+                                     "mean_weight_ratio,T0,"));
+    EXPECT_TRUE(lines[0].ends_with(",T20,W0,W1,W2,W3,W4,W5,W6,W7,W8,W9,W10"));
+
+    const std::string summary = ReadBytes(dir.file("run.json"));
+    EXPECT_NE(summary.find("\"status\": \"finished\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"solvent_boiling_point_c\": 79.589"), std::string::npos) << summary;
+    // The exit's mean weight ratio is the last row's, to the digit: column 7 of the last line.
+    const std::string lastMean = LastField(lines.back(), 11 + 21);
+    EXPECT_NE(summary.find("\"mean_weight_ratio\": " + lastMean + ","), std::string::npos) << lastMean;
+}
+
+TEST(VelmoraRunExports, SummaryTellsWhyARunWasRefused)
+{
+    const struct
+    {
+        const char* args;
+        int status;
+        const char* summaryStatus;
+        const char* message;
+    } cases[] = {
+        {"run --set speed=0 --summary s.json", 1, "refused", "Value of Spped is not correct"},
+        {"run -o no/such/dir/r.txt --summary s.json", 3, "fault", "File can not open!"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        EXPECT_EQ(Velmora(dir, c.args), c.status) << c.args;
+        const std::string summary = ReadBytes(dir.file("s.json"));
+        EXPECT_NE(summary.find(std::string("\"status\": \"") + c.summaryStatus + "\""), std::string::npos) << summary;
+        EXPECT_NE(summary.find(std::string("\"message\": \"") + c.message + "\""), std::string::npos) << summary;
+        EXPECT_NE(summary.find("\"exit\": null"), std::string::npos) << summary;
+    }
+}
+
+#ifdef VELMORA_CHART_BUILT
+// Width and height from a PNG's header chunk.
+std::pair<unsigned, unsigned> PngSize(const std::string& png)
+{
+    const auto at = [&png](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(png[i])) << 24
+               | static_cast<unsigned>(static_cast<unsigned char>(png[i + 1])) << 16
+               | static_cast<unsigned>(static_cast<unsigned char>(png[i + 2])) << 8
+               | static_cast<unsigned>(static_cast<unsigned char>(png[i + 3]));
+    };
+    return png.size() > 24 && png.compare(1, 3, "PNG") == 0 ? std::pair{at(16), at(20)} : std::pair{0u, 0u};
+}
+
+TEST(VelmoraChart, DrawsEachKindWithoutADisplay)
+{
+    TempDir dir;
+    for (const char* kind : {"curve", "profiles", "map"}) {
+        const std::string file = std::string(kind) + ".png";
+        ASSERT_EQ(Velmora(dir, "chart -o " + file + " --kind " + kind), 0) << ReadBytes(dir.file(".err"));
+        const auto [width, height] = PngSize(ReadBytes(dir.file(file)));
+        EXPECT_GE(width, 800u) << kind;
+        EXPECT_GE(height, 500u) << kind;
+    }
+    ASSERT_EQ(Velmora(dir, "chart --set zone1_gas_temperature1=30 -o curve.svg"), 0) << ReadBytes(dir.file(".err"));
+    const std::string svg = ReadBytes(dir.file("curve.svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("Zone 1: 30"), std::string::npos);  // the override reached the chart
+}
+
+TEST(VelmoraChart, RefusesWhatItCannotDraw)
+{
+    TempDir dir;
+    EXPECT_EQ(Velmora(dir, "chart -o chart.txt"), 2);
+    EXPECT_EQ(Velmora(dir, "chart -o chart.png --kind pie"), 2);
+    EXPECT_EQ(Velmora(dir, "chart -o chart.png --set speed=0"), 1);
+    EXPECT_EQ(ReadBytes(dir.file(".err")), "Value of Spped is not correct\n");
+}
+#endif
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,267 @@
+#include <memory>
+#include <optional>
+
+#include <QAbstractSeries>
+#include <QApplication>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+#include "RecordingDialogs.h"
+#include "ResultCharts.h"
+#include "ResultsWindow.h"
+#include "Velmora_Main.h"
+#include "app/RunCommand.h"
+#include "app/Session.h"
+#include "input/InputSheet.h"
+#include "report/RecordCsv.h"
+
+namespace {
+
+// Answers the export dialog with a file of the test's choosing and keeps the errors shown.
+class RecordingExportDialogs final : public ExportDialogs
+{
+public:
+    std::optional<QString> chooseExportFile(QWidget*, const QString&, const QString& suggested, const QString&) override
+    {
+        suggestions << suggested;
+        return answer;
+    }
+    void showExportError(QWidget*, const QString& text) override { errors << text; }
+
+    std::optional<QString> answer;
+    QStringList suggestions;
+    QStringList errors;
+};
+
+velmora::RunResult DefaultRun()
+{
+    velmora::MemorySheet sheet;
+    velmora::Session session;
+    return velmora::RunCase(sheet, session);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class ResultsWindowTests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void pagesShowTheRunsFigures();
+    void dryingCurveNamesZonesCurvesAndBoilingPoint();
+    void sliderMovesTheProfiles();
+    void exportsEachChart_data();
+    void exportsEachChart();
+    void exportsTheRecordAsCsv();
+    void cancelledOrFailedExportWritesNothing();
+    void completedRunOpensResultsAfterTheFinishDialog();
+
+private:
+    template <class Widget>
+    Widget* child(const char* name) const
+    {
+        return window_->findChild<Widget*>(QString::fromLatin1(name));
+    }
+    QString path(const QString& name) const { return QDir(dir_->path()).filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    RecordingExportDialogs dialogs_;
+    std::unique_ptr<ResultsWindow> window_;
+};
+
+void ResultsWindowTests::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    dialogs_ = {};
+    window_ = std::make_unique<ResultsWindow>(DefaultRun(), QStringLiteral("/some/where/result.txt"), dialogs_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void ResultsWindowTests::cleanup()
+{
+    window_.reset();
+    dir_.reset();
+}
+
+void ResultsWindowTests::pagesShowTheRunsFigures()
+{
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora — Results: result.txt"));
+    QVERIFY(!window_->isModal());
+    auto* pages = child<QTabWidget>("ResultPages");
+    QStringList names;
+    for (int i = 0; i < pages->count(); ++i) {
+        names << pages->tabText(i).remove(QLatin1Char('&'));
+    }
+    QCOMPARE(names, (QStringList{"Summary", "Drying curve", "Profiles", "Map"}));
+
+    const QString text = child<QTextBrowser>("SummaryText")->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("79.59 °C")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("The coating leaves the oven wet")), qPrintable(text));
+    // The figures of the summary the command line writes, not figures of the window's own.
+    QVERIFY(window_->summary().Exit);
+    QVERIFY(text.contains(QString::number(window_->summary().Exit->MeanWeightRatio, 'f', 4)));
+    QVERIFY(text.contains(QStringLiteral("%1 cm").arg(*window_->summary().CriticalPointCm, 0, 'f', 1)));
+    // The chart export is for charts; the summary page has none.
+    QVERIFY(!child<QPushButton>("ExportChartButton")->isEnabled());
+    pages->setCurrentIndex(1);
+    QVERIFY(child<QPushButton>("ExportChartButton")->isEnabled());
+}
+
+void ResultsWindowTests::dryingCurveNamesZonesCurvesAndBoilingPoint()
+{
+    auto* curve = child<QChartView>("DryingCurve");
+    QStringList names;
+    for (const QAbstractSeries* series : curve->chart()->series()) {
+        names << series->name();
+    }
+    for (const char* name : {"Coating surface T", "Coating/film interface T", "Film back T", "Mean T",
+                             "Mean weight ratio", "Surface weight ratio", "Solvent boiling point 79.59 °C"}) {
+        QVERIFY2(names.contains(QString::fromUtf8(name)), name);
+    }
+    QCategoryAxis* zones = nullptr;
+    for (QAbstractAxis* axis : curve->chart()->axes(Qt::Horizontal)) {
+        zones = zones ? zones : qobject_cast<QCategoryAxis*>(axis);
+    }
+    QVERIFY(zones);
+    QCOMPARE(zones->categoriesLabels(),
+             (QStringList{"Zone 1: 20 °C", "Zone 2: 40 °C", "Zone 3: 50 °C", "Zone 4: 60 °C"}));
+}
+
+void ResultsWindowTests::sliderMovesTheProfiles()
+{
+    child<QTabWidget>("ResultPages")->setCurrentIndex(2);
+    auto* slider = child<QSlider>("ProfileSlider");
+    auto* profiles = child<QChartView>("Profiles");
+    QCOMPARE(slider->maximum(), 37 + 21 + 41 + 21 - 1);
+    QTest::keyClick(slider, Qt::Key_End);
+    QVERIFY2(profiles->chart()->title().contains(QStringLiteral("at 580.0 cm")),
+             qPrintable(profiles->chart()->title()));
+    QTest::keyClick(slider, Qt::Key_Home);
+    QVERIFY2(profiles->chart()->title().contains(QStringLiteral("at 0.0 cm")), qPrintable(profiles->chart()->title()));
+}
+
+void ResultsWindowTests::exportsEachChart_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("suggested");
+    QTest::newRow("drying curve, PNG") << 1 << "curve.png"
+                                       << "result-drying-curve.png";
+    QTest::newRow("drying curve, SVG") << 1 << "curve.svg"
+                                       << "result-drying-curve.png";
+    QTest::newRow("profiles, PNG") << 2 << "profiles.png"
+                                   << "result-profiles.png";
+    QTest::newRow("map, PNG") << 3 << "map.png"
+                              << "result-map.png";
+    QTest::newRow("map, SVG") << 3 << "map.svg"
+                              << "result-map.png";
+}
+
+void ResultsWindowTests::exportsEachChart()
+{
+    QFETCH(int, page);
+    QFETCH(QString, file);
+    QFETCH(QString, suggested);
+    child<QTabWidget>("ResultPages")->setCurrentIndex(page);
+    dialogs_.answer = path(file);
+
+    QTest::mouseClick(child<QPushButton>("ExportChartButton"), Qt::LeftButton);
+
+    QCOMPARE(dialogs_.suggestions, QStringList{suggested});
+    QCOMPARE(dialogs_.errors, QStringList());
+    const QByteArray bytes = readAll(path(file));
+    if (file.endsWith(QStringLiteral(".svg"))) {
+        QVERIFY(bytes.contains("<svg"));
+        return;
+    }
+    const QImage image = QImage::fromData(bytes, "PNG");
+    QVERIFY(image.width() >= 400 && image.height() >= 300);
+    // A chart, not an empty page: many colours.
+    QSet<QRgb> colours;
+    for (int x = 0; x < image.width(); x += 7) {
+        colours.insert(image.pixel(x, image.height() / 2));
+    }
+    QVERIFY2(colours.size() > 5, qPrintable(QString::number(colours.size())));
+}
+
+void ResultsWindowTests::exportsTheRecordAsCsv()
+{
+    dialogs_.answer = path(QStringLiteral("run.csv"));
+    QTest::mouseClick(child<QPushButton>("ExportCsvButton"), Qt::LeftButton);
+    QCOMPARE(dialogs_.suggestions, QStringList{"result.csv"});
+    const velmora::RunResult run = DefaultRun();
+    QCOMPARE(readAll(path(QStringLiteral("run.csv"))), QByteArray::fromStdString(velmora::RecordCsv(run.Record)));
+}
+
+void ResultsWindowTests::cancelledOrFailedExportWritesNothing()
+{
+    dialogs_.answer = std::nullopt;
+    QTest::mouseClick(child<QPushButton>("ExportCsvButton"), Qt::LeftButton);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(dialogs_.errors, QStringList());
+
+    dialogs_.answer = path(QStringLiteral("no/such/dir/run.csv"));
+    QTest::mouseClick(child<QPushButton>("ExportCsvButton"), Qt::LeftButton);
+    QCOMPARE(dialogs_.errors.size(), 1);
+    QVERIFY2(dialogs_.errors[0].contains(QStringLiteral("run.csv")), qPrintable(dialogs_.errors[0]));
+}
+
+void ResultsWindowTests::completedRunOpensResultsAfterTheFinishDialog()
+{
+    const QString start = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    velmora::Session session;
+    session.DecimalSeparator = '.';
+    RecordingDialogs dialogs;
+    TForm1 form(session, dialogs);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    bool openDuringFinish = true;
+    dialogs.whileFinishIsUp = [&] { openDuringFinish = form.resultsWindow() != nullptr; };
+    auto* results = form.findChild<QPushButton*>(QStringLiteral("ResultsButton"));
+    QVERIFY(!results->isEnabled());
+
+    QTest::keyClick(form.findChild<QLineEdit*>(QStringLiteral("Edit1")), Qt::Key_Return);
+
+    QCOMPARE(dialogs.finishes, 1);
+    QVERIFY(!openDuringFinish);
+    QVERIFY(form.resultsWindow() && form.resultsWindow()->isVisible());
+    QCOMPARE(form.resultsWindow()->windowTitle(), QStringLiteral("Velmora — Results: result.txt"));
+    form.resultsWindow()->close();
+    QVERIFY(results->isEnabled());
+    QTest::mouseClick(results, Qt::LeftButton);
+    QVERIFY(form.resultsWindow()->isVisible());
+
+    // A refused run leaves the last results as they were.
+    form.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("0"));
+    const ResultsWindow* last = form.resultsWindow();
+    QTest::keyClick(form.findChild<QLineEdit*>(QStringLiteral("Edit1")), Qt::Key_Return);
+    QCOMPARE(dialogs.messages, QStringList{"Value of Spped is not correct"});
+    QCOMPARE(form.resultsWindow(), last);
+    QDir::setCurrent(start);
+}
+
+QTEST_MAIN(ResultsWindowTests)
+#include "ResultsWindowTest.moc"
