@@ -15,6 +15,16 @@ inline constexpr int ArithmeticFaultFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERF
 inline void ClearArithmeticFlags() noexcept { std::feclearexcept(ArithmeticFaultFlags); }
 inline int RaisedArithmeticFlags() noexcept { return std::fetestexcept(ArithmeticFaultFlags); }
 
+// The same as ClearArithmeticFlags for the flags that count. Clearing them costs many
+// times what testing them does, and in a sound run none is up, so the march clears
+// them only when one is.
+inline void ClearRaisedArithmeticFlags() noexcept
+{
+    if (RaisedArithmeticFlags() != 0) {
+        ClearArithmeticFlags();
+    }
+}
+
 // "division by zero", "invalid operation", "overflow", joined with " and ".
 std::string DescribeArithmeticFlags(int flags);
 

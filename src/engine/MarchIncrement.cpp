@@ -115,7 +115,7 @@ IncrementOutcome MarchIncrement(Session& session, Host& host)
     }
 
     try {
-        ClearArithmeticFlags();
+        ClearRaisedArithmeticFlags();
         try {
             HeatTransferStep(params, state);
         } catch (const ZeroPivotFault& fault) {
@@ -145,7 +145,7 @@ IncrementOutcome MarchIncrement(Session& session, Host& host)
             return IncrementOutcome::Halted;
         }
 
-        ClearArithmeticFlags();
+        ClearRaisedArithmeticFlags();
         state.StepIndex = state.StepIndex + 1;
         state.ZPosition = state.ZPosition + params.ZIncrement;
         if (state.ZPosition <= params.ZoneEnd) {

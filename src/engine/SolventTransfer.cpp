@@ -105,11 +105,9 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     auto& a = state.SystemMatrix;
     auto& b = state.SystemRhs;
 
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            a[i][j] = 0.0;
-        }
-    }
+    // The rows are tridiagonal; the whole band is cleared, since the temperature system
+    // shares the matrix and reaches further.
+    ClearSystemBand(a, n);
 
     // q_k = D_k dt / dx1^2 with dt = dz / v.
     const auto q = [&](int k) { return d[k] * dz / (dx1 * dx1 * v); };
@@ -137,8 +135,8 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     b[n - 1] = w[n] + qn * (w[n - 1] - w[n]);
 
     state.SystemSize = n;
-    SolveLinearSystem(state.SystemMatrix, state.SystemSolution, state.SystemRhs,
-                      static_cast<std::uint8_t>(state.SystemSize));
+    SolveBandedSystem(state.SystemMatrix, state.SystemSolution, state.SystemRhs,
+                      static_cast<std::uint8_t>(state.SystemSize), 1, 1);
     auto& wNew = state.NewWeightRatioProfile;
     for (int k = 1; k <= n; ++k) {
         wNew[k] = state.SystemSolution[k - 1];
@@ -227,7 +225,7 @@ TrialUpdate RecordTrialAndChooseNext(TSimulationState& state)
 
 int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, Host& host)
 {
-    ClearArithmeticFlags();
+    ClearRaisedArithmeticFlags();
     PrepareSolventIteration(params, state);
     if (const int flags = RaisedArithmeticFlags()) {
         ThrowPreparationFault(params, state, flags);
@@ -235,13 +233,15 @@ int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& 
 
     int pass = 1;
     for (;;) {
-        if (pass > MinimumPasses && FluxResidualWithinTolerance(state.FluxResidual, state.EvaporationFlux)) {
-            return pass - 1;
+        if (pass > MinimumPasses) {
+            if (FluxResidualWithinTolerance(state.FluxResidual, state.EvaporationFlux)) {
+                return pass - 1;
+            }
+            // The convergence test may overflow harmlessly (an infinite ratio is simply
+            // not converged); only the pass itself and its update count. Before it the
+            // flags are clear: the set-up or the last pass was tested.
+            ClearRaisedArithmeticFlags();
         }
-
-        // The convergence test above may overflow harmlessly (an infinite ratio is
-        // simply not converged); only the pass itself and its update count.
-        ClearArithmeticFlags();
         try {
             SolventTransferPass(params, state);
         } catch (const ZeroPivotFault& fault) {
