@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/RunCommand.h"
+#include "datafile/DataFile.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 
@@ -28,9 +29,18 @@ std::string ResultPath(const char* name) {
     return (std::filesystem::temp_directory_path() / name).string();
 }
 
-void RunSheet(benchmark::State& state, MemorySheet& sheet) {
+// The runs of the sheet, after loading the data file at dataFile if one is given.
+void RunSheet(benchmark::State& state, MemorySheet& sheet, const std::string& dataFile = {}) {
     Session session;
     QuietHost host;
+    if (!dataFile.empty()) {
+        const std::string resultFile = sheet.text(SaveFileNameField);
+        if (LoadDataFile(dataFile, sheet, session.Control, host) != DataFileLoad::Loaded) {
+            state.SkipWithError(("cannot load " + dataFile).c_str());
+            return;
+        }
+        sheet.setText(SaveFileNameField, resultFile);
+    }
     for (auto _ : state) {
         if (RunCommand(sheet, session, host) != RunOutcome::Finished || !host.lastMessage.empty()) {
             state.SkipWithError(("the run did not finish: " + host.lastMessage).c_str());
@@ -48,6 +58,17 @@ void BM_DefaultRun(benchmark::State& state) {
     RunSheet(state, sheet);
 }
 BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMillisecond);
+
+// A legitimate run of 24 layers and 4,002 increments whose surface iteration needs
+// hundreds of passes an increment: the shared performance case beside the project.
+void BM_SlowSurfaceIteration(benchmark::State& state) {
+    const std::string dataFile =
+        (std::filesystem::path(__FILE__).parent_path() / "../../shared/perf/slow-surface-iteration.dat").string();
+    MemorySheet sheet;
+    sheet.setText(SaveFileNameField, ResultPath("velmora-bench-slow.txt"));
+    RunSheet(state, sheet, dataFile);
+}
+BENCHMARK(BM_SlowSurfaceIteration)->Unit(benchmark::kMillisecond);
 
 // The heaviest run the inputs allow: 24 layers, all fourteen zones, 4000 increments.
 void BM_HeavyRun(benchmark::State& state) {
