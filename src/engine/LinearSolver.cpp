@@ -235,107 +235,136 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
             throw ZeroPivotFault(k, n);
         }
 
-        // Normalisation of the pivot row; a zero entry keeps its value and its column
-        // is left out of every update of this step.
-        std::array<double, Reach + 1> factor;
-        std::array<bool, Reach + 1> live;
-        unsigned liveColumns = 0;  // bit d - 1 for column k + d
-        for (int d = 1; d <= Reach; ++d) {
-            const double v = pivotRow[d];
-            live[d] = v != 0.0;
-            factor[d] = live[d] ? v / pivot : v;
-            liveColumns |= static_cast<unsigned>(live[d]) << (d - 1);
+        // The usual step of a tridiagonal system gets by with less bookkeeping: no row
+        // exchange, a pivot row with one column and a right-hand side, neither zero,
+        // nothing past its band, rows above whose multipliers hold no zero, and the
+        // column they fill still empty. Its operations are those of the general step.
+        const int first = top[k];
+        bool usual = false;
+        if constexpr (Lower == 1 && Upper == 1) {
+            usual = p == 0 && pivotRow[1] != 0.0 && pivotRow[Rhs] != 0.0
+                    && std::bit_cast<std::uint64_t>(pivotRow[2]) == 0 && top[k + 2] == k + 2 && first < k
+                    && nonZero[k] && top[k + 1] >= k;
         }
-        double xk = pivotRow[Rhs];
-        const bool rhsLive = xk != 0.0;
-        if (rhsLive) {
-            xk = xk / pivot;
-        }
-
-        for (int q = 1; q <= Lower; ++q) {
-            WindowRow& row = window[q];
+        double xk;
+        if (usual) {
+            const double f = pivotRow[1] / pivot;
+            xk = pivotRow[Rhs] / pivot;
+            WindowRow& row = window[1];
             const double multiplier = row[0];
-            if (multiplier == 0.0) {
-                continue;
-            }
-            for (int d = 1; d <= Reach; ++d) {
-                if (live[d]) {
-                    row[d] = row[d] - multiplier * factor[d];
-                }
-            }
-            if (rhsLive) {
+            if (multiplier != 0.0) {
+                row[1] = row[1] - multiplier * f;
                 row[Rhs] = row[Rhs] - multiplier * xk;
             }
-        }
+            double* column = above[(k + 1) & RingMask].data();
+            const unsigned wroteZero = UpdateAndFillRows<false, 0, 1>(std::array<double*, 1>{column},
+                                                                      std::array<double, 1>{f}, aboveRhs.data(), xk,
+                                                                      above[k & RingMask].data(), first, k);
+            column[k] = f;
+            top[k + 1] = first;
+            nonZero[k + 1] = wroteZero == 0 && f != 0.0;
+        } else {
+            // Normalisation of the pivot row; a zero entry keeps its value and its column
+            // is left out of every update of this step.
+            std::array<double, Reach + 1> factor;
+            std::array<bool, Reach + 1> live;
+            unsigned liveColumns = 0;  // bit d - 1 for column k + d
+            for (int d = 1; d <= Reach; ++d) {
+                const double v = pivotRow[d];
+                live[d] = v != 0.0;
+                factor[d] = live[d] ? v / pivot : v;
+                liveColumns |= static_cast<unsigned>(live[d]) << (d - 1);
+            }
+            xk = pivotRow[Rhs];
+            const bool rhsLive = xk != 0.0;
+            if (rhsLive) {
+                xk = xk / pivot;
+            }
 
-        // The rows above: those before top[k] have a zero multiplier and are skipped.
-        const int first = top[k];
-        if (first < k) {
-            const double* multipliers = above[k & RingMask].data();
-            const bool skip = !nonZero[k];
-            double* column1 = above[(k + 1) & RingMask].data();
-            double* column2 = above[(k + 2) & RingMask].data();
-            if (rhsLive && liveColumns == 1U && top[k + 1] >= k) {
-                // A tridiagonal step: one column, nothing stored in it yet.
-                const std::array<double*, 1> columns = {column1};
-                const std::array<double, 1> factors = {factor[1]};
-                const unsigned wroteZero =
-                    skip ? UpdateAndFillRows<true, 0, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k)
-                         : UpdateAndFillRows<false, 0, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k);
-                top[k + 1] = first;
-                nonZero[k + 1] = wroteZero == 0;
-            } else if (rhsLive && liveColumns == 3U && top[k + 1] <= first && top[k + 2] >= k) {
-                // A step whose pivot row came up from below: column k + 1 is stored from
-                // top[k + 1] <= first on, column k + 2 holds nothing yet.
-                const std::array<double*, 2> columns = {column1, column2};
-                const std::array<double, 2> factors = {factor[1], factor[2]};
-                const unsigned wroteZero =
-                    skip ? UpdateAndFillRows<true, 1, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k)
-                         : UpdateAndFillRows<false, 1, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k);
-                // The positions of column k + 1 before first keep their values.
-                nonZero[k + 1] = (wroteZero & 1U) == 0 && (top[k + 1] == first || nonZero[k + 1]);
-                top[k + 2] = first;
-                nonZero[k + 2] = (wroteZero & 2U) == 0;
-            } else {
+            for (int q = 1; q <= Lower; ++q) {
+                WindowRow& row = window[q];
+                const double multiplier = row[0];
+                if (multiplier == 0.0) {
+                    continue;
+                }
                 for (int d = 1; d <= Reach; ++d) {
-                    if (!live[d]) {
-                        continue;
+                    if (live[d]) {
+                        row[d] = row[d] - multiplier * factor[d];
                     }
-                    const int j = k + d;
-                    double* column = above[j & RingMask].data();
-                    const int stored = std::min(top[j], k);
-                    // The positions from top[j] to first - 1, if any, keep their values.
-                    bool wroteZero = top[j] < first && !nonZero[j];
-                    if (first < stored) {
-                        wroteZero = (skip ? FillRows<true>(column, multipliers, factor[d], first, stored)
-                                          : FillRows<false>(column, multipliers, factor[d], first, stored))
-                                    || wroteZero;
-                        top[j] = first;
-                    }
-                    const int from = std::max(first, stored);
-                    wroteZero = (skip ? UpdateRows<true>(column, multipliers, factor[d], from, k)
-                                      : UpdateRows<false>(column, multipliers, factor[d], from, k))
-                                || wroteZero;
-                    nonZero[j] = !wroteZero;
                 }
                 if (rhsLive) {
-                    if (skip) {
-                        UpdateRows<true>(aboveRhs.data(), multipliers, xk, first, k);
-                    } else {
-                        UpdateRows<false>(aboveRhs.data(), multipliers, xk, first, k);
+                    row[Rhs] = row[Rhs] - multiplier * xk;
+                }
+            }
+
+            // The rows above: those before top[k] have a zero multiplier and are skipped.
+            if (first < k) {
+                const double* multipliers = above[k & RingMask].data();
+                const bool skip = !nonZero[k];
+                double* column1 = above[(k + 1) & RingMask].data();
+                double* column2 = above[(k + 2) & RingMask].data();
+                if (rhsLive && liveColumns == 1U && top[k + 1] >= k) {
+                    // A tridiagonal step: one column, nothing stored in it yet.
+                    const std::array<double*, 1> columns = {column1};
+                    const std::array<double, 1> factors = {factor[1]};
+                    const unsigned wroteZero =
+                        skip ? UpdateAndFillRows<true, 0, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k)
+                             : UpdateAndFillRows<false, 0, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k);
+                    top[k + 1] = first;
+                    nonZero[k + 1] = wroteZero == 0;
+                } else if (rhsLive && liveColumns == 3U && top[k + 1] <= first && top[k + 2] >= k) {
+                    // A step whose pivot row came up from below: column k + 1 is stored from
+                    // top[k + 1] <= first on, column k + 2 holds nothing yet.
+                    const std::array<double*, 2> columns = {column1, column2};
+                    const std::array<double, 2> factors = {factor[1], factor[2]};
+                    const unsigned wroteZero =
+                        skip ? UpdateAndFillRows<true, 1, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k)
+                             : UpdateAndFillRows<false, 1, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k);
+                    // The positions of column k + 1 before first keep their values.
+                    nonZero[k + 1] = (wroteZero & 1U) == 0 && (top[k + 1] == first || nonZero[k + 1]);
+                    top[k + 2] = first;
+                    nonZero[k + 2] = (wroteZero & 2U) == 0;
+                } else {
+                    for (int d = 1; d <= Reach; ++d) {
+                        if (!live[d]) {
+                            continue;
+                        }
+                        const int j = k + d;
+                        double* column = above[j & RingMask].data();
+                        const int stored = std::min(top[j], k);
+                        // The positions from top[j] to first - 1, if any, keep their values.
+                        bool wroteZero = top[j] < first && !nonZero[j];
+                        if (first < stored) {
+                            wroteZero = (skip ? FillRows<true>(column, multipliers, factor[d], first, stored)
+                                              : FillRows<false>(column, multipliers, factor[d], first, stored))
+                                        || wroteZero;
+                            top[j] = first;
+                        }
+                        const int from = std::max(first, stored);
+                        wroteZero = (skip ? UpdateRows<true>(column, multipliers, factor[d], from, k)
+                                          : UpdateRows<false>(column, multipliers, factor[d], from, k))
+                                    || wroteZero;
+                        nonZero[j] = !wroteZero;
+                    }
+                    if (rhsLive) {
+                        if (skip) {
+                            UpdateRows<true>(aboveRhs.data(), multipliers, xk, first, k);
+                        } else {
+                            UpdateRows<false>(aboveRhs.data(), multipliers, xk, first, k);
+                        }
                     }
                 }
             }
-        }
 
-        // The pivot row joins the rows above at position k. A +0.0 that would be the
-        // first value stored in its column stays implicit (so do the columns past n - 1).
-        for (int d = 1; d <= Reach; ++d) {
-            const int j = k + d;
-            if (top[j] < j || std::bit_cast<std::uint64_t>(factor[d]) != 0) {
-                above[j & RingMask][k] = factor[d];
-                top[j] = std::min(top[j], k);
-                nonZero[j] = nonZero[j] && factor[d] != 0.0;  // a division may underflow to zero
+            // The pivot row joins the rows above at position k. A +0.0 that would be the
+            // first value stored in its column stays implicit (so do the columns past n - 1).
+            for (int d = 1; d <= Reach; ++d) {
+                const int j = k + d;
+                if (top[j] < j || std::bit_cast<std::uint64_t>(factor[d]) != 0) {
+                    above[j & RingMask][k] = factor[d];
+                    top[j] = std::min(top[j], k);
+                    nonZero[j] = nonZero[j] && factor[d] != 0.0;  // a division may underflow to zero
+                }
             }
         }
         aboveRhs[k] = xk;
