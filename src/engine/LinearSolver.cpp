@@ -308,8 +308,10 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
                     const std::array<double*, 1> columns = {column1};
                     const std::array<double, 1> factors = {factor[1]};
                     const unsigned wroteZero =
-                        skip ? UpdateAndFillRows<true, 0, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k)
-                             : UpdateAndFillRows<false, 0, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k);
+                        skip ? UpdateAndFillRows<true, 0, 1>(columns, factors, aboveRhs.data(), xk, multipliers,
+                                                                 first, k)
+                             : UpdateAndFillRows<false, 0, 1>(columns, factors, aboveRhs.data(), xk, multipliers,
+                                                                  first, k);
                     top[k + 1] = first;
                     nonZero[k + 1] = wroteZero == 0;
                 } else if (rhsLive && liveColumns == 3U && top[k + 1] <= first && top[k + 2] >= k) {
@@ -318,8 +320,10 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
                     const std::array<double*, 2> columns = {column1, column2};
                     const std::array<double, 2> factors = {factor[1], factor[2]};
                     const unsigned wroteZero =
-                        skip ? UpdateAndFillRows<true, 1, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k)
-                             : UpdateAndFillRows<false, 1, 1>(columns, factors, aboveRhs.data(), xk, multipliers, first, k);
+                        skip ? UpdateAndFillRows<true, 1, 1>(columns, factors, aboveRhs.data(), xk, multipliers,
+                                                                 first, k)
+                             : UpdateAndFillRows<false, 1, 1>(columns, factors, aboveRhs.data(), xk, multipliers,
+                                                                  first, k);
                     // The positions of column k + 1 before first keep their values.
                     nonZero[k + 1] = (wroteZero & 1U) == 0 && (top[k + 1] == first || nonZero[k + 1]);
                     top[k + 2] = first;

@@ -24,9 +24,9 @@ void SolveLinearSystem(const SystemMatrixType& matrix, NodeVector& solution, con
 // in the same order, every operation of SolveLinearSystem that can change a value,
 // row exchanges included, and so gives the same bits, the same floating-point flags
 // and the same ZeroPivotFault; the entries outside the band are never read. Each
-// column costs a few operations per row above it instead of one per row and column,
-// about 2 n^2 multiply-subtract pairs in all for a tridiagonal system. Bands wider
-// than 2 take SolveLinearSystem.
+// column costs a few operations per row above it instead of one per row and column:
+// about n^2 multiply-subtract pairs in all for a tridiagonal system. Bands wider than
+// 2 take SolveLinearSystem.
 void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs,
                        std::uint8_t n, int lower, int upper);
 
