@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace velmora {
@@ -162,6 +163,73 @@ template <bool Skip, int Updates, int Fills>
     return wroteZero;
 }
 
+// The rows already pivoted, kept column by column (see EliminateBanded): column j is
+// columns[j % Ring], stored from position top[j] on; nonZero[j] when no stored value is
+// zero; aboveRhs[i] is the right-hand side of position i.
+template <int Ring, int Capacity>
+struct RowsAbove {
+    std::array<std::array<double, MaxUnknowns>, Ring> columns;
+    std::array<double, MaxUnknowns> aboveRhs;
+    std::array<int, Capacity> top;
+    std::array<bool, Capacity> nonZero;
+};
+
+// The steps of a tridiagonal system from k on for as long as each is the usual one: no
+// row exchange, a pivot row with one column and a right-hand side, neither zero, and
+// nothing past its band; rows above whose multipliers hold no zero, and the column they
+// fill still empty. They make the operations of the general step with the window in
+// registers and no other bookkeeping. window is the general step's window (columns
+// k ... k + 2, then the right-hand side, for the pivot row and the row below); returns
+// the first step that is not the usual one, or n.
+template <typename Window, typename Above>
+int UsualTridiagonalSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k, Window& window,
+                          Above& rows)
+{
+    constexpr int RingMask = static_cast<int>(std::tuple_size_v<decltype(rows.columns)>) - 1;
+    std::array<double, 4> w0 = window[0];
+    std::array<double, 4> w1 = window[1];
+    const int first = rows.top[k];
+    while (k + 1 < n) {
+        // The pivot search of the general step, which has a candidate below here.
+        const double pivot = w0[0];
+        const bool exchange = std::fabs(w1[0]) > std::fabs(pivot);
+        if (exchange || pivot == 0.0 || w0[1] == 0.0 || w0[3] == 0.0 || std::bit_cast<std::uint64_t>(w0[2]) != 0
+            || first >= k || !rows.nonZero[k] || rows.top[k + 1] < k || rows.top[k + 2] != k + 2) {
+            break;
+        }
+        const double f = w0[1] / pivot;
+        const double xk = w0[3] / pivot;
+        const double multiplier = w1[0];
+        if (multiplier != 0.0) {
+            w1[1] = w1[1] - multiplier * f;
+            w1[3] = w1[3] - multiplier * xk;
+        }
+        double* column = rows.columns[(k + 1) & RingMask].data();
+        const unsigned wroteZero =
+            UpdateAndFillRows<false, 0, 1>(std::array<double*, 1>{column}, std::array<double, 1>{f},
+                                           rows.aboveRhs.data(), xk, rows.columns[k & RingMask].data(), first, k);
+        column[k] = f;
+        rows.top[k + 1] = first;
+        rows.nonZero[k + 1] = wroteZero == 0 && f != 0.0;
+        rows.aboveRhs[k] = xk;
+
+        // The window moves on as in the general step.
+        w0 = {w1[1], w1[2], 0.0, w1[3]};
+        const int s = k + 2;
+        w1 = {};
+        if (s < n) {
+            w1[0] = matrix[s][k + 1];
+            w1[1] = matrix[s][k + 2];
+            w1[2] = k + 3 < n ? matrix[s][k + 3] : 0.0;
+            w1[3] = rhs[s];
+        }
+        ++k;
+    }
+    window[0] = w0;
+    window[1] = w1;
+    return k;
+}
+
 // The Gauss-Jordan elimination of SolveLinearSystem for a matrix with at most Lower
 // diagonals below and Upper above the main one. Rows below position k + Lower still
 // start after column k, so only the Lower rows after the pivot position can win the
@@ -202,16 +270,24 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
     // the pivot position; the positions before top[j] hold +0.0 (top[j] = j: nothing
     // stored yet). nonZero[j]: none of the stored values is zero. aboveRhs[i] is the
     // right-hand side of position i.
-    std::array<std::array<double, MaxUnknowns>, Ring> above;
-    std::array<double, MaxUnknowns> aboveRhs;
-    std::array<int, MaxUnknowns + Reach> top;
-    std::array<bool, MaxUnknowns + Reach> nonZero;
+    RowsAbove<Ring, MaxUnknowns + Reach> rows;
+    auto& above = rows.columns;
+    auto& aboveRhs = rows.aboveRhs;
+    auto& top = rows.top;
+    auto& nonZero = rows.nonZero;
     for (int j = 0; j < n + Reach; ++j) {
         top[j] = j;
         nonZero[j] = true;
     }
 
     for (int k = 0; k < n; ++k) {
+        if constexpr (Lower == 1 && Upper == 1) {
+            k = UsualTridiagonalSteps(matrix, rhs, n, k, window, rows);
+            if (k == n) {
+                break;
+            }
+        }
+
         // The pivot search compares exactly the candidates that the dense search can
         // find non-zero, so that a NaN raises the same flag.
         const int below = std::min(Lower, n - 1 - k);
@@ -235,35 +311,9 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
             throw ZeroPivotFault(k, n);
         }
 
-        // The usual step of a tridiagonal system gets by with less bookkeeping: no row
-        // exchange, a pivot row with one column and a right-hand side, neither zero,
-        // nothing past its band, rows above whose multipliers hold no zero, and the
-        // column they fill still empty. Its operations are those of the general step.
         const int first = top[k];
-        bool usual = false;
-        if constexpr (Lower == 1 && Upper == 1) {
-            usual = p == 0 && pivotRow[1] != 0.0 && pivotRow[Rhs] != 0.0
-                    && std::bit_cast<std::uint64_t>(pivotRow[2]) == 0 && top[k + 2] == k + 2 && first < k
-                    && nonZero[k] && top[k + 1] >= k;
-        }
         double xk;
-        if (usual) {
-            const double f = pivotRow[1] / pivot;
-            xk = pivotRow[Rhs] / pivot;
-            WindowRow& row = window[1];
-            const double multiplier = row[0];
-            if (multiplier != 0.0) {
-                row[1] = row[1] - multiplier * f;
-                row[Rhs] = row[Rhs] - multiplier * xk;
-            }
-            double* column = above[(k + 1) & RingMask].data();
-            const unsigned wroteZero = UpdateAndFillRows<false, 0, 1>(std::array<double*, 1>{column},
-                                                                      std::array<double, 1>{f}, aboveRhs.data(), xk,
-                                                                      above[k & RingMask].data(), first, k);
-            column[k] = f;
-            top[k + 1] = first;
-            nonZero[k + 1] = wroteZero == 0 && f != 0.0;
-        } else {
+        {
             // Normalisation of the pivot row; a zero entry keeps its value and its column
             // is left out of every update of this step.
             std::array<double, Reach + 1> factor;
