@@ -266,7 +266,12 @@ class BandedAgainstDense : public ::testing::TestWithParam<RandomCase> {};
 TEST_P(BandedAgainstDense, GivesTheSameBitsFlagsAndFaults)
 {
     const RandomCase c = GetParam();
-    Random random(std::hash<std::string>{}(c.name));
+    // A seed of its own for each case, the same on every platform (FNV-1a of the name).
+    std::uint64_t seed = 14695981039346656037ULL;
+    for (const char* ch = c.name; *ch != '\0'; ++ch) {
+        seed = (seed ^ static_cast<unsigned char>(*ch)) * 1099511628211ULL;
+    }
+    Random random(seed);
     for (int n = 1; n <= MaxUnknowns; ++n) {
         for (int rep = 0; rep < c.systemsTimesSize / n; ++rep) {
             RandomSystem s;
