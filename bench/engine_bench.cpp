@@ -1,5 +1,5 @@
-// Timings of the drying engine: one zone-1 march with the default inputs, and the
-// linear solver on the temperature systems the engine builds (2N + 1 unknowns).
+// Timings of the drying engine: one zone-1 march with the default inputs, and both
+// paths of the linear solver on the temperature and solvent systems the engine builds.
 
 #include <benchmark/benchmark.h>
 
@@ -40,8 +40,39 @@ void ZoneOneMarch(benchmark::State& bench)
 }
 BENCHMARK(ZoneOneMarch)->Unit(benchmark::kMicrosecond);
 
-// The temperature system of a mid-run increment in a hot zone, 2N + 1 unknowns.
-void SolveTemperatureSystem(benchmark::State& bench)
+// The two ways to solve a system: the dense elimination, and the one that works only
+// inside the band (the engine's way). Both give the same bits.
+enum class SolverPath {
+    Dense,
+    Banded
+};
+
+void Solve(SolverPath path, const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
+           int bandWidth)
+{
+    if (path == SolverPath::Dense) {
+        SolveLinearSystem(matrix, solution, rhs, static_cast<std::uint8_t>(n));
+    } else {
+        SolveBandedSystem(matrix, solution, rhs, static_cast<std::uint8_t>(n), bandWidth, bandWidth);
+    }
+}
+
+void SolveRepeatedly(benchmark::State& bench, SolverPath path, const TSimulationState& state, int bandWidth)
+{
+    const auto matrix = std::make_unique<SystemMatrixType>(state.SystemMatrix);
+    const NodeVector rhs = state.SystemRhs;
+    const int n = state.SystemSize;
+    NodeVector solution{};
+    for (auto _ : bench) {
+        Solve(path, *matrix, solution, rhs, n, bandWidth);
+        benchmark::DoNotOptimize(solution.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The temperature system of a mid-run increment in a hot zone, 2N + 1 unknowns (the
+// argument) for N = 5, 10, 12 and 24 layers.
+void SolveTemperatureSystem(benchmark::State& bench, SolverPath path)
 {
     const int unknowns = static_cast<int>(bench.range(0));
     TRunParameters p = DefaultRunParameters();
@@ -56,36 +87,53 @@ void SolveTemperatureSystem(benchmark::State& bench)
         state->TemperatureProfile[i] = 20.0 + 0.7 * i;
     }
     HeatTransferStep(p, *state);
-    const auto matrix = std::make_unique<SystemMatrixType>(state->SystemMatrix);
-    const NodeVector rhs = state->SystemRhs;
-    NodeVector solution{};
-    for (auto _ : bench) {
-        SolveLinearSystem(*matrix, solution, rhs, static_cast<std::uint8_t>(unknowns));
-        benchmark::DoNotOptimize(solution.data());
-        benchmark::ClobberMemory();
-    }
+    SolveRepeatedly(bench, path, *state, 2);
 }
-BENCHMARK(SolveTemperatureSystem)->Arg(21)->Arg(49)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(SolveTemperatureSystem, dense, SolverPath::Dense)
+    ->Arg(11)
+    ->Arg(21)
+    ->Arg(25)
+    ->Arg(49)
+    ->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(SolveTemperatureSystem, banded, SolverPath::Banded)
+    ->Arg(11)
+    ->Arg(21)
+    ->Arg(25)
+    ->Arg(49)
+    ->Unit(benchmark::kNanosecond);
 
-// The solvent system of one pass of the surface iteration, N unknowns.
-void SolveSolventSystem(benchmark::State& bench)
+// The tridiagonal solvent system of one pass of the surface iteration, N unknowns (the
+// argument), in a coating that is drier towards the surface so that the diffusion
+// coefficients differ from node to node.
+void SolveSolventSystem(benchmark::State& bench, SolverPath path)
 {
+    const int layers = static_cast<int>(bench.range(0));
     TRunParameters p = DefaultRunParameters();
+    p.LayerCount = layers;
+    p.NodeCount = 2 * layers + 1;
     auto state = std::make_unique<TSimulationState>();
     InitialiseProfiles(p, *state);
     InitialiseCoefficients(p, *state);
-    state->NewTemperatureProfile = state->TemperatureProfile;
+    for (int k = 0; k <= layers; ++k) {
+        state->WeightRatioProfile[k] = 0.05 + 0.5 * k / layers;
+        state->NewTemperatureProfile[k] = 60.0 - 0.2 * k;
+    }
+    state->SurfaceWeightRatio = 0.04;
     PrepareSolventIteration(p, *state);
     SolventTransferPass(p, *state);
-    const auto matrix = std::make_unique<SystemMatrixType>(state->SystemMatrix);
-    const NodeVector rhs = state->SystemRhs;
-    NodeVector solution{};
-    for (auto _ : bench) {
-        SolveLinearSystem(*matrix, solution, rhs, static_cast<std::uint8_t>(p.LayerCount));
-        benchmark::DoNotOptimize(solution.data());
-        benchmark::ClobberMemory();
-    }
+    SolveRepeatedly(bench, path, *state, 1);
 }
-BENCHMARK(SolveSolventSystem)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(SolveSolventSystem, dense, SolverPath::Dense)
+    ->Arg(11)
+    ->Arg(21)
+    ->Arg(25)
+    ->Arg(49)
+    ->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(SolveSolventSystem, banded, SolverPath::Banded)
+    ->Arg(11)
+    ->Arg(21)
+    ->Arg(25)
+    ->Arg(49)
+    ->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 
 using namespace velmora;
 
-class QuietHost final : public Host {
+class QuietHost final : public Host
+{
 public:
     void ShowMessage(const std::string& text) override { lastMessage = text; }
     void SetBusyCursor(bool) override {}
@@ -24,11 +25,14 @@ public:
     std::string lastMessage;
 };
 
-std::string ResultPath(const char* name) {
+std::string ResultPath(const char* name)
+{
     return (std::filesystem::temp_directory_path() / name).string();
 }
 
-void RunSheet(benchmark::State& state, MemorySheet& sheet) {
+// The runs of the sheet.
+void RunSheet(benchmark::State& state, MemorySheet& sheet)
+{
     Session session;
     QuietHost host;
     for (auto _ : state) {
@@ -42,7 +46,8 @@ void RunSheet(benchmark::State& state, MemorySheet& sheet) {
 }
 
 // The default inputs: four zones, 10 layers, 116 increments.
-void BM_DefaultRun(benchmark::State& state) {
+void BM_DefaultRun(benchmark::State& state)
+{
     MemorySheet sheet;
     sheet.setText(SaveFileNameField, ResultPath("velmora-bench-default.txt"));
     RunSheet(state, sheet);
@@ -50,14 +55,17 @@ void BM_DefaultRun(benchmark::State& state) {
 BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMillisecond);
 
 // The heaviest run the inputs allow: 24 layers, all fourteen zones, 4000 increments.
-void BM_HeavyRun(benchmark::State& state) {
+void BM_HeavyRun(benchmark::State& state)
+{
     MemorySheet sheet;
     sheet.setText(SaveFileNameField, ResultPath("velmora-bench-heavy.txt"));
     sheet.setText(36, "24");
     sheet.setText(37, "0.5");
     for (int zone = 5; zone <= 14; ++zone) {
         const char* texts[] = {"142.1", "60.0", "60.0", "0.0", "40.0", "9.0"};
-        for (int i = 0; i < 6; ++i) sheet.setText(ZoneField(zone, i), texts[i]);
+        for (int i = 0; i < 6; ++i) {
+            sheet.setText(ZoneField(zone, i), texts[i]);
+        }
     }
     RunSheet(state, sheet);
 }

@@ -12,8 +12,24 @@ namespace velmora {
 // result meaningless; underflow and inexact results are ordinary.
 inline constexpr int ArithmeticFaultFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
-inline void ClearArithmeticFlags() noexcept { std::feclearexcept(ArithmeticFaultFlags); }
-inline int RaisedArithmeticFlags() noexcept { return std::fetestexcept(ArithmeticFaultFlags); }
+inline void ClearArithmeticFlags() noexcept
+{
+    std::feclearexcept(ArithmeticFaultFlags);
+}
+inline int RaisedArithmeticFlags() noexcept
+{
+    return std::fetestexcept(ArithmeticFaultFlags);
+}
+
+// The same as ClearArithmeticFlags for the flags that count. Clearing them costs many
+// times what testing them does, and in a sound run none is up, so the march clears
+// them only when one is.
+inline void ClearRaisedArithmeticFlags() noexcept
+{
+    if (RaisedArithmeticFlags() != 0) {
+        ClearArithmeticFlags();
+    }
+}
 
 // Keeps the flags as they are across a call out of the engine (a listener that shows a
 // dialog may run an event loop that touches them).
@@ -34,7 +50,8 @@ std::string DescribeArithmeticFlags(int flags);
 
 // A fault found inside one step of an increment, told in the web's own terms. The
 // march catches it and throws an EngineFault that adds the zone and the position z.
-class StepFault : public EngineFault {
+class StepFault : public EngineFault
+{
 public:
     // detail: what happened; advice: what the engineer can try; node: the node of
     // the web where it happened, or -1 when no single node can be named.

@@ -26,11 +26,8 @@ void HeatTransferStep(const TRunParameters& params, TSimulationState& state)
     auto& a = state.SystemMatrix;
     auto& b = state.SystemRhs;
 
-    for (int i = 0; i < m; ++i) {
-        for (int j = 0; j < m; ++j) {
-            a[i][j] = 0.0;
-        }
-    }
+    // Every row reaches at most two nodes either side of its own.
+    ClearSystemBand(a, m);
 
     // Coating surface: heat conducted into the coating (second-order one-sided
     // difference) equals the heat brought by the gas less the latent heat of the
@@ -75,8 +72,8 @@ void HeatTransferStep(const TRunParameters& params, TSimulationState& state)
     b[last] = h2 * params.OuterTemperature2;
 
     state.SystemSize = m;
-    SolveLinearSystem(state.SystemMatrix, state.SystemSolution, state.SystemRhs,
-                      static_cast<std::uint8_t>(state.SystemSize));
+    SolveBandedSystem(state.SystemMatrix, state.SystemSolution, state.SystemRhs,
+                      static_cast<std::uint8_t>(state.SystemSize), 2, 2);
 }
 
 }  // namespace velmora

@@ -16,11 +16,30 @@ inline constexpr int MaxUnknowns = MaxNodes - 1;
 // right-hand side stay unchanged; solution[0 ... n-1] receives x, entries from n on
 // are left alone; n = 0 does nothing. No allocation.
 // Throws ZeroPivotFault for a singular system, EngineFault for n above MaxUnknowns.
-void SolveLinearSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs,
-                       std::uint8_t n);
+void SolveLinearSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, std::uint8_t n);
+
+// The same elimination for a system whose leading n x n block holds nothing but +0.0
+// more than `lower` diagonals below or `upper` diagonals above the main one. It makes,
+// in the same order, every operation of SolveLinearSystem that can change a value,
+// row exchanges included, and so gives the same bits, the same floating-point flags
+// and the same ZeroPivotFault; the entries outside the band are never read. Each
+// column costs a few operations per row above it instead of one per row and column:
+// about n^2 multiply-subtract pairs in all for a tridiagonal system. Bands wider than
+// 2 take SolveLinearSystem.
+void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, std::uint8_t n,
+                       int lower, int upper);
+
+// Every system the engine builds lies within this many diagonals of the main one.
+inline constexpr int SystemBandWidth = 2;
+
+// Sets the entries of the leading n x n block that lie within SystemBandWidth diagonals
+// of the main one to +0.0. The engine's steps clear this band and fill their rows
+// into it; nothing writes outside it, so the rest of the matrix stays zero.
+void ClearSystemBand(SystemMatrixType& matrix, int n) noexcept;
 
 // Every remaining row had a zero entry in the pivot column: the system is singular.
-class ZeroPivotFault : public EngineFault {
+class ZeroPivotFault : public EngineFault
+{
 public:
     ZeroPivotFault(int column, int size);
 

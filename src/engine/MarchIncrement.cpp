@@ -14,8 +14,8 @@ namespace {
 // the oven (zone, z), where in the web (node), what happened and what to try.
 [[noreturn]] void ThrowInZone(const TSimulationState& state, int zone, const StepFault& fault)
 {
-    std::string where = "zone " + std::to_string(zone) + ", in the increment from z = "
-                        + MessageFixed(state.ZPosition, 2) + " cm";
+    std::string where =
+        "zone " + std::to_string(zone) + ", in the increment from z = " + MessageFixed(state.ZPosition, 2) + " cm";
     if (fault.Node() >= 0) {
         where += ", at node " + std::to_string(fault.Node()) + " (node 0 is the coating surface)";
     }
@@ -77,9 +77,8 @@ void AcceptIncrement(const TRunParameters& params, TSimulationState& state)
     state.FilmMeanTemperature = filmSum / n;
     const double coatingCapacity = params.CoatingDensity * params.CoatingSpecificHeat * state.CurrentCoatingThickness;
     const double filmCapacity = params.FilmDensity * params.FilmSpecificHeat * params.BaseFilmThickness;
-    state.MeanTemperature =
-        (coatingCapacity * state.CoatingMeanTemperature + filmCapacity * state.FilmMeanTemperature)
-        / (coatingCapacity + filmCapacity);
+    state.MeanTemperature = (coatingCapacity * state.CoatingMeanTemperature + filmCapacity * state.FilmMeanTemperature)
+                            / (coatingCapacity + filmCapacity);
 
     for (int i = 0; i <= n; ++i) {
         state.WeightRatioProfile[i] = wNew[i];
@@ -107,14 +106,13 @@ IncrementOutcome MarchIncrement(const TRunParameters& params, TSimulationState& 
 
     if (state.StepIndex < 0 || state.StepIndex >= HistoryRows) {
         throw EngineFault("The drying calculation needs more than " + std::to_string(HistoryRows)
-                          + " result rows (zone " + std::to_string(zone) + ", z = "
-                          + MessageFixed(state.ZPosition, 2)
+                          + " result rows (zone " + std::to_string(zone) + ", z = " + MessageFixed(state.ZPosition, 2)
                           + " cm): the whole run holds rows 0 to " + std::to_string(HistoryRows - 1)
                           + ". Use a larger increment of z or shorter zones.");
     }
 
     try {
-        ClearArithmeticFlags();
+        ClearRaisedArithmeticFlags();
         try {
             HeatTransferStep(params, state);
         } catch (const ZeroPivotFault& fault) {
@@ -152,7 +150,7 @@ IncrementOutcome MarchIncrement(const TRunParameters& params, TSimulationState& 
             return IncrementOutcome::Halted;
         }
 
-        ClearArithmeticFlags();
+        ClearRaisedArithmeticFlags();
         state.StepIndex = state.StepIndex + 1;
         state.ZPosition = state.ZPosition + params.ZIncrement;
         if (state.ZPosition <= params.ZoneEnd) {
@@ -161,8 +159,8 @@ IncrementOutcome MarchIncrement(const TRunParameters& params, TSimulationState& 
                 state.StepIndex = state.StepIndex - 1;
                 state.ZPosition = state.ZPosition - params.ZIncrement;
                 throw StepFault("accepting the increment failed (" + DescribeArithmeticFlags(flags)
-                                    + "); the coating thickness is now "
-                                    + MessageNumber(state.CurrentCoatingThickness) + " cm.",
+                                    + "); the coating thickness is now " + MessageNumber(state.CurrentCoatingThickness)
+                                    + " cm.",
                                 SmallerIncrementAdvice(params.ZIncrement));
             }
             if (const auto violation = FindBoundViolation(params, state)) {

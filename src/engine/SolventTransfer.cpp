@@ -20,21 +20,23 @@ namespace {
     for (int k = 1; k <= n; ++k) {
         const double w = state.WeightRatioProfile[k];
         if (w < params.CriticalWeightRatio && !(w > 0.0)) {
-            throw StepFault("the solvent weight ratio of the coating there has fallen to "
-                                + MessageNumber(w) + " (zero or below), and the diffusion coefficient below the "
-                                + "critical weight ratio takes the logarithm of that ratio (" + DescribeArithmeticFlags(flags)
-                                + ").",
+            throw StepFault("the solvent weight ratio of the coating there has fallen to " + MessageNumber(w)
+                                + " (zero or below), and the diffusion coefficient below the "
+                                + "critical weight ratio takes the logarithm of that ratio ("
+                                + DescribeArithmeticFlags(flags) + ").",
                             SmallerIncrementAdvice(params.ZIncrement), k);
         }
     }
     for (int k = 1; k <= n; ++k) {
         if (!std::isfinite(state.DiffusionCoefficients[k])) {
-            throw StepFault("the diffusion coefficient of the solvent there could not be computed at " + MessageNumber(state.NewTemperatureProfile[k])
-                                + " degC (" + DescribeArithmeticFlags(flags) + ").",
+            throw StepFault("the diffusion coefficient of the solvent there could not be computed at "
+                                + MessageNumber(state.NewTemperatureProfile[k]) + " degC ("
+                                + DescribeArithmeticFlags(flags) + ").",
                             "Check the temperatures of this zone and the increment of z.", k);
         }
     }
-    throw StepFault("the diffusion coefficients of the solvent could not be computed (" + DescribeArithmeticFlags(flags) + ").",
+    throw StepFault("the diffusion coefficients of the solvent could not be computed (" + DescribeArithmeticFlags(flags)
+                        + ").",
                     SmallerIncrementAdvice(params.ZIncrement));
 }
 
@@ -61,7 +63,8 @@ namespace {
     }
     if (!std::isfinite(state.NewCoatingThickness)) {
         throw StepFault("the coating thickness from the balance of the solid could not be computed (the coating "
-                        "holds no solid) (" + DescribeArithmeticFlags(flags) + ").",
+                        "holds no solid) ("
+                            + DescribeArithmeticFlags(flags) + ").",
                         SmallerIncrementAdvice(params.ZIncrement));
     }
     throw StepFault("the surface evaporation iteration failed (" + DescribeArithmeticFlags(flags)
@@ -105,11 +108,9 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     auto& a = state.SystemMatrix;
     auto& b = state.SystemRhs;
 
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            a[i][j] = 0.0;
-        }
-    }
+    // The rows are tridiagonal; the whole band is cleared, since the temperature system
+    // shares the matrix and reaches further.
+    ClearSystemBand(a, n);
 
     // q_k = D_k dt / dx1^2 with dt = dz / v.
     const auto q = [&](int k) { return d[k] * dz / (dx1 * dx1 * v); };
@@ -137,8 +138,8 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     b[n - 1] = w[n] + qn * (w[n - 1] - w[n]);
 
     state.SystemSize = n;
-    SolveLinearSystem(state.SystemMatrix, state.SystemSolution, state.SystemRhs,
-                      static_cast<std::uint8_t>(state.SystemSize));
+    SolveBandedSystem(state.SystemMatrix, state.SystemSolution, state.SystemRhs,
+                      static_cast<std::uint8_t>(state.SystemSize), 1, 1);
     auto& wNew = state.NewWeightRatioProfile;
     for (int k = 1; k <= n; ++k) {
         wNew[k] = state.SystemSolution[k - 1];
@@ -167,9 +168,8 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     // through the gas film with the factor 1 / (1 - y) at the surface.
     state.SurfaceVaporPressure = VaporPressure(params, state.NewTemperatureProfile[0]);
     state.SurfaceGasMolarRatio = std::exp(1 - ws) * state.SurfaceVaporPressure * ws;
-    state.EvaporationFlux =
-        (state.SurfaceGasMolarRatio - params.GasSolventMolarRatio) * params.MassTransferCoeff
-        / (1 - state.SurfaceGasMolarRatio);
+    state.EvaporationFlux = (state.SurfaceGasMolarRatio - params.GasSolventMolarRatio) * params.MassTransferCoeff
+                            / (1 - state.SurfaceGasMolarRatio);
     state.FluxResidual = state.EvaporationFlux - state.BalanceFlux;
 }
 
@@ -228,7 +228,7 @@ TrialUpdate RecordTrialAndChooseNext(TSimulationState& state)
 int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, int zone,
                                 MarchListener& listener)
 {
-    ClearArithmeticFlags();
+    ClearRaisedArithmeticFlags();
     PrepareSolventIteration(params, state);
     if (const int flags = RaisedArithmeticFlags()) {
         ThrowPreparationFault(params, state, flags);
@@ -236,13 +236,15 @@ int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& 
 
     int pass = 1;
     for (;;) {
-        if (pass > MinimumPasses && FluxResidualWithinTolerance(state.FluxResidual, state.EvaporationFlux)) {
-            return pass - 1;
+        if (pass > MinimumPasses) {
+            if (FluxResidualWithinTolerance(state.FluxResidual, state.EvaporationFlux)) {
+                return pass - 1;
+            }
+            // The convergence test may overflow harmlessly (an infinite ratio is simply
+            // not converged); only the pass itself and its update count. Before it the
+            // flags are clear: the set-up or the last pass was tested.
+            ClearRaisedArithmeticFlags();
         }
-
-        // The convergence test above may overflow harmlessly (an infinite ratio is
-        // simply not converged); only the pass itself and its update count.
-        ClearArithmeticFlags();
         try {
             SolventTransferPass(params, state);
         } catch (const ZeroPivotFault& fault) {

@@ -13,7 +13,8 @@ using testing::InitialisedState;
 using testing::SetLayers;
 using testing::SetZone;
 
-struct FlatCase {
+struct FlatCase
+{
     int layers;
     double temperature;  // web and both gases
     double heatCoeff1;
@@ -21,7 +22,8 @@ struct FlatCase {
     double zIncrement;
 };
 
-class HeatStepAtEquilibrium : public ::testing::TestWithParam<FlatCase> {};
+class HeatStepAtEquilibrium : public ::testing::TestWithParam<FlatCase>
+{};
 
 // A web at the temperature of both gases, with no evaporation, has nothing to
 // exchange: the step must return the profile it was given.

@@ -99,7 +99,8 @@ void ExpectSameBits(const NodeVector& actual, const NodeVector& expected, int n)
 
 // The temperature system (2N + 1 unknowns) and the solvent system (N unknowns) that
 // the engine builds, from a mid-run state of a hot zone so that nothing is uniform.
-struct EngineSystem {
+struct EngineSystem
+{
     std::unique_ptr<SystemMatrixType> matrix = std::make_unique<SystemMatrixType>();
     NodeVector rhs{};
     int n = 0;
@@ -228,7 +229,8 @@ TEST(LinearSolver, RubbishOutsideTheLeadingBlockIsIgnored)
 // The engine's banded systems at the layer counts of the default, a middle and the
 // largest run: the solution satisfies A x = b, and skipping the zero entries gives
 // the same bits as the plain elimination.
-class BandedSystem : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+class BandedSystem : public ::testing::TestWithParam<std::pair<const char*, int>>
+{};
 
 TEST_P(BandedSystem, SolvesAndMatchesThePlainEliminationBitForBit)
 {

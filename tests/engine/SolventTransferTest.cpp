@@ -43,20 +43,25 @@ TEST(SolventPass, UniformProfileLosesNothingToRounding)
     EXPECT_EQ(s->SurfaceWeightRatio, 0.6 - 0.001);
 }
 
-struct TrialCase {
+struct TrialCase
+{
     const char* name;
-    double lastPositive;   // LastPositiveResidual before the pass
-    double lastNegative;   // LastNegativeResidual before the pass
-    double residual;       // FluxResidual of the pass
-    double trial;          // SurfaceWeightRatio of the pass
+    double lastPositive;  // LastPositiveResidual before the pass
+    double lastNegative;  // LastNegativeResidual before the pass
+    double residual;      // FluxResidual of the pass
+    double trial;         // SurfaceWeightRatio of the pass
     TrialUpdate update;
-    double next;           // expected next trial value
+    double next;  // expected next trial value
 };
 
-void PrintTo(const TrialCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TrialCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // Bracket points left from before: positive residual 2e-7 at 0.40, negative -1e-7 at 0.43.
-class NextTrial : public ::testing::TestWithParam<TrialCase> {};
+class NextTrial : public ::testing::TestWithParam<TrialCase>
+{};
 
 TEST_P(NextTrial, ChoosesAsTheSearchRequires)
 {
@@ -92,21 +97,21 @@ INSTANTIATE_TEST_SUITE_P(
                       TrialCase{"NegativeStepsUp", -1.0, 1.0, -3e-7, 0.5, TrialUpdate::Stepped, 0.501},
                       TrialCase{"StepBelowZeroStopsAtTinyRatio", -1.0, 1.0, 3e-7, 0.001, TrialUpdate::Stepped, 1e-10},
                       TrialCase{"StepJustAboveZeroGoesOn", -1.0, 1.0, 3e-7, 0.0015, TrialUpdate::Stepped, 0.0005},
-                      TrialCase{"BothSignsSeenTakesFalsePosition", 2e-7, 1.0, -2e-7, 0.42,
-                                TrialUpdate::FalsePosition, 0.41},
+                      TrialCase{"BothSignsSeenTakesFalsePosition", 2e-7, 1.0, -2e-7, 0.42, TrialUpdate::FalsePosition,
+                                0.41},
                       TrialCase{"ZeroOnFirstPassKeepsTheTrial", -1.0, 1.0, 0.0, 0.37, TrialUpdate::Kept, 0.37},
-                      TrialCase{"ZeroAfterBothSignsKeepsTheTrial", 2e-7, -1e-7, 0.0, 0.415, TrialUpdate::Kept,
-                                0.415}),
+                      TrialCase{"ZeroAfterBothSignsKeepsTheTrial", 2e-7, -1e-7, 0.0, 0.415, TrialUpdate::Kept, 0.415}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FluxTolerance, RelativeTestNeverDividesByAZeroFlux)
 {
-    struct Case {
+    struct Case
+    {
         double residual, flux;
         bool met;
     };
     const Case cases[] = {
-        {0.0, 0.0, true},      {1e-300, 0.0, false}, {-1e-20, 0.0, false}, {0.0, 2e-6, true},
+        {0.0, 0.0, true},      {1e-300, 0.0, false},   {-1e-20, 0.0, false},   {0.0, 2e-6, true},
         {1.9e-11, 2e-6, true}, {2.1e-11, 2e-6, false}, {-1.9e-11, 2e-6, true}, {1e-11, -2e-6, true},
     };
     for (const Case& c : cases) {
@@ -167,7 +172,8 @@ TEST_P(IncrementBalance, SolventAppliedIsEvaporatedOrStillHeld)
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, IncrementBalance,
-                         ::testing::Values(std::array{20.0, 20.0, 9.0, 9.0, 5.0}, std::array{40.0, 40.0, 40.0, 9.0, 5.0},
+                         ::testing::Values(std::array{20.0, 20.0, 9.0, 9.0, 5.0},
+                                           std::array{40.0, 40.0, 40.0, 9.0, 5.0},
                                            std::array{80.0, 60.0, 40.0, 20.0, 2.0},
                                            std::array{120.0, 120.0, 60.0, 60.0, 1.0}));
 

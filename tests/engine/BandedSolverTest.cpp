@@ -1,0 +1,384 @@
+#include "engine/LinearSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "EngineTestSupport.h"
+#include "engine/DryingSteps.h"
+
+namespace velmora {
+namespace {
+
+using testing::DefaultRunParameters;
+using testing::InitialisedState;
+using testing::SetLayers;
+
+constexpr double Sentinel = -12345.678;
+
+// What a solve leaves behind: every entry of the solution vector, the floating-point
+// flags it raised, and the column of a zero pivot (-1 for none).
+struct Outcome
+{
+    NodeVector solution;
+    int flags = 0;
+    int zeroPivotColumn = -1;
+};
+
+template <typename Solve>
+Outcome Observe(Solve solve)
+{
+    Outcome outcome;
+    outcome.solution.fill(Sentinel);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    try {
+        solve(outcome.solution);
+    } catch (const ZeroPivotFault& fault) {
+        outcome.zeroPivotColumn = fault.Column();
+    }
+    outcome.flags = std::fetestexcept(FE_ALL_EXCEPT);
+    return outcome;
+}
+
+// Equal bits; with nanMatchesNan, a NaN may stand for a NaN of other bits.
+bool SameValue(double a, double b, bool nanMatchesNan)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b)
+           || (nanMatchesNan && std::isnan(a) && std::isnan(b));
+}
+
+int FirstDifference(const Outcome& a, const Outcome& b, bool nanMatchesNan)
+{
+    for (int i = 0; i < MaxNodes; ++i) {
+        if (!SameValue(a.solution[i], b.solution[i], nanMatchesNan)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A random banded system: the generator fills the band entries of row i and the
+// right-hand side; everything else is +0.0, as the engine leaves it.
+struct RandomSystem
+{
+    std::unique_ptr<SystemMatrixType> matrix = std::make_unique<SystemMatrixType>();
+    NodeVector rhs{};
+};
+
+using Random = std::mt19937_64;
+
+double Uniform(Random& random, double low, double high)
+{
+    return std::uniform_real_distribution<double>(low, high)(random);
+}
+
+// A magnitude spread evenly over the decades from 10^low to 10^high.
+double Decades(Random& random, double low, double high)
+{
+    return std::pow(10.0, Uniform(random, low, high));
+}
+
+bool Chance(Random& random, double p)
+{
+    return Uniform(random, 0.0, 1.0) < p;
+}
+
+double Signed(Random& random, double magnitude)
+{
+    return Chance(random, 0.5) ? magnitude : -magnitude;
+}
+
+// The solvent system: 1 + q on the diagonal, -q/2 beside it, -q on the last row, with
+// the factors q = D dt / dx^2 of a coating from wet to nearly dry; weight ratios on
+// the right. Dominant by rows, and yet rows are exchanged where q jumps.
+void SolventLike(Random& random, RandomSystem& s, int n)
+{
+    auto& a = *s.matrix;
+    for (int i = 0; i < n; ++i) {
+        const double q = Decades(random, -4.0, 4.0);
+        a[i][i] = 1 + q;
+        if (i > 0) {
+            a[i][i - 1] = i == n - 1 ? -q : -q / 2;
+        }
+        if (i < n - 1) {
+            a[i][i + 1] = -q / 2;
+        }
+        s.rhs[i] = Chance(random, 0.05) ? 0.0 : Uniform(random, 0.0, 1.0);
+    }
+}
+
+// Strictly dominant by rows, with entries of either sign and any size.
+void DominantTridiagonal(Random& random, RandomSystem& s, int n)
+{
+    auto& a = *s.matrix;
+    for (int i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (int j : {i - 1, i + 1}) {
+            if (j >= 0 && j < n) {
+                a[i][j] = Signed(random, Decades(random, -6.0, 3.0));
+                sum += std::fabs(a[i][j]);
+            }
+        }
+        a[i][i] = Signed(random, (sum + Decades(random, -6.0, 0.0)) * Uniform(random, 1.0, 3.0));
+        s.rhs[i] = Signed(random, Decades(random, -3.0, 3.0));
+    }
+}
+
+// No dominance at all: rows are exchanged often, now and then a system is singular.
+void GeneralTridiagonal(Random& random, RandomSystem& s, int n)
+{
+    auto& a = *s.matrix;
+    for (int i = 0; i < n; ++i) {
+        for (int j = std::max(i - 1, 0); j <= std::min(i + 1, n - 1); ++j) {
+            a[i][j] = Chance(random, 0.08) ? 0.0 : Signed(random, Decades(random, -3.0, 3.0));
+        }
+        s.rhs[i] = Chance(random, 0.08) ? 0.0 : Signed(random, Decades(random, -3.0, 3.0));
+    }
+}
+
+// The temperature system: Crank-Nicolson rows in coating and film, and the three
+// balances of the faces and the interface that reach two nodes to either side, with
+// conductances k/dx, gas coefficients h, Fourier numbers r and temperatures in degC.
+void HeatLike(Random& random, RandomSystem& s, int n)
+{
+    auto& a = *s.matrix;
+    const int layers = (n - 1) / 2;
+    const double g1 = Decades(random, -2.0, 3.0);  // k1 / dx1
+    const double g2 = Decades(random, -2.0, 3.0);  // k2 / dx2
+    const double r1 = Decades(random, -3.0, 4.0);
+    const double r2 = Decades(random, -3.0, 4.0);
+    const double h1 = Decades(random, -5.0, -1.0);
+    const double h2 = Decades(random, -5.0, -1.0);
+    const auto temperature = [&] { return Uniform(random, -20.0, 300.0); };
+    for (int i = 0; i < n; ++i) {
+        const bool coating = i < layers;
+        const double r = coating ? r1 : r2;
+        if (i == 0 || i == n - 1 || i == layers) {
+            continue;
+        }
+        a[i][i - 1] = -r / 2;
+        a[i][i] = 1 + r;
+        a[i][i + 1] = -r / 2;
+        s.rhs[i] = temperature();
+    }
+    const auto set = [&](int i, int j, double v) {
+        if (j >= 0 && j < n) {
+            a[i][j] = v;
+        }
+    };
+    set(0, 0, -(1.5 * g1 + h1));
+    set(0, 1, 2 * g1);
+    set(0, 2, -g1 / 2);
+    s.rhs[0] = Signed(random, Decades(random, -2.0, 3.0));
+    if (layers > 0) {
+        set(layers, layers - 2, g1 / 2);
+        set(layers, layers - 1, -2 * g1);
+        set(layers, layers, 1.5 * g1 + 1.5 * g2);
+        set(layers, layers + 1, -2 * g2);
+        set(layers, layers + 2, g2 / 2);
+        s.rhs[layers] = 0.0;
+    }
+    if (n > 1) {
+        set(n - 1, n - 3, g2 / 2);
+        set(n - 1, n - 2, -2 * g2);
+        set(n - 1, n - 1, 1.5 * g2 + h2);
+        s.rhs[n - 1] = h2 * temperature();
+    }
+}
+
+// Any entries inside two diagonals either side.
+void GeneralPentadiagonal(Random& random, RandomSystem& s, int n)
+{
+    auto& a = *s.matrix;
+    for (int i = 0; i < n; ++i) {
+        for (int j = std::max(i - 2, 0); j <= std::min(i + 2, n - 1); ++j) {
+            a[i][j] = Chance(random, 0.15) ? 0.0 : Signed(random, Decades(random, -3.0, 3.0));
+        }
+        s.rhs[i] = Signed(random, Decades(random, -3.0, 3.0));
+    }
+}
+
+// The values where skipping an update and making it differ: signed zeros, ties,
+// products that underflow to zero or overflow, subnormals and infinities. The NaNs
+// they make all have the same bits; with NaNs of other bits in the system, an
+// operation that meets two NaNs passes on one of them by operand position, which the
+// compiler orders freely in a product, so those systems only need a NaN to match a NaN.
+double Awkward(Random& random, bool withNaN)
+{
+    static const double palette[] = {
+        0.0,
+        -0.0,
+        1.0,
+        -1.0,
+        2.0,
+        0.5,
+        -3.0,
+        1e-300,
+        -1e-300,
+        1e-170,
+        1e300,
+        -1e300,
+        1e170,
+        std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(),
+    };
+    constexpr int count = sizeof palette / sizeof palette[0];
+    if (Chance(random, 0.4)) {
+        return Signed(random, Decades(random, -3.0, 3.0));
+    }
+    return palette[std::uniform_int_distribution<int>(0, withNaN ? count - 1 : count - 2)(random)];
+}
+
+template <int Width, bool WithNaN>
+void AwkwardBand(Random& random, RandomSystem& s, int n)
+{
+    auto& a = *s.matrix;
+    for (int i = 0; i < n; ++i) {
+        for (int j = std::max(i - Width, 0); j <= std::min(i + Width, n - 1); ++j) {
+            a[i][j] = Awkward(random, WithNaN);
+        }
+        s.rhs[i] = Awkward(random, WithNaN);
+    }
+}
+
+// Dominant rows whose neighbours are tiny: the fill that the elimination spreads
+// upwards shrinks by orders of magnitude a row and underflows to exact zeros, which
+// must then be skipped as multipliers.
+void VanishingFill(Random& random, RandomSystem& s, int n)
+{
+    auto& a = *s.matrix;
+    for (int i = 0; i < n; ++i) {
+        for (int j : {i - 1, i + 1}) {
+            if (j >= 0 && j < n) {
+                a[i][j] = Signed(random, Decades(random, -160.0, -20.0));
+            }
+        }
+        a[i][i] = Signed(random, Decades(random, 0.0, 3.0));
+        s.rhs[i] = Chance(random, 0.1) ? -0.0 : Signed(random, Decades(random, -3.0, 3.0));
+    }
+}
+
+struct RandomCase
+{
+    const char* name;
+    void (*generate)(Random&, RandomSystem&, int);
+    int bandWidth;  // the widest band the generator fills
+    // systemsTimesSize / n systems of n unknowns: the dense reference costs about n^2
+    // a system, and the small systems hold most of the edge cases.
+    int systemsTimesSize;
+    bool nanMatchesNan = false;
+};
+
+void PrintTo(const RandomCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BandedAgainstDense : public ::testing::TestWithParam<RandomCase>
+{};
+
+// Every size from 1 to 50 unknowns: the banded path must leave the same bits in the
+// whole solution vector, raise the same flags and stop at the same zero pivot as the
+// dense elimination. Tridiagonal systems are also solved as pentadiagonal ones.
+TEST_P(BandedAgainstDense, GivesTheSameBitsFlagsAndFaults)
+{
+    const RandomCase c = GetParam();
+    // A seed of its own for each case, the same on every platform (FNV-1a of the name).
+    std::uint64_t seed = 14695981039346656037ULL;
+    for (const char* ch = c.name; *ch != '\0'; ++ch) {
+        seed = (seed ^ static_cast<unsigned char>(*ch)) * 1099511628211ULL;
+    }
+    Random random(seed);
+    for (int n = 1; n <= MaxUnknowns; ++n) {
+        for (int rep = 0; rep < c.systemsTimesSize / n; ++rep) {
+            RandomSystem s;
+            c.generate(random, s, n);
+            const Outcome dense = Observe([&](NodeVector& x) { SolveLinearSystem(*s.matrix, x, s.rhs, n); });
+            for (int width = c.bandWidth; width <= SystemBandWidth; ++width) {
+                const Outcome banded =
+                    Observe([&](NodeVector& x) { SolveBandedSystem(*s.matrix, x, s.rhs, n, width, width); });
+                const int unknown = FirstDifference(banded, dense, c.nanMatchesNan);
+                if (unknown >= 0 || banded.flags != dense.flags || banded.zeroPivotColumn != dense.zeroPivotColumn) {
+                    const int shown = std::max(unknown, 0);
+                    FAIL() << c.name << ": n = " << n << ", system " << rep << ", band " << width << ": unknown "
+                           << unknown << " " << banded.solution[shown] << " vs " << dense.solution[shown] << ", flags "
+                           << banded.flags << " vs " << dense.flags << ", zero pivot " << banded.zeroPivotColumn
+                           << " vs " << dense.zeroPivotColumn;
+                }
+            }
+        }
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, BandedAgainstDense,
+                         ::testing::Values(RandomCase{"SolventLike", SolventLike, 1, 40000},
+                                           RandomCase{"DominantTridiagonal", DominantTridiagonal, 1, 40000},
+                                           RandomCase{"GeneralTridiagonal", GeneralTridiagonal, 1, 40000},
+                                           RandomCase{"VanishingFill", VanishingFill, 1, 20000},
+                                           RandomCase{"AwkwardTridiagonal", AwkwardBand<1, false>, 1, 20000},
+                                           RandomCase{"HeatLike", HeatLike, 2, 40000},
+                                           RandomCase{"GeneralPentadiagonal", GeneralPentadiagonal, 2, 40000},
+                                           RandomCase{"AwkwardPentadiagonal", AwkwardBand<2, false>, 2, 20000},
+                                           RandomCase{"NaNsInTheSystem", AwkwardBand<1, true>, 1, 10000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The temperature system reaches two nodes to either side in rows the solvent system
+// shares; a solvent pass after a heat step must leave nothing of it in its block, so
+// that the matrix the engine keeps is the system it solved.
+TEST(SystemBand, SolventPassKeepsNoEntryOfTheTemperatureSystem)
+{
+    TRunParameters p = DefaultRunParameters();
+    SetLayers(p, 12);
+    auto s = InitialisedState(p);
+    HeatTransferStep(p, *s);
+    ASSERT_NE(s->SystemMatrix[0][2], 0.0);
+    for (int i = 0; i < p.NodeCount; ++i) {
+        s->NewTemperatureProfile[i] = s->SystemSolution[i];
+    }
+    PrepareSolventIteration(p, *s);
+    SolventTransferPass(p, *s);
+    const int n = s->SystemSize;
+    ASSERT_EQ(n, p.LayerCount);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (std::abs(i - j) > 1) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(s->SystemMatrix[i][j]), 0U) << i << ", " << j;
+            }
+        }
+    }
+}
+
+TEST(SystemBand, ClearsTheBandOfTheLeadingBlockAndNothingElse)
+{
+    for (int n : {1, 2, 3, 4, 5, 6, 17, MaxUnknowns}) {
+        auto a = std::make_unique<SystemMatrixType>();
+        for (auto& row : *a) {
+            row.fill(-1.0);
+        }
+        ClearSystemBand(*a, n);
+        for (int i = 0; i < MaxNodes; ++i) {
+            for (int j = 0; j < MaxNodes; ++j) {
+                const bool inBand = i < n && j < n && std::abs(i - j) <= SystemBandWidth;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>((*a)[i][j]), std::bit_cast<std::uint64_t>(inBand ? 0.0 : -1.0))
+                    << "n = " << n << ": " << i << ", " << j;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora
