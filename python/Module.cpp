@@ -288,10 +288,22 @@ PYBIND11_MODULE(_core, m)
         .def_property_readonly(
             "halted", [](const RunResult& r) { return r.Record.Halted; }, "The run stopped for a dry coating.")
         .def(
-            "summary_json", [](const RunResult& r) { return SummaryJson(SummarizeRun(r)); },
+            "summary_json",
+            [](const RunResult& r) {
+                const py::gil_scoped_release unlocked;
+                return SummaryJson(SummarizeRun(r));
+            },
             "The run's summary as the JSON text the command line writes.")
         .def(
-            "record_csv", [](const RunResult& r) { return py::bytes(RecordCsv(r.Record)); },
+            "record_csv",
+            [](const RunResult& r) {
+                std::string csv;
+                {
+                    const py::gil_scoped_release unlocked;
+                    csv = RecordCsv(r.Record);
+                }
+                return py::bytes(csv);
+            },
             "The record as the CSV bytes the command line writes.")
         .def(
             "record_arrays", [](const RunResult& r) { return RecordArrays(r.Record); },

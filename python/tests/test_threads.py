@@ -19,13 +19,15 @@ def test_eight_cases_in_two_threads_are_the_cases_one_after_another():
     serial = [outcome(case) for case in CASES]
     serial_s = time.perf_counter() - start
 
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     with ThreadPoolExecutor(max_workers=2) as pool:
         parallel = list(pool.map(outcome, CASES))
-    parallel_s = time.perf_counter() - start
+    parallel_s, parallel_cpu_s = time.perf_counter() - start, time.process_time() - cpu
 
     assert [status for status, _, _ in serial] == ["finished"] * len(CASES)
     assert parallel == serial
     assert len({csv for _, csv, _ in serial}) == len(CASES)  # the cases differ
+    # Timings only: the machine may be shared. Process CPU time above the wall time of the pool
+    # shows both threads computing at once.
     print(f"\n8 cases one after another: {serial_s:.2f} s; in a two-thread pool: {parallel_s:.2f} s "
-          f"({serial_s / parallel_s:.2f} times as fast)")
+          f"({serial_s / parallel_s:.2f} times as fast, {parallel_cpu_s / parallel_s:.2f} cores busy)")
