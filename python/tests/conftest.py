@@ -7,7 +7,6 @@ import pathlib
 import subprocess
 
 import numpy as np
-import pytest
 
 SOURCE_DIR = pathlib.Path(os.environ.get("VELMORA_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
 CLI = str(pathlib.Path(os.environ.get("VELMORA_CLI", SOURCE_DIR / "build" / "src" / "cli" / "velmora")).resolve())
@@ -63,8 +62,3 @@ def csv_columns(text):
     """A CSV text as header -> list of cell texts."""
     rows = list(csv.reader(io.StringIO(text, newline="")))
     return {name: [row[i] for row in rows[1:]] for i, name in enumerate(rows[0])}
-
-
-@pytest.fixture
-def cli(tmp_path):
-    return lambda *args: velmora_cli(tmp_path, *args)
