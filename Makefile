@@ -61,7 +61,7 @@ FUZZ_TARGETS = datafile_fuzz conversion_fuzz run_fuzz
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ $(CHECK_BUILD_TYPE) \
-	  -DVELMORA_FUZZ=ON -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_BENCH=OFF
+	  -DVELMORA_FUZZ=ON -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_BENCH=OFF -DVELMORA_BUILD_PYTHON=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target velmora_fuzz
 	@status=0; \
 	for t in $(FUZZ_TARGETS); do \
@@ -80,7 +80,7 @@ SANITIZE_FLAGS ?= -fsanitize=address,undefined -fno-sanitize-recover=all -fno-om
 
 check-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) $(CHECK_BUILD_TYPE) \
-	  -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_BENCH=OFF -DVELMORA_SANITIZE="$(SANITIZE_FLAGS)"
+	  -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_BENCH=OFF -DVELMORA_BUILD_PYTHON=OFF -DVELMORA_SANITIZE="$(SANITIZE_FLAGS)"
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)

@@ -21,6 +21,13 @@ packages=(
   locales
   xvfb
   xauth
+  pybind11-dev
+  python3-dev
+  python3-numpy
+  python3-matplotlib
+  python3-pytest
+  python3-setuptools
+  python3-venv
 )
 
 missing=()

@@ -1,0 +1,327 @@
+"""Velmora from Python: runs and studies of a coating drying through an oven.
+
+A run takes the default inputs or a data file, changed by keyword overrides named by
+``EditN`` or by readable key (``velmora.fields()`` lists them)::
+
+    import velmora
+
+    run = velmora.run(speed=1.2, zone2_gas_temperature1=60)
+    run.status                             # "finished", "halted", "refused" or "fault"
+    run.summary["exit"]["mean_weight_ratio"]
+    run.record.distance_cm, run.record.temperature_c[:, 0]
+
+Numbers are passed to the inputs as the shortest text that reads back to the same
+double, so ``velmora.run(speed=10)`` is ``velmora run --set speed=10``. Every call runs
+in a session of its own and lets go of the interpreter while the engine runs, so cases
+run side by side in Python threads.
+"""
+
+from __future__ import annotations
+
+import csv
+import io
+import json
+import math
+import numbers
+import os
+from dataclasses import dataclass
+from typing import Any, Mapping, Optional, Union
+
+import numpy as np
+
+from . import _core
+
+__all__ = ["Record", "Run", "SpeedResult", "fields", "max_speed", "run", "sweep"]
+__version__ = "1.2.0"
+
+PathLike = Union[str, "os.PathLike[str]"]
+Value = Union[float, int, str]
+
+
+def _path(value: Optional[PathLike], name: str) -> Optional[str]:
+    if value is None:
+        return None
+    if isinstance(value, (str, os.PathLike)):
+        return os.fspath(value)
+    raise TypeError(f"{name}: expected a path, got {type(value).__name__}")
+
+
+def _number(key: str, value: Any) -> float:
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{key}: expected a number, got {type(value).__name__}")
+    number = float(value)
+    if not math.isfinite(number):
+        raise ValueError(f"{key}: {number} is not a finite number")
+    return number
+
+
+def _text(key: str, value: Any) -> str:
+    """The sheet text of one input value: a string as it is, a number as its shortest text."""
+    if isinstance(value, str):
+        return value
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{key}: expected a number or a string, got {type(value).__name__}")
+    return _core.field_number(_number(key, value))
+
+
+def _overrides(overrides: Mapping[str, Any]) -> list:
+    return [(key, _text(key, value)) for key, value in overrides.items()]
+
+
+class Record:
+    """The run as the result file shows it, one row per printed row block, as numpy arrays.
+
+    A zone boundary appears twice (the last row of a zone, then the first of the next
+    with ``z_cm`` = 0). Nodes run from 0 (coating surface) through N (coating/film
+    interface) to 2N (film back); the coating's weight ratios cover nodes 0 ... N.
+    The values are the record's doubles, bit for bit the numbers of the CSV export.
+
+    Attributes (read-only arrays):
+        zone: zone of each row (int64).
+        z_cm: cm from the zone's entry.
+        distance_cm: cm from the oven's entry.
+        time_s: s from the oven's entry.
+        thickness_cm: coating thickness, cm.
+        mean_temperature_c: heat-capacity weighted mean temperature of the web, degC.
+        mean_weight_ratio: mean solvent weight ratio of the coating, -.
+        temperature_c: rows x (2N+1) node temperatures, degC.
+        weight_ratio: rows x (N+1) coating node weight ratios, -.
+        layer_count: N.
+        halted: the run stopped early because the coating was dry.
+        zones: the conditions of every zone marched (dicts).
+        non_convergences: (zone, z_cm) of increments whose surface iteration gave up.
+    """
+
+    zone: np.ndarray
+    z_cm: np.ndarray
+    distance_cm: np.ndarray
+    time_s: np.ndarray
+    thickness_cm: np.ndarray
+    mean_temperature_c: np.ndarray
+    mean_weight_ratio: np.ndarray
+    temperature_c: np.ndarray
+    weight_ratio: np.ndarray
+
+    def __init__(self, result: "_core.RunResult") -> None:
+        for name, array in result.record_arrays().items():
+            array.flags.writeable = False
+            setattr(self, name, array)
+        self.layer_count: int = result.layer_count
+        self.halted: bool = result.halted
+        self.zones: list = result.zones()
+        self.non_convergences: list = result.non_convergences()
+
+    def __len__(self) -> int:
+        return len(self.zone)
+
+    def __repr__(self) -> str:
+        return f"<velmora.Record: {len(self)} rows, {len(self.zones)} zones, N={self.layer_count}>"
+
+
+class Run:
+    """One run: how it ended, its messages, its summary and its record.
+
+    Attributes:
+        status: "finished", "halted" (stopped early, dry), "refused" (an input check
+            stopped it) or "fault" (an engine fault or an I/O error ended it).
+        messages: every message the run showed, in order (the last one says why a
+            refused or faulted run ended).
+    """
+
+    def __init__(self, result: "_core.RunResult") -> None:
+        self._result = result
+        self.status: str = result.status
+        self.messages: list = list(result.messages)
+        self._summary: Optional[dict] = None
+        self._record: Optional[Record] = None
+
+    @property
+    def summary(self) -> dict:
+        """The run's summary: the dict of the JSON that ``velmora run --summary`` writes."""
+        if self._summary is None:
+            self._summary = json.loads(self._result.summary_json())
+        return self._summary
+
+    @property
+    def record(self) -> Record:
+        """The run record as numpy arrays (see :class:`Record`)."""
+        if self._record is None:
+            self._record = Record(self._result)
+        return self._record
+
+    def summary_json(self) -> str:
+        """The summary as JSON text, exactly as the command line writes it."""
+        return self._result.summary_json()
+
+    def csv(self) -> str:
+        """The record as CSV text (CR LF line ends), exactly as the command line writes it."""
+        return self._result.record_csv().decode("ascii")
+
+    def to_csv(self, path: PathLike) -> None:
+        """Writes the record as CSV to path: the bytes of ``velmora run --csv``."""
+        with open(_path(path, "path"), "wb") as out:
+            out.write(self._result.record_csv())
+
+    def __repr__(self) -> str:
+        return f"<velmora.Run {self.status}: {len(self.record)} rows>"
+
+
+def run(datafile: Optional[PathLike] = None, *, result: Optional[PathLike] = None, **overrides: Value) -> Run:
+    """Runs the default inputs, or those of a data file, with the overrides.
+
+    Args:
+        datafile: a data file, loaded as the window's "Input Data File" command loads it.
+        result: the result file to write; without it no file is written (the numbers
+            are the same to the bit).
+        **overrides: inputs by ``EditN`` or readable key, numbers or texts, applied after
+            the data file: ``velmora.run(speed=1.2, layers=12)``.
+
+    Returns:
+        The :class:`Run`. Refused inputs, a data file that does not load and engine
+        faults come back as ``Run.status`` and ``Run.messages``, not as exceptions.
+
+    Raises:
+        TypeError: an unknown key, or a value that is neither a number nor a string.
+        ValueError: a field that cannot be changed, a number that is not finite, or a
+            result file that is the data file.
+    """
+    return Run(_core.run(_path(datafile, "datafile"), _overrides(overrides), _path(result, "result")))
+
+
+def _axis(key: str, values: Any) -> tuple:
+    """One varied field: a list of values, or (start, stop, count) evenly spaced."""
+    if isinstance(values, tuple):
+        if len(values) != 3:
+            raise ValueError(f"vary {key}: a tuple is (start, stop, count), got {len(values)} items")
+        start, stop, count = values
+        if isinstance(count, bool) or not isinstance(count, numbers.Integral) or count < 1:
+            raise ValueError(f"vary {key}: count must be a whole number of 1 or more, got {count!r}")
+        return key, _core.evenly_spaced(_number(key, start), _number(key, stop), int(count))
+    if isinstance(values, (str, numbers.Real)):
+        values = [values]
+    elif not hasattr(values, "__iter__"):
+        raise TypeError(f"vary {key}: expected a list of values or (start, stop, count)")
+    texts = [_text(key, value) for value in values]
+    if not texts:
+        raise ValueError(f"vary {key}: no values")
+    return key, texts
+
+
+def _cell(column: str, text: str) -> Any:
+    if column in ("status", "message"):
+        return text
+    if text == "":
+        return None
+    if column in ("case", "warnings"):
+        return int(text)
+    try:
+        return float(text)
+    except ValueError:
+        return text
+
+
+def _sweep_rows(text: str) -> list:
+    """The rows of a sweep's CSV as dicts: numbers as int or float, empty figures as None."""
+    reader = csv.reader(io.StringIO(text, newline=""))
+    header = next(reader)
+    return [{column: _cell(column, cell) for column, cell in zip(header, line)} for line in reader]
+
+
+def sweep(
+    datafile: Optional[PathLike] = None,
+    *,
+    vary: Mapping[str, Any],
+    jobs: Optional[int] = None,
+    **overrides: Value,
+) -> Any:
+    """Runs every combination of the varied inputs: the rows of ``velmora sweep``.
+
+    Args:
+        datafile: the base inputs' data file (the defaults without it).
+        vary: field key -> a list of values, or a (start, stop, count) tuple of evenly
+            spaced values with both ends included. The first key changes slowest.
+        jobs: run on at most this many cores (all of them when None).
+        **overrides: fixed changes to every case, as for :func:`run`.
+
+    Returns:
+        One dict a case, in case order: ``case``, the varied fields, ``status``,
+        ``message``, ``exit_mean_weight_ratio``, ``dry_point_cm``, ``critical_point_cm``,
+        ``peak_web_temperature_c``, ``boiling_margin_c``, ``skin_onset_cm``,
+        ``residence_time_s`` and ``warnings`` (their count); a figure the run has not
+        got is None. A pandas DataFrame of these rows when pandas can be imported.
+
+    Raises:
+        TypeError, ValueError: bad keys or values, as for :func:`run`.
+        ValueError, OSError: the data file was refused, or could not be read.
+    """
+    if not isinstance(vary, Mapping):
+        raise TypeError("vary: expected a dict of field key -> values")
+    if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or jobs < 1):
+        raise ValueError(f"jobs: expected a whole number of 1 or more, got {jobs!r}")
+    axes = [_axis(key, values) for key, values in vary.items()]
+    text = _core.sweep(_path(datafile, "datafile"), _overrides(overrides), axes, int(jobs or 0))
+    rows = _sweep_rows(text)
+    try:
+        import pandas
+    except ImportError:
+        return rows
+    return pandas.DataFrame(rows, columns=next(csv.reader(io.StringIO(text, newline=""))))
+
+
+@dataclass(frozen=True)
+class SpeedResult:
+    """The largest line speed that meets a drying target.
+
+    Attributes:
+        verdict: "found"; "no_speed_meets" (even the slowest speed tried fails);
+            "no_upper_bracket" (even the fastest speed tried meets the target); or
+            "refused" (the inputs themselves were refused, see message).
+        speed: m/min, the largest speed seen to meet the target.
+        failing_speed: m/min, the smallest speed seen to fail it.
+        runs: how many runs the search took.
+        message: why the inputs were refused; empty otherwise.
+        summary: the summary of the run at ``speed`` (or at the inputs' speed when none met).
+    """
+
+    verdict: str
+    speed: float
+    failing_speed: float
+    runs: int
+    message: str
+    summary: dict
+
+
+def max_speed(
+    datafile: Optional[PathLike] = None,
+    *,
+    residual: float,
+    margin: Optional[float] = None,
+    **overrides: Value,
+) -> SpeedResult:
+    """Finds the largest line speed (to 0.1 %) that meets a drying target, as ``velmora max-speed``.
+
+    A run meets the target when it finishes (or halts dry) without a fault, leaves a mean
+    solvent weight ratio of at most ``residual`` at the exit and, when ``margin`` is
+    given, keeps the wet coating at least ``margin`` degC below the solvent's boiling point.
+
+    Raises:
+        TypeError, ValueError: bad keys or values, as for :func:`run`.
+        ValueError, OSError: the data file was refused, or could not be read.
+    """
+    target = _number("residual", residual)
+    limit = None if margin is None else _number("margin", margin)
+    found = _core.max_speed(_path(datafile, "datafile"), _overrides(overrides), target, limit)
+    return SpeedResult(
+        verdict=found["verdict"],
+        speed=found["speed"],
+        failing_speed=found["failing_speed"],
+        runs=found["runs"],
+        message=found["message"],
+        summary=json.loads(found["summary_json"]),
+    )
+
+
+def fields() -> list:
+    """The 109 input fields: dicts of ``number`` (of EditN), ``key``, ``label``, ``suffix``,
+    ``default`` (text), ``enabled`` (False for the fixed constants), ``page`` and ``group``."""
+    return [dict(field, label=field["label"].strip()) for field in _core.fields()]
