@@ -48,7 +48,7 @@ constexpr int ShortRowWidth = 380;  // label panels on the general page
 // the one free place that leaves every other control where it stands.
 const QRect ResetDefaultsPlace(15, 477, 115, 23);
 const QRect SaveDataPlace(242, 477, 115, 23);
-const QRect ResultsPlace(362, 477, 80, 23);
+const QRect ResultsPlace(136, 477, 100, 23);
 
 const QString ProgramTitle = QStringLiteral("Velmora");
 
