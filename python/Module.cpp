@@ -31,17 +31,6 @@ namespace {
 
 constexpr char Separator = '.';
 
-// A run nobody watches: the messages are kept in the run's result, nothing is shown.
-class QuietHost final : public Host
-{
-public:
-    void ShowMessage(const std::string&) override {}
-    void SetBusyCursor(bool) override {}
-    void ShowFinishDialog() override {}
-    void RefreshFileList() override {}
-    std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
-};
-
 // The field a key names ("EditN" or a readable key). Unknown keys and the fixed constants
 // of the material model are the caller's mistake.
 int FieldOfKey(const std::string& key)
@@ -110,7 +99,7 @@ RunResult Run(const std::optional<std::string>& dataFile, const Texts& overrideT
         return RunCase(sheet, session);
     }
     sheet.setText(SaveFileNameField, *resultFile);
-    QuietHost host;
+    SilentHost host;
     return RunCommand(sheet, session, host);
 }
 

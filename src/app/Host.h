@@ -33,4 +33,16 @@ public:
     virtual bool Progress(int /*zone*/, double /*zCm*/) { return true; }
 };
 
+// A host for runs nobody watches: shows nothing and chooses no file (the run's result
+// keeps the messages).
+class SilentHost final : public Host
+{
+public:
+    void ShowMessage(const std::string&) override {}
+    void SetBusyCursor(bool) override {}
+    void ShowFinishDialog() override {}
+    void RefreshFileList() override {}
+    std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
+};
+
 }  // namespace velmora

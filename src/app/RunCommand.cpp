@@ -160,17 +160,6 @@ private:
     RunResult& result_;
 };
 
-// A host for runs nobody watches: every message is kept in the run's result.
-class SilentHost final : public Host
-{
-public:
-    void ShowMessage(const std::string&) override {}
-    void SetBusyCursor(bool) override {}
-    void ShowFinishDialog() override {}
-    void RefreshFileList() override {}
-    std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
-};
-
 }  // namespace
 
 RunResult RunCommand(const InputSheet& sheet, Session& session, Host& host)

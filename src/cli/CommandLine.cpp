@@ -92,6 +92,38 @@ bool IsHelp(std::string_view arg)
     return arg == "--help" || arg == "-h";
 }
 
+std::optional<int> ReadArguments(std::string_view command, std::string_view usage, std::vector<std::string_view> argv,
+                                 CaseInputs* inputs, const OptionTaker& take, const std::function<void()>& check)
+{
+    Arguments args(std::move(argv));
+    try {
+        while (!args.Done()) {
+            const std::string_view arg = args.Next();
+            if (IsHelp(arg)) {
+                std::cout << usage;
+                return Finished;
+            }
+            if (!take(arg, args) && !(inputs != nullptr && inputs->Take(arg, args))) {
+                throw BadUsage("unknown option '" + std::string(arg) + "'");
+            }
+        }
+        if (check) {
+            check();
+        }
+    } catch (const BadUsage& problem) {
+        return ReportBadUsage(command, problem, usage);
+    }
+    return std::nullopt;
+}
+
+void TakeOnce(std::optional<std::string>& target, std::string_view option, Arguments& args)
+{
+    if (target) {
+        throw BadUsage(std::string(option) + " given twice");
+    }
+    target = args.Value(option);
+}
+
 int ReportBadUsage(std::string_view command, const BadUsage& problem, std::string_view usage)
 {
     std::cerr << "velmora " << command << ": " << problem.what() << '\n'

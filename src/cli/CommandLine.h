@@ -3,6 +3,7 @@
 // What the commands of the velmora program share: exit statuses, the console host,
 // argument reading and the inputs of a case (defaults or a data file, then --set).
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -94,6 +95,20 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // True when the option is a help request.
 bool IsHelp(std::string_view arg);
+
+// What a command does with an argument of its own: true when it took it (and any value
+// after it from the arguments), false when it does not know it.
+using OptionTaker = std::function<bool(std::string_view arg, Arguments& args)>;
+
+// Reads a command's arguments: --help, the command's own options through take, then the
+// case options (--set, --decimal-comma, the data file) when inputs is given. Returns the
+// exit status when the command is done already: help shown, or a usage error reported
+// (check, if given, may throw BadUsage for what is missing once all is read).
+std::optional<int> ReadArguments(std::string_view command, std::string_view usage, std::vector<std::string_view> argv,
+                                 CaseInputs* inputs, const OptionTaker& take, const std::function<void()>& check = {});
+
+// The value of an option that may be given once. Throws BadUsage the second time.
+void TakeOnce(std::optional<std::string>& target, std::string_view option, Arguments& args);
 
 // Tells the user what is wrong with the command line, with the command's usage line and
 // where to find more; returns the usage error status.

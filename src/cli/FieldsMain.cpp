@@ -29,23 +29,16 @@ struct Row
 
 int FieldsMain(std::vector<std::string_view> argv)
 {
-    Arguments args(std::move(argv));
     char separator = '.';
-    try {
-        while (!args.Done()) {
-            const std::string_view arg = args.Next();
-            if (IsHelp(arg)) {
-                std::cout << Usage;
-                return Finished;
-            }
-            if (arg == "--decimal-comma") {
-                separator = ',';
-            } else {
-                throw BadUsage("unknown argument '" + std::string(arg) + "'");
-            }
+    const auto take = [&](std::string_view arg, Arguments&) {
+        if (arg == "--decimal-comma") {
+            separator = ',';
+            return true;
         }
-    } catch (const BadUsage& problem) {
-        return ReportBadUsage("fields", problem, Usage);
+        return false;
+    };
+    if (const auto done = ReadArguments("fields", Usage, std::move(argv), nullptr, take)) {
+        return *done;
     }
 
     std::vector<Row> rows = {{"KEY", "FIELD", "DEFAULT", "ENABLED", "LABEL"}};

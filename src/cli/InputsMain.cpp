@@ -29,30 +29,22 @@ constexpr const char* Usage = "Usage: velmora inputs [DATAFILE] [--set KEY=VALUE
 
 int InputsMain(std::vector<std::string_view> argv)
 {
-    Arguments args(std::move(argv));
     CaseInputs inputs;
     std::optional<std::string> output;
-    try {
-        while (!args.Done()) {
-            const std::string_view arg = args.Next();
-            if (IsHelp(arg)) {
-                std::cout << Usage;
-                return Finished;
-            }
-            if (arg == "-o") {
-                if (output) {
-                    throw BadUsage("-o given twice");
-                }
-                output = args.Value(arg);
-            } else if (!inputs.Take(arg, args)) {
-                throw BadUsage("unknown option '" + std::string(arg) + "'");
-            }
+    const auto take = [&](std::string_view arg, Arguments& args) {
+        if (arg == "-o") {
+            TakeOnce(output, arg, args);
+            return true;
         }
+        return false;
+    };
+    const auto check = [&] {
         if (!output) {
             throw BadUsage("missing -o FILE, the data file to write");
         }
-    } catch (const BadUsage& problem) {
-        return ReportBadUsage("inputs", problem, Usage);
+    };
+    if (const auto done = ReadArguments("inputs", Usage, std::move(argv), &inputs, take, check)) {
+        return *done;
     }
 
     // The data file is read before the new one is written, but writing over it would still

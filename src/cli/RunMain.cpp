@@ -95,39 +95,24 @@ int ExitStatusOf(RunOutcome outcome)
 
 int RunMain(std::vector<std::string_view> argv)
 {
-    Arguments args(std::move(argv));
     CaseInputs inputs;
     std::optional<std::string> resultFile;
     std::optional<std::string> csvFile;
     std::optional<std::string> summaryFile;
-    try {
-        while (!args.Done()) {
-            const std::string_view arg = args.Next();
-            if (IsHelp(arg)) {
-                std::cout << Usage;
-                return Finished;
-            }
-            if (arg == "-o") {
-                if (resultFile) {
-                    throw BadUsage("-o given twice");
-                }
-                resultFile = args.Value(arg);
-            } else if (arg == "--csv") {
-                if (csvFile) {
-                    throw BadUsage("--csv given twice");
-                }
-                csvFile = args.Value(arg);
-            } else if (arg == "--summary") {
-                if (summaryFile) {
-                    throw BadUsage("--summary given twice");
-                }
-                summaryFile = args.Value(arg);
-            } else if (!inputs.Take(arg, args)) {
-                throw BadUsage("unknown option '" + std::string(arg) + "'");
-            }
+    const auto take = [&](std::string_view arg, Arguments& args) {
+        if (arg == "-o") {
+            TakeOnce(resultFile, arg, args);
+        } else if (arg == "--csv") {
+            TakeOnce(csvFile, arg, args);
+        } else if (arg == "--summary") {
+            TakeOnce(summaryFile, arg, args);
+        } else {
+            return false;
         }
-    } catch (const BadUsage& problem) {
-        return ReportBadUsage("run", problem, Usage);
+        return true;
+    };
+    if (const auto done = ReadArguments("run", Usage, std::move(argv), &inputs, take)) {
+        return *done;
     }
 
     Session session;

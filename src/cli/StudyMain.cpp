@@ -170,30 +170,6 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// The common part of the study commands: the case options, help, and the command's own
-// options through `take` (which returns false for an argument it does not know).
-template <class Take>
-std::optional<int> ReadArguments(std::string_view command, const char* usage, std::vector<std::string_view> argv,
-                                 CaseInputs& inputs, Take take)
-{
-    Arguments args(std::move(argv));
-    try {
-        while (!args.Done()) {
-            const std::string_view arg = args.Next();
-            if (IsHelp(arg)) {
-                std::cout << usage;
-                return Finished;
-            }
-            if (!take(arg, args) && !inputs.Take(arg, args)) {
-                throw BadUsage("unknown option '" + std::string(arg) + "'");
-            }
-        }
-    } catch (const BadUsage& problem) {
-        return ReportBadUsage(command, problem, usage);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int SweepMain(std::vector<std::string_view> argv)
@@ -217,7 +193,7 @@ int SweepMain(std::vector<std::string_view> argv)
         }
         return true;
     };
-    if (const auto done = ReadArguments("sweep", SweepUsage, std::move(argv), inputs, take)) {
+    if (const auto done = ReadArguments("sweep", SweepUsage, std::move(argv), &inputs, take)) {
         return *done;
     }
     std::vector<SweepAxis> axes;
@@ -262,7 +238,7 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
         }
         return true;
     };
-    if (const auto done = ReadArguments("max-speed", MaxSpeedUsage, std::move(argv), inputs, take)) {
+    if (const auto done = ReadArguments("max-speed", MaxSpeedUsage, std::move(argv), &inputs, take)) {
         return *done;
     }
     if (!residual) {
@@ -322,7 +298,7 @@ int CheckAccuracyMain(std::vector<std::string_view> argv)
         }
         return false;
     };
-    if (const auto done = ReadArguments("check-accuracy", CheckAccuracyUsage, std::move(argv), inputs, take)) {
+    if (const auto done = ReadArguments("check-accuracy", CheckAccuracyUsage, std::move(argv), &inputs, take)) {
         return *done;
     }
     Session session;

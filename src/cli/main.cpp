@@ -47,12 +47,8 @@ struct Command
 };
 
 constexpr Command Commands[] = {
-    {"run", RunMain},
-    {"inputs", InputsMain},
-    {"fields", FieldsMain},
-    {"sweep", SweepMain},
-    {"max-speed", MaxSpeedMain},
-    {"check-accuracy", CheckAccuracyMain},
+    {"run", RunMain},     {"inputs", InputsMain},      {"fields", FieldsMain},
+    {"sweep", SweepMain}, {"max-speed", MaxSpeedMain}, {"check-accuracy", CheckAccuracyMain},
     {"chart", ChartMain},
 };
 
