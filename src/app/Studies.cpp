@@ -251,7 +251,7 @@ AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator)
 {
     AccuracyCheck check;
     check.Runs.push_back({"as given", "", SummarizeRun(RunCaseWith(base, decimalSeparator, {}))});
-    const RunSummary& given = check.Runs[0].Summary;
+    const RunSummary given = check.Runs[0].Summary;  // a copy: the runs below grow the vector
     if (!Completed(given)) {
         check.Verdict = "The inputs as given do not run to the end (" + std::string(StatusName(given.Status))
                         + (given.Message.empty() ? ")" : ": " + given.Message + ")")
