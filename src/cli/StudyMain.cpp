@@ -277,10 +277,9 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
               << ShortestNumber(search.AtSpeed.Exit->MeanWeightRatio) << "); at " << ShortestNumber(search.FailingSpeed)
               << " m/min it is not met. " << search.Runs << " runs.\n";
     if (summaryFile) {
-        std::string json = SummaryJson(search.AtSpeed);
-        // The speed found joins the run's own figures as the first member.
-        json.insert(json.find('{') + 1, "\n  \"max_speed_m_per_min\": " + ShortestNumber(search.Speed) + ",");
-        if (!WriteOut(summaryFile, json)) {
+        RunSummary atSpeed = search.AtSpeed;
+        atSpeed.MaxSpeedMPerMin = search.Speed;
+        if (!WriteOut(summaryFile, SummaryJson(atSpeed))) {
             return Failed;
         }
     }

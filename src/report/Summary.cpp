@@ -208,6 +208,10 @@ std::string SummaryJson(const RunSummary& s)
 {
     JsonWriter json;
     json.BeginObject();
+    if (s.MaxSpeedMPerMin) {
+        json.Key("max_speed_m_per_min");
+        json.Number(*s.MaxSpeedMPerMin);
+    }
     json.Key("status");
     json.String(StatusName(s.Status));
     json.Key("message");

@@ -78,6 +78,7 @@ struct RunSummary
     std::optional<double> SkinOnsetCm;           // surface below the critical ratio over a coating still above it
     std::vector<ZoneSummary> Zones;
     std::vector<std::string> Warnings;  // plain sentences
+    std::optional<double> MaxSpeedMPerMin;  // m/min: set by a speed search, the speed this run was made at
 };
 
 // The summary of a run from its record, with how it ended and, for a refused or faulted
