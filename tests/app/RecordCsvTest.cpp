@@ -69,17 +69,23 @@ std::array<std::string, 3> AsPrinted(const std::vector<std::string>& header, con
         return 0.0;
     };
     std::array<std::string, 3> block;
-    block[0] = "[ " + FormatGeneral(column("time_s"), 15, 0) + " sec]";
+    block[0] = "[ ";
+    block[0] += FormatGeneral(column("time_s"), 15, 0);
+    block[0] += " sec]";
     block[1] = FormatFixedField(column("z_cm"), 7, 2);
     for (const int node : TemperatureColumnNodes(layers)) {
-        block[1] += " " + FormatFixedField(column("T" + std::to_string(node)), 5, 1);
+        block[1] += ' ';
+        block[1] += FormatFixedField(column(std::string(1, 'T').append(std::to_string(node))), 5, 1);
     }
-    block[1] += " " + FormatFixedField(column("mean_temperature_c"), 5, 1);
+    block[1] += ' ';
+    block[1] += FormatFixedField(column("mean_temperature_c"), 5, 1);
     block[2] = FormatFixedField(column("thickness_cm"), 7, 4);
     for (const int node : WeightRatioColumnNodes(layers)) {
-        block[2] += " " + FormatFixedField(column("W" + std::to_string(node)), 5, 3);
+        block[2] += ' ';
+        block[2] += FormatFixedField(column(std::string(1, 'W').append(std::to_string(node))), 5, 3);
     }
-    block[2] += " " + FormatFixedField(column("mean_weight_ratio"), 5, 3);
+    block[2] += ' ';
+    block[2] += FormatFixedField(column("mean_weight_ratio"), 5, 3);
     return block;
 }
 

@@ -299,15 +299,23 @@ void ExpectRecordPrintedAs(const RunRecord& record, const std::string& file)
     double entry = 0.0;
     for (std::size_t r = 0; r < record.Rows.size(); ++r) {
         const RecordRow& row = record.Rows[r];
-        std::string expected = "[ " + FormatGeneral(row.TimeS, 15, 0) + " sec]|" + FormatFixedField(row.ZCm, 7, 2);
+        std::string expected = "[ ";
+        expected += FormatGeneral(row.TimeS, 15, 0);
+        expected += " sec]|";
+        expected += FormatFixedField(row.ZCm, 7, 2);
         for (const int node : temperatureNodes) {
-            expected += " " + FormatFixedField(record.TemperaturesAt(r)[node], 5, 1);
+            expected += ' ';
+            expected += FormatFixedField(record.TemperaturesAt(r)[node], 5, 1);
         }
-        expected += " " + FormatFixedField(row.MeanTemperatureC, 5, 1) + "|" + FormatFixedField(row.ThicknessCm, 7, 4);
+        expected += ' ';
+        expected += FormatFixedField(row.MeanTemperatureC, 5, 1) + "|" + FormatFixedField(row.ThicknessCm, 7, 4);
         for (const int node : weightNodes) {
-            expected += " " + FormatFixedField(record.WeightRatiosAt(r)[node], 5, 3);
+            expected += ' ';
+            expected += FormatFixedField(record.WeightRatiosAt(r)[node], 5, 3);
         }
-        expected += " " + FormatFixedField(row.MeanWeightRatio, 5, 3) + "|";
+        expected += ' ';
+        expected += FormatFixedField(row.MeanWeightRatio, 5, 3);
+        expected += '|';
         EXPECT_EQ(blocks[r], expected) << "row " << r;
 
         if (r > 0 && row.Zone != record.Rows[r - 1].Zone) {
