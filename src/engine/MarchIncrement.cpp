@@ -136,12 +136,9 @@ IncrementOutcome MarchIncrement(const TRunParameters& params, TSimulationState& 
 
         SurfaceEvaporationIteration(params, state, zone, listener);
         RecordSolventStep(params, state);
-        bool goOn;
-        {
-            const PreservedArithmeticFlags keep;
-            goOn = listener.RowRecorded(zone, state.StepIndex, state.ZPosition);
-        }
-        if (!goOn) {
+        // Whatever the listener does to the floating-point flags is cleared before the
+        // accept step's test, so they need no keeping across the call.
+        if (!listener.RowRecorded(zone, state.StepIndex, state.ZPosition)) {
             throw MarchCancelled();
         }
 
