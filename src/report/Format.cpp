@@ -1,10 +1,11 @@
 #include "report/Format.h"
 
+#include "report/DecimalExpansion.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <system_error>
 
 namespace velmora {
 
@@ -35,8 +36,7 @@ int ClampPrecision(int precision)
 
 // Expands a finite value to 18 significant digits rounded to nearest, then keeps
 // at most `precision` digits and none beyond `budget` decimals, rounding half up on
-// the decimal digits themselves. The expansion is exact (to_chars is correctly
-// rounded and independent of the C locale, which a GUI host may have changed).
+// the decimal digits themselves.
 DecimalForm BuildDecimalForm(double value, int precision, int budget)
 {
     DecimalForm form;
@@ -44,22 +44,9 @@ DecimalForm BuildDecimalForm(double value, int precision, int budget)
         return form;
     }
 
-    // "d.ddddddddddddddddde-XX": 18 significant digits.
-    char text[40];
-    const auto [end, ec] =
-        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, ExpansionDigits - 1);
-    if (ec != std::errc()) {
-        return form;  // cannot happen: the buffer holds any double's expansion
-    }
-    char digits[ExpansionDigits];
-    digits[0] = text[0];
-    std::copy(text + 2, text + 1 + ExpansionDigits, digits + 1);
-    // The exponent follows the 'e' and its sign; to_chars writes no terminator.
-    const char* exponentText = text + 2 + ExpansionDigits;
-    const bool negativeExponent = *exponentText == '-';
-    int exponent = 0;
-    static_cast<void>(std::from_chars(exponentText + 1, end, exponent));
-    exponent = (negativeExponent ? -exponent : exponent) + 1;
+    DecimalExpansion expansion = ExpandDecimal(std::fabs(value));
+    char* const digits = expansion.Digits;
+    int exponent = expansion.Exponent;
 
     int kept = exponent + budget;
     if (kept < 0) {
