@@ -181,35 +181,42 @@ struct RowsAbove
     std::array<bool, Capacity> nonZero;
 };
 
-// The steps of a tridiagonal system from k on for as long as each is the usual one: no
-// row exchange, a pivot row with one column and a right-hand side, neither zero, and
-// nothing past its band; rows above whose multipliers hold no zero, and the column they
-// fill still empty. They make the operations of the general step with the window in
-// registers and no other bookkeeping. window is the general step's window (columns
-// k ... k + 2, then the right-hand side, for the pivot row and the row below); returns
-// the first step that is not the usual one, or n.
-template <typename Window, typename Above>
+// The steps from k on for as long as each is the usual step of a tridiagonal stretch
+// of the system: no row exchange, a pivot row with one column and a right-hand side,
+// neither zero, and nothing else within its reach; the row below it the only one with
+// a multiplier; rows above whose multipliers hold no zero, and the columns the step
+// reaches still empty above. They make the operations of the general step with the
+// window in registers and no other bookkeeping. window is the general step's window
+// (Lower + 1 rows of columns k ... k + Reach, then the right-hand side); returns the
+// first step that is not the usual one, or n.
+template <int Lower, int Reach, typename Window, typename Above>
 int UsualTridiagonalSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k, Window& window,
                           Above& rows)
 {
+    constexpr int Rhs = Reach + 1;
     constexpr int RingMask = static_cast<int>(std::tuple_size_v<decltype(rows.columns)>) - 1;
-    std::array<double, 4> w0 = window[0];
-    std::array<double, 4> w1 = window[1];
+    Window w = window;
     const int first = rows.top[k];
     while (k + 1 < n) {
-        // The pivot search of the general step, which has a candidate below here.
-        const double pivot = w0[0];
-        const bool exchange = std::fabs(w1[0]) > std::fabs(pivot);
-        if (exchange || pivot == 0.0 || w0[1] == 0.0 || w0[3] == 0.0 || std::bit_cast<std::uint64_t>(w0[2]) != 0
-            || first >= k || !rows.nonZero[k] || rows.top[k + 1] < k || rows.top[k + 2] != k + 2) {
+        // The pivot search of the general step: the row below is the only candidate
+        // that can win, since every other row has +0.0 or -0.0 in the column.
+        const double pivot = w[0][0];
+        bool usual = !(std::fabs(w[1][0]) > std::fabs(pivot)) && pivot != 0.0 && w[0][1] != 0.0 && w[0][Rhs] != 0.0;
+        for (int q = 2; q <= Lower; ++q) {
+            usual = usual && w[q][0] == 0.0;
+        }
+        for (int d = 2; d <= Reach; ++d) {
+            usual = usual && std::bit_cast<std::uint64_t>(w[0][d]) == 0 && rows.top[k + d] == k + d;
+        }
+        if (!usual || first >= k || !rows.nonZero[k] || rows.top[k + 1] < k) {
             break;
         }
-        const double f = w0[1] / pivot;
-        const double xk = w0[3] / pivot;
-        const double multiplier = w1[0];
+        const double f = w[0][1] / pivot;
+        const double xk = w[0][Rhs] / pivot;
+        const double multiplier = w[1][0];
         if (multiplier != 0.0) {
-            w1[1] = w1[1] - multiplier * f;
-            w1[3] = w1[3] - multiplier * xk;
+            w[1][1] = w[1][1] - multiplier * f;
+            w[1][Rhs] = w[1][Rhs] - multiplier * xk;
         }
         double* column = rows.columns[(k + 1) & RingMask].data();
         const unsigned wroteZero =
@@ -221,19 +228,26 @@ int UsualTridiagonalSteps(const SystemMatrixType& matrix, const NodeVector& rhs,
         rows.aboveRhs[k] = xk;
 
         // The window moves on as in the general step.
-        w0 = {w1[1], w1[2], 0.0, w1[3]};
-        const int s = k + 2;
-        w1 = {};
+        for (int q = 0; q < Lower; ++q) {
+            for (int c = 0; c < Reach; ++c) {
+                w[q][c] = w[q + 1][c + 1];
+            }
+            w[q][Reach] = 0.0;
+            w[q][Rhs] = w[q + 1][Rhs];
+        }
+        const int s = k + 1 + Lower;
+        w[Lower] = {};
         if (s < n) {
-            w1[0] = matrix[s][k + 1];
-            w1[1] = matrix[s][k + 2];
-            w1[2] = k + 3 < n ? matrix[s][k + 3] : 0.0;
-            w1[3] = rhs[s];
+            for (int c = 0; c <= Reach; ++c) {
+                if (k + 1 + c < n) {
+                    w[Lower][c] = matrix[s][k + 1 + c];
+                }
+            }
+            w[Lower][Rhs] = rhs[s];
         }
         ++k;
     }
-    window[0] = w0;
-    window[1] = w1;
+    window = w;
     return k;
 }
 
@@ -288,11 +302,9 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
     }
 
     for (int k = 0; k < n; ++k) {
-        if constexpr (Lower == 1 && Upper == 1) {
-            k = UsualTridiagonalSteps(matrix, rhs, n, k, window, rows);
-            if (k == n) {
-                break;
-            }
+        k = UsualTridiagonalSteps<Lower, Reach>(matrix, rhs, n, k, window, rows);
+        if (k == n) {
+            break;
         }
 
         // The pivot search compares exactly the candidates that the dense search can

@@ -1,10 +1,8 @@
 #include "report/DecimalExpansion.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstdint>
 #include <system_error>
 
 namespace velmora {
@@ -30,15 +28,6 @@ constexpr std::array<std::uint64_t, MaxScale + 1> PowersOfFive = [] {
     return powers;
 }();
 
-// n < 10^18 as exactly 18 digits, leading zeros included.
-void WriteDigits(std::uint64_t n, char* digits)
-{
-    for (int i = ExpansionDigits - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-}
-
 }  // namespace
 
 DecimalExpansion ExpandDecimal(double magnitude)
@@ -54,52 +43,57 @@ DecimalExpansion ExpandDecimal(double magnitude)
     const int e = biased - 1075;
 
     // The value lies in [2^(e+52), 2^(e+53)), so floor((e + 52) log10 2) is its decimal
-    // exponent or one less (78913 / 2^18 is log10 2 to within 1e-6); the loop moves the
-    // estimate until the scaled value has exactly 18 digits.
+    // exponent or one less (78913 / 2^18 is log10 2 to within 1e-6).
     int decimalExponent = ((e + 52) * 78913) >> 18;
-    for (;;) {
-        // N = floor(m * 2^e * 10^s) with s chosen to leave 18 digits before the point;
-        // 10^s = 5^s 2^s, so it is m 5^s shifted, with the shifted-out bits as remainder.
-        const int s = ExpansionDigits - 1 - decimalExponent;
-        if (s < 0 || s > MaxScale) {
+    const int s = ExpansionDigits - 1 - decimalExponent;
+    if (s < 0 || s > MaxScale) {
+        return ExpandDecimalByCharconv(magnitude);
+    }
+
+    // n = floor(m 2^e 10^s), 18 or 19 digits; 10^s = 5^s 2^s, so it is m 5^s shifted,
+    // and the bits shifted out are the exact remainder.
+    const Wide scaled = static_cast<Wide>(m) * PowersOfFive[s];
+    const int shift = e + s;
+    Wide n = 0;
+    Wide remainder = 0;
+    Wide half = 0;
+    if (shift >= 0) {
+        n = scaled << shift;
+    } else {
+        const int drop = -shift;
+        if (drop >= 128) {
             return ExpandDecimalByCharconv(magnitude);
         }
-        const Wide scaled = static_cast<Wide>(m) * PowersOfFive[s];
-        const int shift = e + s;
-        Wide n;
-        bool roundUp = false;
-        if (shift >= 0) {
-            n = scaled << shift;  // an integer already, below 10^20
-        } else {
-            const int drop = -shift;
-            if (drop >= 128) {
-                return ExpandDecimalByCharconv(magnitude);
-            }
-            n = scaled >> drop;
-            const Wide remainder = scaled & ((Wide{1} << drop) - 1);
-            const Wide half = Wide{1} << (drop - 1);
-            // To nearest; an exact tie goes to the even digit.
-            roundUp = remainder > half || (remainder == half && (n & 1) != 0);
-        }
-        if (n >= TenTo18) {
-            ++decimalExponent;  // the estimate was short: a digit too many
-            continue;
-        }
-        if (n < TenTo17) {
-            --decimalExponent;  // the estimate was high: a digit too few
-            continue;
-        }
-        DecimalExpansion expansion;
-        expansion.Exponent = decimalExponent + 1;
-        auto digits = static_cast<std::uint64_t>(n);
-        if (roundUp && ++digits == TenTo18) {
-            // 999...9.5 rounds to the next decade.
-            digits = TenTo17;
-            ++expansion.Exponent;
-        }
-        WriteDigits(digits, expansion.Digits);
-        return expansion;
+        n = scaled >> drop;
+        remainder = scaled & ((Wide{1} << drop) - 1);
+        half = Wide{1} << (drop - 1);
     }
+
+    // To nearest; an exact tie goes to the even digit.
+    std::uint64_t digits = 0;
+    bool roundUp = false;
+    if (n >= TenTo18) {
+        // The estimate was one short: the 19th digit joins the remainder.
+        if (n >= 10 * static_cast<Wide>(TenTo18)) {
+            return ExpandDecimalByCharconv(magnitude);  // cannot happen: never two short
+        }
+        digits = static_cast<std::uint64_t>(n / 10);
+        const auto last = static_cast<int>(n % 10);
+        roundUp = last > 5 || (last == 5 && (remainder != 0 || (digits & 1) != 0));
+        ++decimalExponent;
+    } else {
+        if (n < TenTo17) {
+            return ExpandDecimalByCharconv(magnitude);  // cannot happen: the estimate is never high
+        }
+        digits = static_cast<std::uint64_t>(n);
+        roundUp = remainder > half || (remainder != 0 && remainder == half && (digits & 1) != 0);
+    }
+    if (roundUp && ++digits == TenTo18) {
+        // 999...9.5 rounds to the next decade.
+        digits = TenTo17;
+        ++decimalExponent;
+    }
+    return {digits, decimalExponent + 1};
 }
 
 DecimalExpansion ExpandDecimalByCharconv(double magnitude)
@@ -110,15 +104,15 @@ DecimalExpansion ExpandDecimalByCharconv(double magnitude)
     const auto [end, ec] =
         std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, ExpansionDigits - 1);
     static_cast<void>(ec);  // the buffer holds any double's expansion
-    DecimalExpansion expansion;
-    expansion.Digits[0] = text[0];
-    std::copy(text + 2, text + 1 + ExpansionDigits, expansion.Digits + 1);
+    std::uint64_t digits = static_cast<std::uint64_t>(text[0] - '0');
+    for (int i = 2; i < 1 + ExpansionDigits; ++i) {
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
     // The exponent follows the 'e' and its sign; to_chars writes no terminator.
     const char* exponentText = text + 2 + ExpansionDigits;
     int exponent = 0;
     static_cast<void>(std::from_chars(exponentText + 1, end, exponent));
-    expansion.Exponent = (*exponentText == '-' ? -exponent : exponent) + 1;
-    return expansion;
+    return {digits, (*exponentText == '-' ? -exponent : exponent) + 1};
 }
 
 }  // namespace velmora

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <cstdint>
+
 namespace velmora {
 
 // The first 18 significant decimal digits of a positive finite double, correctly
-// rounded (to nearest, an exact tie to the even digit): value ~ 0.D x 10^Exponent with
-// D = Digits[0] ... Digits[17], each a character '0' ... '9', Digits[0] never '0'.
+// rounded (to nearest, an exact tie to the even digit), as the integer Digits with
+// 10^17 <= Digits < 10^18: value ~ Digits x 10^(Exponent - 18), that is 0.D x 10^Exponent.
 // Every number of the result file is rendered from this expansion.
 struct DecimalExpansion
 {
-    char Digits[18];
+    std::uint64_t Digits;
     int Exponent;
+
+    bool operator==(const DecimalExpansion&) const = default;
 };
 
 // The expansion by exact integer arithmetic where the scaled value fits in 128 bits

@@ -3,8 +3,10 @@
 #include "report/DecimalExpansion.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace velmora {
@@ -15,6 +17,15 @@ constexpr int ExpansionDigits = 18;
 constexpr int MinPrecision = 2;
 constexpr int MaxPrecision = 18;
 constexpr int MaxFractionDigits = 18;
+constexpr std::array<std::uint64_t, ExpansionDigits + 1> PowersOfTen = [] {
+    std::array<std::uint64_t, ExpansionDigits + 1> powers{};
+    std::uint64_t power = 1;
+    for (auto& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
 // A budget of decimals that never limits the kept digits: a double's decimal
 // exponent stays within a few hundred.
 constexpr int UnboundedBudget = 100000;
@@ -34,6 +45,30 @@ int ClampPrecision(int precision)
     return std::clamp(precision, MinPrecision, MaxPrecision);
 }
 
+// One rendered number, built in place and then appended to a line whole: the longest
+// is a sign, 18 integer digits, the separator and 18 decimals.
+class NumberText
+{
+public:
+    void operator+=(char c) noexcept { text_[size_++] = c; }
+    void append(const char* first, const char* last) noexcept
+    {
+        size_ = static_cast<int>(std::copy(first, last, text_ + size_) - text_);
+    }
+    void append(int count, char c) noexcept
+    {
+        for (int i = 0; i < count; ++i) {
+            text_[size_++] = c;
+        }
+    }
+    int size() const noexcept { return size_; }
+    void AppendTo(std::string& out) const { out.append(text_, static_cast<std::size_t>(size_)); }
+
+private:
+    char text_[48];
+    int size_ = 0;
+};
+
 // Expands a finite value to 18 significant digits rounded to nearest, then keeps
 // at most `precision` digits and none beyond `budget` decimals, rounding half up on
 // the decimal digits themselves.
@@ -44,42 +79,37 @@ DecimalForm BuildDecimalForm(double value, int precision, int budget)
         return form;
     }
 
-    DecimalExpansion expansion = ExpandDecimal(std::fabs(value));
-    char* const digits = expansion.Digits;
+    const DecimalExpansion expansion = ExpandDecimal(std::fabs(value));
     int exponent = expansion.Exponent;
-
     int kept = exponent + budget;
     if (kept < 0) {
         return form;
     }
     kept = std::min(kept, precision);
-    if (kept < ExpansionDigits) {
-        if (digits[kept] >= '5') {
-            int i = kept - 1;
-            while (i >= 0 && digits[i] == '9') {
-                digits[i] = '0';
-                --i;
-            }
-            if (i >= 0) {
-                ++digits[i];
-            } else {
-                // The carry ran out of the first digit: 0.999.. becomes 1.0 one
-                // decade up (with nothing kept, 0.0006 at 3 decimals becomes 0.001).
-                digits[0] = '1';
-                kept = 1;
-                ++exponent;
-            }
+
+    // The first `kept` digits, rounded half up on the digit after them.
+    const std::uint64_t cut = PowersOfTen[ExpansionDigits - kept];
+    std::uint64_t digits = expansion.Digits / cut;
+    if (cut > 1 && expansion.Digits % cut >= cut / 2) {
+        if (++digits == PowersOfTen[kept]) {
+            // The carry ran out of the first digit: 0.999.. becomes 1.0 one decade up
+            // (with nothing kept, 0.0006 at 3 decimals becomes 0.001).
+            digits = 1;
+            kept = 1;
+            ++exponent;
         }
-    } else {
-        kept = ExpansionDigits;
     }
-    while (kept > 0 && digits[kept - 1] == '0') {
+    while (kept > 0 && digits % 10 == 0) {
+        digits /= 10;
         --kept;
     }
     if (kept == 0) {
         return form;  // rounds to zero, which is always written unsigned
     }
-    std::copy(digits, digits + kept, form.Digits);
+    for (int i = kept - 1; i >= 0; --i) {
+        form.Digits[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
     form.Count = kept;
     form.Exponent = exponent;
     form.Negative = std::signbit(value);
@@ -87,7 +117,7 @@ DecimalForm BuildDecimalForm(double value, int precision, int budget)
 }
 
 // INF / NAN with the sign bit shown; true when the value was not finite.
-bool AppendNonFinite(std::string& out, double value)
+bool RenderNonFinite(NumberText& out, double value)
 {
     if (std::isfinite(value)) {
         return false;
@@ -95,13 +125,14 @@ bool AppendNonFinite(std::string& out, double value)
     if (std::signbit(value)) {
         out += '-';
     }
-    out += std::isnan(value) ? "NAN" : "INF";
+    const char* text = std::isnan(value) ? "NAN" : "INF";
+    out.append(text, text + 3);
     return true;
 }
 
 // d.dddE-x: the first digit, the others after the separator, then the exponent
 // E - 1 zero-padded to `exponentDigits` digits (more than 4 asks for no padding).
-void AppendExponentForm(std::string& out, const DecimalForm& form, int exponentDigits, char decimalSeparator)
+void RenderExponentForm(NumberText& out, const DecimalForm& form, int exponentDigits, char decimalSeparator)
 {
     if (form.Negative) {
         out += '-';
@@ -120,23 +151,19 @@ void AppendExponentForm(std::string& out, const DecimalForm& form, int exponentD
     const auto [end, ec] = std::to_chars(magnitude, magnitude + sizeof magnitude, std::abs(shown));
     static_cast<void>(ec);
     const int width = exponentDigits > 4 ? 0 : exponentDigits;
-    for (int pad = width - static_cast<int>(end - magnitude); pad > 0; --pad) {
-        out += '0';
-    }
+    out.append(width - static_cast<int>(end - magnitude), '0');
     out.append(magnitude, end);
 }
 
-}  // namespace
-
-void AppendFormatFixed(std::string& out, double value, int precision, int decimals, char decimalSeparator)
+void RenderFixed(NumberText& out, double value, int precision, int decimals, char decimalSeparator)
 {
-    if (AppendNonFinite(out, value)) {
+    if (RenderNonFinite(out, value)) {
         return;
     }
     precision = ClampPrecision(precision);
     const DecimalForm form = BuildDecimalForm(value, precision, decimals);
     if (form.Exponent > precision) {
-        AppendExponentForm(out, form, decimals, decimalSeparator);
+        RenderExponentForm(out, form, decimals, decimalSeparator);
         return;
     }
 
@@ -150,7 +177,7 @@ void AppendFormatFixed(std::string& out, double value, int precision, int decima
     } else {
         used = std::min(form.Exponent, form.Count);
         out.append(form.Digits, form.Digits + used);
-        out.append(static_cast<std::size_t>(form.Exponent - used), '0');
+        out.append(form.Exponent - used, '0');
     }
     if (decimals <= 0) {
         return;
@@ -160,7 +187,7 @@ void AppendFormatFixed(std::string& out, double value, int precision, int decima
     int written = 0;
     if (form.Exponent < 0) {
         const int zeros = std::min(-form.Exponent, fraction);
-        out.append(static_cast<std::size_t>(zeros), '0');
+        out.append(zeros, '0');
         written = zeros;
     }
     const int rest = std::min(form.Count - used, fraction - written);
@@ -168,12 +195,12 @@ void AppendFormatFixed(std::string& out, double value, int precision, int decima
         out.append(form.Digits + used, form.Digits + used + rest);
         written += rest;
     }
-    out.append(static_cast<std::size_t>(fraction - written), '0');
+    out.append(fraction - written, '0');
 }
 
-void AppendFormatGeneral(std::string& out, double value, int precision, int exponentDigits, char decimalSeparator)
+void RenderGeneral(NumberText& out, double value, int precision, int exponentDigits, char decimalSeparator)
 {
-    if (AppendNonFinite(out, value)) {
+    if (RenderNonFinite(out, value)) {
         return;
     }
     precision = ClampPrecision(precision);
@@ -183,7 +210,7 @@ void AppendFormatGeneral(std::string& out, double value, int precision, int expo
         return;
     }
     if (form.Exponent > precision || form.Exponent < -3) {
-        AppendExponentForm(out, form, exponentDigits, decimalSeparator);
+        RenderExponentForm(out, form, exponentDigits, decimalSeparator);
         return;
     }
     if (form.Negative) {
@@ -192,7 +219,7 @@ void AppendFormatGeneral(std::string& out, double value, int precision, int expo
     if (form.Exponent > 0) {
         const int used = std::min(form.Exponent, form.Count);
         out.append(form.Digits, form.Digits + used);
-        out.append(static_cast<std::size_t>(form.Exponent - used), '0');
+        out.append(form.Exponent - used, '0');
         if (form.Count > used) {
             out += decimalSeparator;
             out.append(form.Digits + used, form.Digits + form.Count);
@@ -200,19 +227,35 @@ void AppendFormatGeneral(std::string& out, double value, int precision, int expo
     } else {
         out += '0';
         out += decimalSeparator;
-        out.append(static_cast<std::size_t>(-form.Exponent), '0');
+        out.append(-form.Exponent, '0');
         out.append(form.Digits, form.Digits + form.Count);
     }
 }
 
+}  // namespace
+
+void AppendFormatFixed(std::string& out, double value, int precision, int decimals, char decimalSeparator)
+{
+    NumberText text;
+    RenderFixed(text, value, precision, decimals, decimalSeparator);
+    text.AppendTo(out);
+}
+
+void AppendFormatGeneral(std::string& out, double value, int precision, int exponentDigits, char decimalSeparator)
+{
+    NumberText text;
+    RenderGeneral(text, value, precision, exponentDigits, decimalSeparator);
+    text.AppendTo(out);
+}
+
 void AppendFormatFixedField(std::string& out, double value, int width, int decimals, char decimalSeparator)
 {
-    const std::size_t start = out.size();
-    AppendFormatFixed(out, value, width, decimals, decimalSeparator);
-    const std::size_t length = out.size() - start;
-    if (width > 0 && length < static_cast<std::size_t>(width)) {
-        out.insert(start, static_cast<std::size_t>(width) - length, ' ');
+    NumberText text;
+    RenderFixed(text, value, width, decimals, decimalSeparator);
+    if (text.size() < width) {
+        out.append(static_cast<std::size_t>(width - text.size()), ' ');
     }
+    text.AppendTo(out);
 }
 
 std::string FormatFixed(double value, int precision, int decimals, char decimalSeparator)

@@ -77,7 +77,7 @@ struct RunSummary
     std::optional<double> BoilingMarginC;        // boiling point less the hottest coating node while wet
     std::optional<double> SkinOnsetCm;           // surface below the critical ratio over a coating still above it
     std::vector<ZoneSummary> Zones;
-    std::vector<std::string> Warnings;  // plain sentences
+    std::vector<std::string> Warnings;      // plain sentences
     std::optional<double> MaxSpeedMPerMin;  // m/min: set by a speed search, the speed this run was made at
 };
 

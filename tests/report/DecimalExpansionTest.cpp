@@ -14,7 +14,7 @@ namespace {
 
 std::string Text(const DecimalExpansion& expansion)
 {
-    return std::string(expansion.Digits, sizeof expansion.Digits) + "e" + std::to_string(expansion.Exponent);
+    return std::to_string(expansion.Digits) + "e" + std::to_string(expansion.Exponent);
 }
 
 // The integer route must give the very digits of the correctly rounded expansion that
