@@ -44,7 +44,7 @@ gui: configure
 	./$(BUILD_DIR)/src/ui/velmora-gui
 
 bench: configure
-	@$(BUILD) --target engine_bench run_bench $(NATIVE_FLAGS)
+	@$(BUILD) --target engine_bench run_bench study_bench $(NATIVE_FLAGS)
 	./$(BUILD_DIR)/bench/engine_bench
 	./$(BUILD_DIR)/bench/run_bench
 	./$(BUILD_DIR)/bench/study_bench

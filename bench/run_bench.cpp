@@ -54,19 +54,33 @@ void BM_DefaultRun(benchmark::State& state)
 }
 BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMillisecond);
 
-// The heaviest run the inputs allow: 24 layers, all fourteen zones, 4000 increments.
-void BM_HeavyRun(benchmark::State& state)
+// Every zone in use at an increment of 0.5 cm: 4000 increments, with the default 10
+// layers or the largest number the inputs allow, 24.
+void LongSheet(MemorySheet& sheet, const char* resultName, const char* layers)
 {
-    MemorySheet sheet;
-    sheet.setText(SaveFileNameField, ResultPath("velmora-bench-heavy.txt"));
-    sheet.setText(36, "24");
-    sheet.setText(37, "0.5");
+    sheet.setText(SaveFileNameField, ResultPath(resultName));
+    sheet.setText(*FieldByKey("layers"), layers);
+    sheet.setText(*FieldByKey("z_increment"), "0.5");
     for (int zone = 5; zone <= 14; ++zone) {
         const char* texts[] = {"142.1", "60.0", "60.0", "0.0", "40.0", "9.0"};
         for (int i = 0; i < 6; ++i) {
             sheet.setText(ZoneField(zone, i), texts[i]);
         }
     }
+}
+
+void BM_LongRun(benchmark::State& state)
+{
+    MemorySheet sheet;
+    LongSheet(sheet, "velmora-bench-long.txt", "10");
+    RunSheet(state, sheet);
+}
+BENCHMARK(BM_LongRun)->Unit(benchmark::kMillisecond);
+
+void BM_HeavyRun(benchmark::State& state)
+{
+    MemorySheet sheet;
+    LongSheet(sheet, "velmora-bench-heavy.txt", "24");
     RunSheet(state, sheet);
 }
 BENCHMARK(BM_HeavyRun)->Unit(benchmark::kMillisecond);

@@ -15,28 +15,28 @@ namespace {
 // Opens the result file for writing. Every stage after the head continues a file that
 // the head created; if it has gone meanwhile, appending must fail rather than start a new,
 // headless file. A pipe or a socket is no result file: opening one would wait for a
-// reader, so it is opened without waiting and refused (devices such as /dev/full are
-// files to write to and stay allowed).
-std::FILE* OpenResultFile(const std::string& path, ResultFile::Mode mode)
+// reader, so it is opened without waiting and refused. Devices such as /dev/full are
+// files to write to and stay allowed; for them the descriptor goes back to blocking
+// writes (a regular file's writes block whatever the flag says).
+int OpenResultFile(const std::string& path, ResultFile::Mode mode)
 {
     const int flags = mode == ResultFile::Mode::Create ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_APPEND;
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-        return nullptr;
+        return -1;
     }
     struct stat info
     {};
     if (::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)
-        || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+        || (!S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0)) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
-    std::FILE* file = ::fdopen(fd, mode == ResultFile::Mode::Create ? "wb" : "ab");
-    if (file == nullptr) {
-        ::close(fd);
-    }
-    return file;
+    return fd;
 }
+
+// Gathered lines go out once this much has piled up.
+constexpr std::size_t FlushThreshold = 64 * 1024;
 
 // The text of an error number. strerror_r, unlike strerror, is safe in threads; the GNU
 // form returns the text, the POSIX form fills the buffer and returns 0.
@@ -59,19 +59,29 @@ std::string ErrorText(int error)
 
 ResultFile::~ResultFile()
 {
-    if (file_ != nullptr) {
-        std::fclose(file_);
+    // Left without Close (an exception on its way): what was gathered still goes out if
+    // it can, as the lines of a stage that failed later stay in the file.
+    if (fd_ >= 0) {
+        try {
+            Flush();
+        } catch (const ResultWriteError&) {
+            // the error that ends the stage is already on its way
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
     }
 }
 
 bool ResultFile::Open(const std::string& path, Mode mode)
 {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    file_ = OpenResultFile(path, mode);
-    if (file_ == nullptr) {
+    pending_.clear();
+    fd_ = OpenResultFile(path, mode);
+    if (fd_ < 0) {
         return false;
     }
     path_ = path;
@@ -80,29 +90,42 @@ bool ResultFile::Open(const std::string& path, Mode mode)
 
 void ResultFile::WriteLine(std::string_view text)
 {
-    if (file_ == nullptr) {
+    if (fd_ < 0) {
         errno = EBADF;
         Fail("write");
     }
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-        Fail("write");
+    pending_.append(text);
+    pending_.append("\r\n");
+    if (pending_.size() >= FlushThreshold) {
+        Flush();
     }
-    if (std::fwrite("\r\n", 1, 2, file_) != 2) {
-        Fail("write");
+}
+
+void ResultFile::Flush()
+{
+    std::size_t written = 0;
+    while (written < pending_.size()) {
+        const ssize_t count = ::write(fd_, pending_.data() + written, pending_.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("write");
+        }
+        written += static_cast<std::size_t>(count);
     }
+    pending_.clear();
 }
 
 void ResultFile::Close()
 {
-    if (file_ == nullptr) {
+    if (fd_ < 0) {
         return;
     }
-    if (std::fflush(file_) != 0) {
-        Fail("write");
-    }
-    std::FILE* file = file_;
-    file_ = nullptr;
-    if (std::fclose(file) != 0) {
+    Flush();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
         const int error = errno;
         throw ResultWriteError("Can not write the result file " + path_ + ": " + ErrorText(error));
     }
@@ -111,11 +134,12 @@ void ResultFile::Close()
 void ResultFile::Fail(const char* what)
 {
     const int error = errno;
-    // The lines that reached the file stay. The handle is given up at once (its last
-    // attempt to flush may fail as well), so nothing more is written after the error.
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+    // The lines that reached the file stay. The handle and what is still gathered are
+    // given up at once, so nothing more is written after the error.
+    pending_.clear();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
     throw ResultWriteError("Can not " + std::string(what) + " the result file " + path_ + ": " + ErrorText(error));
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace velmora {
 
 // The result file is never held open between stages: each stage opens it by name,
-// writes whole lines (CR LF ends, bytes as given) and closes it again.
+// writes whole lines (CR LF ends, bytes as given) and closes it again. The lines are
+// gathered and go to the file in large writes, at the latest when it is closed.
 class ResultFile
 {
 public:
@@ -32,9 +32,12 @@ public:
     void Close();
 
 private:
-    void Fail(const char* what);
+    // Writes out what has been gathered; throws ResultWriteError on an error.
+    void Flush();
+    [[noreturn]] void Fail(const char* what);
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    std::string pending_;
     std::string path_;
 };
 
