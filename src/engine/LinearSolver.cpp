@@ -181,50 +181,80 @@ struct RowsAbove
     std::array<bool, Capacity> nonZero;
 };
 
-// The steps from k on for as long as each is the usual step of a tridiagonal stretch
-// of the system: no row exchange, a pivot row with one column and a right-hand side,
-// neither zero, and nothing else within its reach; the row below it the only one with
-// a multiplier; rows above whose multipliers hold no zero, and the columns the step
-// reaches still empty above. They make the operations of the general step with the
-// window in registers and no other bookkeeping. window is the general step's window
-// (Lower + 1 rows of columns k ... k + Reach, then the right-hand side); returns the
-// first step that is not the usual one, or n.
+// The steps from k on for as long as each is one of the two usual steps of the engine's
+// systems, whose rows hold three neighbouring entries: the pivot is the row at k, or
+// the row below it (a row exchange), and the pivot row has, past its pivot, one
+// column, or two, all non-zero, a non-zero right-hand side and nothing else within its
+// reach; the rows further below have a zero multiplier; the rows above hold no zero
+// multiplier, the column after the pivot is empty above (one column) or stored from
+// the first row above or earlier (two columns), and the columns after it are empty.
+// These steps make the operations of the general step with the window in registers
+// and no other bookkeeping. window is the general step's window (Lower + 1 rows of
+// columns k ... k + Reach, then the right-hand side); returns the first step that is
+// not a usual one, or n.
 template <int Lower, int Reach, typename Window, typename Above>
-int UsualTridiagonalSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k, Window& window,
-                          Above& rows)
+int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k, Window& window, Above& rows)
 {
     constexpr int Rhs = Reach + 1;
     constexpr int RingMask = static_cast<int>(std::tuple_size_v<decltype(rows.columns)>) - 1;
     Window w = window;
-    const int first = rows.top[k];
     while (k + 1 < n) {
-        // The pivot search of the general step: the row below is the only candidate
-        // that can win, since every other row has +0.0 or -0.0 in the column.
-        const double pivot = w[0][0];
-        bool usual = !(std::fabs(w[1][0]) > std::fabs(pivot)) && pivot != 0.0 && w[0][1] != 0.0 && w[0][Rhs] != 0.0;
+        const int first = rows.top[k];
+        // The pivot search of the general step: the rows further below cannot win.
+        bool usual = first < k && rows.nonZero[k];
         for (int q = 2; q <= Lower; ++q) {
             usual = usual && w[q][0] == 0.0;
         }
-        for (int d = 2; d <= Reach; ++d) {
-            usual = usual && std::bit_cast<std::uint64_t>(w[0][d]) == 0 && rows.top[k + d] == k + d;
+        const int p = std::fabs(w[1][0]) > std::fabs(w[0][0]) ? 1 : 0;
+        const auto& candidate = w[p];
+        const bool twoColumns = std::bit_cast<std::uint64_t>(candidate[2]) != 0;
+        usual = usual && candidate[0] != 0.0 && candidate[1] != 0.0 && candidate[Rhs] != 0.0
+                && (twoColumns ? candidate[2] != 0.0 && rows.top[k + 1] <= first && rows.top[k + 2] >= k
+                               : rows.top[k + 1] >= k && rows.top[k + 2] == k + 2);
+        for (int d = 3; d <= Reach; ++d) {
+            usual = usual && std::bit_cast<std::uint64_t>(candidate[d]) == 0 && rows.top[k + d] == k + d;
         }
-        if (!usual || first >= k || !rows.nonZero[k] || rows.top[k + 1] < k) {
+        if (!usual) {
             break;
         }
-        const double f = w[0][1] / pivot;
+        if (p != 0) {
+            std::swap(w[0], w[1]);
+        }
+
+        const double pivot = w[0][0];
+        const double f1 = w[0][1] / pivot;
+        const double f2 = twoColumns ? w[0][2] / pivot : 0.0;
         const double xk = w[0][Rhs] / pivot;
         const double multiplier = w[1][0];
         if (multiplier != 0.0) {
-            w[1][1] = w[1][1] - multiplier * f;
+            w[1][1] = w[1][1] - multiplier * f1;
+            if (twoColumns) {
+                w[1][2] = w[1][2] - multiplier * f2;
+            }
             w[1][Rhs] = w[1][Rhs] - multiplier * xk;
         }
-        double* column = rows.columns[(k + 1) & RingMask].data();
-        const unsigned wroteZero =
-            UpdateAndFillRows<false, 0, 1>(std::array<double*, 1>{column}, std::array<double, 1>{f},
-                                           rows.aboveRhs.data(), xk, rows.columns[k & RingMask].data(), first, k);
-        column[k] = f;
-        rows.top[k + 1] = first;
-        rows.nonZero[k + 1] = wroteZero == 0 && f != 0.0;
+
+        // The rows above, then the pivot row joins them at position k.
+        const double* multipliers = rows.columns[k & RingMask].data();
+        double* column1 = rows.columns[(k + 1) & RingMask].data();
+        if (twoColumns) {
+            double* column2 = rows.columns[(k + 2) & RingMask].data();
+            const unsigned wroteZero =
+                UpdateAndFillRows<false, 1, 1>(std::array<double*, 2>{column1, column2}, std::array<double, 2>{f1, f2},
+                                               rows.aboveRhs.data(), xk, multipliers, first, k);
+            rows.nonZero[k + 1] =
+                (wroteZero & 1U) == 0 && (rows.top[k + 1] == first || rows.nonZero[k + 1]) && f1 != 0.0;
+            rows.nonZero[k + 2] = (wroteZero & 2U) == 0 && f2 != 0.0;
+            column2[k] = f2;
+            rows.top[k + 2] = first;  // column k + 1 keeps its values from top[k + 1] on
+        } else {
+            const unsigned wroteZero =
+                UpdateAndFillRows<false, 0, 1>(std::array<double*, 1>{column1}, std::array<double, 1>{f1},
+                                               rows.aboveRhs.data(), xk, multipliers, first, k);
+            rows.nonZero[k + 1] = wroteZero == 0 && f1 != 0.0;
+            rows.top[k + 1] = first;
+        }
+        column1[k] = f1;
         rows.aboveRhs[k] = xk;
 
         // The window moves on as in the general step.
@@ -302,7 +332,7 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
     }
 
     for (int k = 0; k < n; ++k) {
-        k = UsualTridiagonalSteps<Lower, Reach>(matrix, rhs, n, k, window, rows);
+        k = UsualSteps<Lower, Reach>(matrix, rhs, n, k, window, rows);
         if (k == n) {
             break;
         }
