@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace velmora {
 
@@ -20,6 +21,15 @@ constexpr int MaxFractionDigits = 18;
 constexpr std::array<std::uint64_t, ExpansionDigits + 1> PowersOfTen = [] {
     std::array<std::uint64_t, ExpansionDigits + 1> powers{};
     std::uint64_t power = 1;
+    for (auto& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+constexpr std::array<double, ExpansionDigits + 1> DoublePowersOfTen = [] {
+    std::array<double, ExpansionDigits + 1> powers{};
+    double power = 1;
     for (auto& p : powers) {
         p = power;
         power *= 10;
@@ -69,21 +79,31 @@ private:
     int size_ = 0;
 };
 
+// A real as +-0.D x 10^Exponent with D the integer Digits of Count digits, no trailing
+// zero (Count 0 for zero, which is never negative).
+struct RoundedDecimal
+{
+    std::uint64_t Digits = 0;
+    int Count = 0;
+    int Exponent = 0;
+    bool Negative = false;
+};
+
 // Expands a finite value to 18 significant digits rounded to nearest, then keeps
 // at most `precision` digits and none beyond `budget` decimals, rounding half up on
 // the decimal digits themselves.
-DecimalForm BuildDecimalForm(double value, int precision, int budget)
+RoundedDecimal RoundDecimal(double value, int precision, int budget)
 {
-    DecimalForm form;
+    RoundedDecimal rounded;
     if (value == 0.0) {
-        return form;
+        return rounded;
     }
 
     const DecimalExpansion expansion = ExpandDecimal(std::fabs(value));
     int exponent = expansion.Exponent;
     int kept = exponent + budget;
     if (kept < 0) {
-        return form;
+        return rounded;
     }
     kept = std::min(kept, precision);
 
@@ -104,15 +124,27 @@ DecimalForm BuildDecimalForm(double value, int precision, int budget)
         --kept;
     }
     if (kept == 0) {
-        return form;  // rounds to zero, which is always written unsigned
+        return rounded;  // rounds to zero, which is always written unsigned
     }
-    for (int i = kept - 1; i >= 0; --i) {
+    rounded.Digits = digits;
+    rounded.Count = kept;
+    rounded.Exponent = exponent;
+    rounded.Negative = std::signbit(value);
+    return rounded;
+}
+
+DecimalForm BuildDecimalForm(double value, int precision, int budget)
+{
+    const RoundedDecimal rounded = RoundDecimal(value, precision, budget);
+    DecimalForm form;
+    std::uint64_t digits = rounded.Digits;
+    for (int i = rounded.Count - 1; i >= 0; --i) {
         form.Digits[i] = static_cast<char>('0' + digits % 10);
         digits /= 10;
     }
-    form.Count = kept;
-    form.Exponent = exponent;
-    form.Negative = std::signbit(value);
+    form.Count = rounded.Count;
+    form.Exponent = rounded.Exponent;
+    form.Negative = rounded.Negative;
     return form;
 }
 
@@ -155,12 +187,67 @@ void RenderExponentForm(NumberText& out, const DecimalForm& form, int exponentDi
     out.append(magnitude, end);
 }
 
+// The value in fixed notation with `decimals` decimals as an integer count of the last
+// decimal, where plain arithmetic settles it: |value| 10^decimals, computed with one
+// rounding, lies well inside the precision and more than 1e-6 away from a half. Then
+// rounding it half up gives what rounding the 18-digit expansion gives, since that
+// expansion, the computed product and the exact value differ by far less than the
+// distance to the half. Otherwise nothing: the expansion decides.
+std::optional<std::uint64_t> ScaledFixedValue(double value, int precision, int decimals)
+{
+    constexpr double Limit = 1e9;  // the product's rounding error stays below 1e-7
+    const double scaled = std::fabs(value) * DoublePowersOfTen[decimals];
+    if (!(scaled < std::min(Limit, DoublePowersOfTen[precision]) - 1.0)) {
+        return std::nullopt;
+    }
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) <= 1e-6) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+}
+
+// The count of the last decimal `scaled` in fixed notation, written from the right; a
+// count of zero is written unsigned.
+void AppendScaled(NumberText& out, std::uint64_t scaled, bool negative, int decimals, char decimalSeparator)
+{
+    char text[24];
+    char* first = text + sizeof text;
+    const bool zero = scaled == 0;
+    for (int i = 0; i < decimals; ++i) {
+        *--first = static_cast<char>('0' + scaled % 10);
+        scaled /= 10;
+    }
+    *--first = decimalSeparator;
+    do {
+        *--first = static_cast<char>('0' + scaled % 10);
+        scaled /= 10;
+    } while (scaled != 0);
+    if (negative && !zero) {
+        *--first = '-';
+    }
+    out.append(first, text + sizeof text);
+}
+
 void RenderFixed(NumberText& out, double value, int precision, int decimals, char decimalSeparator)
 {
     if (RenderNonFinite(out, value)) {
         return;
     }
     precision = ClampPrecision(precision);
+    if (decimals > 0 && decimals <= MaxFractionDigits) {
+        if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, precision, decimals)) {
+            AppendScaled(out, *scaled, std::signbit(value), decimals, decimalSeparator);
+            return;
+        }
+        const RoundedDecimal rounded = RoundDecimal(value, precision, decimals);
+        if (rounded.Exponent <= precision && rounded.Exponent + decimals <= ExpansionDigits + 1) {
+            AppendScaled(out, rounded.Digits * PowersOfTen[rounded.Exponent + decimals - rounded.Count],
+                         rounded.Negative, decimals, decimalSeparator);
+            return;
+        }
+    }
     const DecimalForm form = BuildDecimalForm(value, precision, decimals);
     if (form.Exponent > precision) {
         RenderExponentForm(out, form, decimals, decimalSeparator);

@@ -51,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(Rounding, FormatFixedTest,
                          ::testing::Values(
                              // Ties exact in binary round half up, where printf would round half to even.
                              FixedCase{0.125, 5, 2, "0.13"}, FixedCase{2.5, 5, 0, "3"}, FixedCase{-2.5, 5, 0, "-3"},
+                             // Decimal halves that lie just below the half in binary round down, though
+                             // the value times 10^decimals rounds to the half exactly.
+                             FixedCase{0.15, 5, 1, "0.1"}, FixedCase{-0.15, 5, 1, "-0.1"},
+                             FixedCase{1.005, 5, 2, "1.00"}, FixedCase{2.675, 5, 2, "2.67"},
+                             FixedCase{0.35, 5, 1, "0.3"}, FixedCase{0.45, 5, 1, "0.5"},
                              // A carry through every kept digit moves up one decade.
                              FixedCase{9.96, 5, 1, "10.0"}, FixedCase{0.9996, 5, 3, "1.000"},
                              // Zero and negative zero are written unsigned.
