@@ -200,8 +200,9 @@ int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int
     Window w = window;
     while (k + 1 < n) {
         const int first = rows.top[k];
+        const bool rowsAbove = first < k;  // else first == k: the first step, or nothing stored in column k
         // The pivot search of the general step: the rows further below cannot win.
-        bool usual = first < k && rows.nonZero[k];
+        bool usual = !rowsAbove || rows.nonZero[k];
         for (int q = 2; q <= Lower; ++q) {
             usual = usual && w[q][0] == 0.0;
         }
@@ -209,22 +210,27 @@ int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int
         const auto& candidate = w[p];
         const bool twoColumns = std::bit_cast<std::uint64_t>(candidate[2]) != 0;
         usual = usual && candidate[0] != 0.0 && candidate[1] != 0.0 && candidate[Rhs] != 0.0
-                && (twoColumns ? candidate[2] != 0.0 && rows.top[k + 1] <= first && rows.top[k + 2] >= k
-                               : rows.top[k + 1] >= k && rows.top[k + 2] == k + 2);
+                && (!twoColumns ? rows.top[k + 1] >= k && rows.top[k + 2] == k + 2
+                    : rowsAbove ? candidate[2] != 0.0 && rows.top[k + 1] <= first && rows.top[k + 2] >= k
+                                : candidate[2] != 0.0 && rows.top[k + 1] == k + 1 && rows.top[k + 2] == k + 2);
         for (int d = 3; d <= Reach; ++d) {
             usual = usual && std::bit_cast<std::uint64_t>(candidate[d]) == 0 && rows.top[k + d] == k + d;
         }
         if (!usual) {
             break;
         }
+        const double pivot = candidate[0];
+        const double f1 = candidate[1] / pivot;
+        const double f2 = twoColumns ? candidate[2] / pivot : 0.0;
+        const double xk = candidate[Rhs] / pivot;
+        if (!rowsAbove && (f1 == 0.0 || (twoColumns && f2 == 0.0))) {
+            // A quotient that underflowed to zero with no rows above is left implicit;
+            // the general step keeps that account (its divisions give the same bits).
+            break;
+        }
         if (p != 0) {
             std::swap(w[0], w[1]);
         }
-
-        const double pivot = w[0][0];
-        const double f1 = w[0][1] / pivot;
-        const double f2 = twoColumns ? w[0][2] / pivot : 0.0;
-        const double xk = w[0][Rhs] / pivot;
         const double multiplier = w[1][0];
         if (multiplier != 0.0) {
             w[1][1] = w[1][1] - multiplier * f1;
@@ -237,7 +243,15 @@ int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int
         // The rows above, then the pivot row joins them at position k.
         const double* multipliers = rows.columns[k & RingMask].data();
         double* column1 = rows.columns[(k + 1) & RingMask].data();
-        if (twoColumns) {
+        if (!rowsAbove) {
+            rows.top[k + 1] = k;
+            rows.nonZero[k + 1] = true;
+            if (twoColumns) {
+                rows.columns[(k + 2) & RingMask][k] = f2;
+                rows.top[k + 2] = k;
+                rows.nonZero[k + 2] = true;
+            }
+        } else if (twoColumns) {
             double* column2 = rows.columns[(k + 2) & RingMask].data();
             const unsigned wroteZero =
                 UpdateAndFillRows<false, 1, 1>(std::array<double*, 2>{column1, column2}, std::array<double, 2>{f1, f2},
@@ -266,16 +280,39 @@ int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int
             w[q][Rhs] = w[q + 1][Rhs];
         }
         const int s = k + 1 + Lower;
-        w[Lower] = {};
-        if (s < n) {
+        if (k + 1 + Reach < n) {
             for (int c = 0; c <= Reach; ++c) {
-                if (k + 1 + c < n) {
-                    w[Lower][c] = matrix[s][k + 1 + c];
-                }
+                w[Lower][c] = matrix[s][k + 1 + c];
             }
             w[Lower][Rhs] = rhs[s];
+        } else {
+            w[Lower] = {};
+            if (s < n) {
+                for (int c = 0; c <= Reach; ++c) {
+                    if (k + 1 + c < n) {
+                        w[Lower][c] = matrix[s][k + 1 + c];
+                    }
+                }
+                w[Lower][Rhs] = rhs[s];
+            }
         }
         ++k;
+    }
+    if (k + 1 == n) {
+        // The last step, whose pivot row holds nothing past its pivot but the right-hand
+        // side, which the rows above take.
+        const int first = rows.top[k];
+        const double pivot = w[0][0];
+        bool last = first < k && rows.nonZero[k] && pivot != 0.0 && w[0][Rhs] != 0.0;
+        for (int d = 1; d <= Reach; ++d) {
+            last = last && std::bit_cast<std::uint64_t>(w[0][d]) == 0 && rows.top[k + d] == k + d;
+        }
+        if (last) {
+            const double xk = w[0][Rhs] / pivot;
+            UpdateRows<false>(rows.aboveRhs.data(), rows.columns[k & RingMask].data(), xk, first, k);
+            rows.aboveRhs[k] = xk;
+            ++k;
+        }
     }
     window = w;
     return k;
