@@ -181,6 +181,38 @@ struct RowsAbove
     std::array<bool, Capacity> nonZero;
 };
 
+// After step k the window moves one position down and one column right: column
+// k + 1 + Reach comes in as +0.0 for the rows already in it, and row k + 1 + Lower comes
+// in with its band (+0.0 past column n - 1, and all +0.0 past position n - 1).
+template <int Lower, int Reach, typename Window>
+void MoveWindowOn(Window& window, const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k) noexcept
+{
+    constexpr int Rhs = Reach + 1;
+    for (int q = 0; q < Lower; ++q) {
+        for (int c = 0; c < Reach; ++c) {
+            window[q][c] = window[q + 1][c + 1];
+        }
+        window[q][Reach] = 0.0;
+        window[q][Rhs] = window[q + 1][Rhs];
+    }
+    const int s = k + 1 + Lower;
+    auto& incoming = window[Lower];
+    if (k + 1 + Reach < n) {
+        for (int c = 0; c <= Reach; ++c) {
+            incoming[c] = matrix[s][k + 1 + c];
+        }
+        incoming[Rhs] = rhs[s];
+        return;
+    }
+    incoming = {};
+    if (s < n) {
+        for (int c = 0; c < n - k - 1; ++c) {
+            incoming[c] = matrix[s][k + 1 + c];
+        }
+        incoming[Rhs] = rhs[s];
+    }
+}
+
 // The steps from k on for as long as each is one of the two usual steps of the engine's
 // systems, whose rows hold three neighbouring entries: the pivot is the row at k, or
 // the row below it (a row exchange), and the pivot row has, past its pivot, one
@@ -271,31 +303,7 @@ int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int
         column1[k] = f1;
         rows.aboveRhs[k] = xk;
 
-        // The window moves on as in the general step.
-        for (int q = 0; q < Lower; ++q) {
-            for (int c = 0; c < Reach; ++c) {
-                w[q][c] = w[q + 1][c + 1];
-            }
-            w[q][Reach] = 0.0;
-            w[q][Rhs] = w[q + 1][Rhs];
-        }
-        const int s = k + 1 + Lower;
-        if (k + 1 + Reach < n) {
-            for (int c = 0; c <= Reach; ++c) {
-                w[Lower][c] = matrix[s][k + 1 + c];
-            }
-            w[Lower][Rhs] = rhs[s];
-        } else {
-            w[Lower] = {};
-            if (s < n) {
-                for (int c = 0; c <= Reach; ++c) {
-                    if (k + 1 + c < n) {
-                        w[Lower][c] = matrix[s][k + 1 + c];
-                    }
-                }
-                w[Lower][Rhs] = rhs[s];
-            }
-        }
+        MoveWindowOn<Lower, Reach>(w, matrix, rhs, n, k);
         ++k;
     }
     if (k + 1 == n) {
@@ -507,27 +515,7 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
         }
         aboveRhs[k] = xk;
 
-        // The window moves one position down and one column right: column k + 1 + Reach
-        // comes in as +0.0 for the rows already in it, and row k + 1 + Lower comes in
-        // with its band.
-        for (int q = 0; q < Lower; ++q) {
-            for (int c = 0; c < Reach; ++c) {
-                window[q][c] = window[q + 1][c + 1];
-            }
-            window[q][Reach] = 0.0;
-            window[q][Rhs] = window[q + 1][Rhs];
-        }
-        const int s = k + 1 + Lower;
-        WindowRow incoming{};
-        if (s < n) {
-            for (int c = 0; c <= Reach; ++c) {
-                if (k + 1 + c < n) {
-                    incoming[c] = matrix[s][k + 1 + c];
-                }
-            }
-            incoming[Rhs] = rhs[s];
-        }
-        window[Lower] = incoming;
+        MoveWindowOn<Lower, Reach>(window, matrix, rhs, n, k);
     }
 
     for (int i = 0; i < n; ++i) {

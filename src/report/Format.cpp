@@ -18,24 +18,20 @@ constexpr int ExpansionDigits = 18;
 constexpr int MinPrecision = 2;
 constexpr int MaxPrecision = 18;
 constexpr int MaxFractionDigits = 18;
-constexpr std::array<std::uint64_t, ExpansionDigits + 1> PowersOfTen = [] {
-    std::array<std::uint64_t, ExpansionDigits + 1> powers{};
-    std::uint64_t power = 1;
+// 10^0 ... 10^18, all exact in either type.
+template <typename Number>
+constexpr std::array<Number, ExpansionDigits + 1> PowersOfTenIn()
+{
+    std::array<Number, ExpansionDigits + 1> powers{};
+    Number power = 1;
     for (auto& p : powers) {
         p = power;
         power *= 10;
     }
     return powers;
-}();
-constexpr std::array<double, ExpansionDigits + 1> DoublePowersOfTen = [] {
-    std::array<double, ExpansionDigits + 1> powers{};
-    double power = 1;
-    for (auto& p : powers) {
-        p = power;
-        power *= 10;
-    }
-    return powers;
-}();
+}
+constexpr auto PowersOfTen = PowersOfTenIn<std::uint64_t>();
+constexpr auto DoublePowersOfTen = PowersOfTenIn<double>();
 // A budget of decimals that never limits the kept digits: a double's decimal
 // exponent stays within a few hundred.
 constexpr int UnboundedBudget = 100000;
@@ -241,6 +237,7 @@ void RenderFixed(NumberText& out, double value, int precision, int decimals, cha
             AppendScaled(out, *scaled, std::signbit(value), decimals, decimalSeparator);
             return;
         }
+        // The rounded digits as a count of the last decimal, where that fits in 64 bits.
         const RoundedDecimal rounded = RoundDecimal(value, precision, decimals);
         if (rounded.Exponent <= precision && rounded.Exponent + decimals <= ExpansionDigits + 1) {
             AppendScaled(out, rounded.Digits * PowersOfTen[rounded.Exponent + decimals - rounded.Count],
