@@ -185,7 +185,8 @@ struct RowsAbove
 // k + 1 + Reach comes in as +0.0 for the rows already in it, and row k + 1 + Lower comes
 // in with its band (+0.0 past column n - 1, and all +0.0 past position n - 1).
 template <int Lower, int Reach, typename Window>
-void MoveWindowOn(Window& window, const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k) noexcept
+[[gnu::always_inline]] inline void MoveWindowOn(Window& window, const SystemMatrixType& matrix, const NodeVector& rhs,
+                                                int n, int k) noexcept
 {
     constexpr int Rhs = Reach + 1;
     for (int q = 0; q < Lower; ++q) {
