@@ -59,8 +59,8 @@ BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMillisecond);
 void LongSheet(MemorySheet& sheet, const char* resultName, const char* layers)
 {
     sheet.setText(SaveFileNameField, ResultPath(resultName));
-    sheet.setText(*FieldByKey("layers"), layers);
-    sheet.setText(*FieldByKey("z_increment"), "0.5");
+    sheet.setText(LayerCountField, layers);
+    sheet.setText(ZIncrementField, "0.5");
     for (int zone = 5; zone <= 14; ++zone) {
         const char* texts[] = {"142.1", "60.0", "60.0", "0.0", "40.0", "9.0"};
         for (int i = 0; i < 6; ++i) {

@@ -18,10 +18,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int SpeedField = 4;
-constexpr int LayerCountField = 36;
-constexpr int ZIncrementField = 37;
-
 // The bisection stops once the bracket is this share of the speed wide.
 constexpr double SpeedTolerance = 0.001;
 // Doublings or halvings tried before the bracket is given up: a factor of about 10^12.

@@ -8,7 +8,10 @@
 namespace velmora {
 
 inline constexpr int FieldCount = 109;  // Edit1 ... Edit109
+inline constexpr int SpeedField = 4;
 inline constexpr int SaveFileNameField = 34;
+inline constexpr int LayerCountField = 36;
+inline constexpr int ZIncrementField = 37;
 
 enum class SheetPage {
     Zone1,

@@ -129,9 +129,8 @@ RoundedDecimal RoundDecimal(double value, int precision, int budget)
     return rounded;
 }
 
-DecimalForm BuildDecimalForm(double value, int precision, int budget)
+DecimalForm ToDecimalForm(const RoundedDecimal& rounded)
 {
-    const RoundedDecimal rounded = RoundDecimal(value, precision, budget);
     DecimalForm form;
     std::uint64_t digits = rounded.Digits;
     for (int i = rounded.Count - 1; i >= 0; --i) {
@@ -232,20 +231,21 @@ void RenderFixed(NumberText& out, double value, int precision, int decimals, cha
         return;
     }
     precision = ClampPrecision(precision);
-    if (decimals > 0 && decimals <= MaxFractionDigits) {
+    const bool decimalsFit = decimals > 0 && decimals <= MaxFractionDigits;
+    if (decimalsFit) {
         if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, precision, decimals)) {
             AppendScaled(out, *scaled, std::signbit(value), decimals, decimalSeparator);
             return;
         }
-        // The rounded digits as a count of the last decimal, where that fits in 64 bits.
-        const RoundedDecimal rounded = RoundDecimal(value, precision, decimals);
-        if (rounded.Exponent <= precision && rounded.Exponent + decimals <= ExpansionDigits + 1) {
-            AppendScaled(out, rounded.Digits * PowersOfTen[rounded.Exponent + decimals - rounded.Count],
-                         rounded.Negative, decimals, decimalSeparator);
-            return;
-        }
     }
-    const DecimalForm form = BuildDecimalForm(value, precision, decimals);
+    const RoundedDecimal rounded = RoundDecimal(value, precision, decimals);
+    // The rounded digits as a count of the last decimal, where that fits in 64 bits.
+    if (decimalsFit && rounded.Exponent <= precision && rounded.Exponent + decimals <= ExpansionDigits + 1) {
+        AppendScaled(out, rounded.Digits * PowersOfTen[rounded.Exponent + decimals - rounded.Count], rounded.Negative,
+                     decimals, decimalSeparator);
+        return;
+    }
+    const DecimalForm form = ToDecimalForm(rounded);
     if (form.Exponent > precision) {
         RenderExponentForm(out, form, decimals, decimalSeparator);
         return;
@@ -288,7 +288,7 @@ void RenderGeneral(NumberText& out, double value, int precision, int exponentDig
         return;
     }
     precision = ClampPrecision(precision);
-    const DecimalForm form = BuildDecimalForm(value, precision, UnboundedBudget);
+    const DecimalForm form = ToDecimalForm(RoundDecimal(value, precision, UnboundedBudget));
     if (form.Count == 0) {
         out += '0';
         return;

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunCommandTest, RefusedZoneOneLeavesTheEarlierFileUntouched)
 {
     WriteBytes(resultPath, "earlier");
-    sheet.setText(4, "0");
+    sheet.setText(SpeedField, "0");
     EXPECT_EQ(Run(), RunOutcome::Refused);
     EXPECT_EQ(host.events, (std::vector<std::string>{"busy", "message: Value of Spped is not correct", "normal"}));
     EXPECT_EQ(Result(), "earlier");
@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RunCommandTest, RunCaseKeepsTheMessagesItWouldHaveShown)
 {
-    sheet.setText(4, "0");
+    sheet.setText(SpeedField, "0");
     Session other;
     const RunResult refused = RunCase(sheet, other);
     EXPECT_EQ(refused.Outcome, RunOutcome::Refused);
@@ -421,8 +421,8 @@ TEST_F(RunCommandTest, RunsInThreadsGiveTheBytesOfRunsOneByOne)
     const auto runOne = [this](int i, const std::string& path) {
         MemorySheet own;
         own.setText(SaveFileNameField, path);
-        own.setText(4, std::to_string(0.5 + 0.1 * i));  // speed
-        own.setText(7, std::to_string(20 + 5 * i));     // zone 1 gas
+        own.setText(SpeedField, std::to_string(0.5 + 0.1 * i));  // speed
+        own.setText(7, std::to_string(20 + 5 * i));              // zone 1 gas
         Session ownSession;
         RecordingHost ownHost;
         return RunCommand(own, ownSession, ownHost).Outcome;
@@ -480,7 +480,7 @@ TEST_F(RunCommandTest, InputDataCommandAsksForOneFile)
 TEST_F(RunCommandTest, SavedDataFileLoadsBackThroughTheOpenCommand)
 {
     const std::string path = dir.file("saved.dat");
-    sheet.setText(4, "1.5");
+    sheet.setText(SpeedField, "1.5");
     sheet.setText(ZoneField(5, 0), "20.0");
     host.chosenSaveFile = path;
     EXPECT_EQ(SaveDataFileCommand(sheet, host, dir.path().string()), path);
@@ -504,13 +504,13 @@ TEST_F(RunCommandTest, SaveDataFileCommandShowsWhyNothingWasSaved)
     EXPECT_EQ(host.messages, std::vector<std::string>{});
 
     host.chosenSaveFile = path;
-    sheet.setText(4, "0 8");
+    sheet.setText(SpeedField, "0 8");
     EXPECT_FALSE(SaveDataFileCommand(sheet, host, dir.path().string()));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("\"Speed (m/min)\" holds \"0 8\""), std::string::npos) << host.messages[0];
     EXPECT_FALSE(std::filesystem::exists(path));
 
-    sheet.setText(4, "0.8");
+    sheet.setText(SpeedField, "0.8");
     host.chosenSaveFile = "/dev/full";
     EXPECT_FALSE(SaveDataFileCommand(sheet, host, dir.path().string()));
     EXPECT_EQ(host.messages.back(), "Can not write the data file \"/dev/full\": No space left on device");

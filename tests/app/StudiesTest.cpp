@@ -112,7 +112,7 @@ TEST(MaxSpeed, SaysWhenNoSpeedMeetsTheTargetOrTheInputsAreRefused)
 TEST(CheckAccuracy, TellsWhenTheIncrementOfZMatters)
 {
     MemorySheet coarse;
-    coarse.setText(37, "20");  // 20 cm increments through a 180 cm first zone
+    coarse.setText(ZIncrementField, "20");  // 20 cm increments through a 180 cm first zone
     const AccuracyCheck check = CheckAccuracy(coarse, '.');
     ASSERT_EQ(check.Runs.size(), 3u);
     EXPECT_EQ(check.Runs[1].Change, "increment of z 10 cm");
@@ -120,8 +120,8 @@ TEST(CheckAccuracy, TellsWhenTheIncrementOfZMatters)
     EXPECT_NE(check.Verdict.find("use 10 cm or less"), std::string::npos) << check.Verdict;
 
     MemorySheet fine;
-    fine.setText(37, "1");
-    fine.setText(36, "24");  // the most layers: no run with more
+    fine.setText(ZIncrementField, "1");
+    fine.setText(LayerCountField, "24");  // the most layers: no run with more
     const AccuracyCheck held = CheckAccuracy(fine, '.');
     EXPECT_EQ(held.Runs.size(), 2u);
     EXPECT_EQ(held.Verdict.rfind("The results hold", 0), 0u) << held.Verdict;
@@ -130,7 +130,7 @@ TEST(CheckAccuracy, TellsWhenTheIncrementOfZMatters)
 TEST(CheckAccuracy, ReportsARefinementThatIsRefused)
 {
     MemorySheet base;
-    base.setText(37, "0.2");  // 580 cm in 0.2 cm steps fits; half of it passes the increment limit
+    base.setText(ZIncrementField, "0.2");  // 580 cm in 0.2 cm steps fits; half of it passes the increment limit
     const AccuracyCheck check = CheckAccuracy(base, '.');
     ASSERT_GE(check.Runs.size(), 2u);
     EXPECT_EQ(check.Runs[1].Summary.Status, SummaryStatus::Refused);
