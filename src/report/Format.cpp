@@ -195,20 +195,20 @@ std::optional<std::uint64_t> ScaledFixedValue(double value, int precision, int d
     if (!(scaled < std::min(Limit, DoublePowersOfTen[precision]) - 1.0)) {
         return std::nullopt;
     }
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
+    const auto whole = static_cast<std::uint64_t>(scaled);  // the floor: scaled is not negative
+    const double fraction = scaled - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) <= 1e-6) {
         return std::nullopt;
     }
-    return static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    return whole + (fraction > 0.5 ? 1 : 0);
 }
 
-// The count of the last decimal `scaled` in fixed notation, written from the right; a
-// count of zero is written unsigned.
-void AppendScaled(NumberText& out, std::uint64_t scaled, bool negative, int decimals, char decimalSeparator)
+// The count of the last decimal `scaled` in fixed notation, written backwards from
+// `end` (at most 21 characters); returns where the text begins. A count of zero is
+// written unsigned.
+char* WriteScaled(char* end, std::uint64_t scaled, bool negative, int decimals, char decimalSeparator)
 {
-    char text[24];
-    char* first = text + sizeof text;
+    char* first = end;
     const bool zero = scaled == 0;
     for (int i = 0; i < decimals; ++i) {
         *--first = static_cast<char>('0' + scaled % 10);
@@ -222,7 +222,14 @@ void AppendScaled(NumberText& out, std::uint64_t scaled, bool negative, int deci
     if (negative && !zero) {
         *--first = '-';
     }
-    out.append(first, text + sizeof text);
+    return first;
+}
+
+void AppendScaled(NumberText& out, std::uint64_t scaled, bool negative, int decimals, char decimalSeparator)
+{
+    char text[24];
+    char* const end = text + sizeof text;
+    out.append(WriteScaled(end, scaled, negative, decimals, decimalSeparator), end);
 }
 
 void RenderFixed(NumberText& out, double value, int precision, int decimals, char decimalSeparator)
@@ -334,6 +341,21 @@ void AppendFormatGeneral(std::string& out, double value, int precision, int expo
 
 void AppendFormatFixedField(std::string& out, double value, int width, int decimals, char decimalSeparator)
 {
+    // The usual table field goes to the line in one piece: its digits written from the
+    // right, then the blanks before them.
+    constexpr int LongestPadded = 40;
+    if (decimals > 0 && decimals <= MaxFractionDigits && width <= LongestPadded && std::isfinite(value)) {
+        if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, ClampPrecision(width), decimals)) {
+            char text[LongestPadded + 24];
+            char* const end = text + sizeof text;
+            char* first = WriteScaled(end, *scaled, std::signbit(value), decimals, decimalSeparator);
+            while (end - first < width) {
+                *--first = ' ';
+            }
+            out.append(first, end);
+            return;
+        }
+    }
     NumberText text;
     RenderFixed(text, value, width, decimals, decimalSeparator);
     if (text.size() < width) {
