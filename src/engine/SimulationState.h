@@ -60,6 +60,7 @@ struct TSimulationState
     double LastPositiveResidual = 0;   // -1.0 while no positive residual seen in this increment
     double LastNegativeResidual = 0;   // +1.0 while no residual <= 0 seen in this increment
     std::int32_t SecantStepCount = 0;  // false-position steps in this increment
+    bool SolventSystemReady = false;   // the passes of this increment have built their system
     double PositiveBracketResidual = 0;
     double NegativeBracketResidual = 0;
     double PositiveBracketWeightRatio = 0;

@@ -91,6 +91,7 @@ void PrepareSolventIteration(const TRunParameters& params, TSimulationState& sta
     state.LastNegativeResidual = 1.0;
     state.SecantStepCount = 0;
     state.FluxResidual = state.EvaporationFlux;
+    state.SolventSystemReady = false;
 }
 
 // Solvent diffusion through the coating with the surface ratio held at the trial
@@ -108,34 +109,44 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     auto& a = state.SystemMatrix;
     auto& b = state.SystemRhs;
 
-    // The rows are tridiagonal; the whole band is cleared, since the temperature system
-    // shares the matrix and reaches further.
-    ClearSystemBand(a, n);
-
     // q_k = D_k dt / dx1^2 with dt = dz / v.
     const auto q = [&](int k) { return d[k] * dz / (dx1 * dx1 * v); };
-
-    // Node 1: the new surface value is known and moves to the right-hand side.
     const double q1 = q(1);
-    a[0][0] = 1 + q1;
-    a[0][1] = -q1 / 2;
-    b[0] = w[1] + (q1 / 2) * (w[0] - 2 * w[1] + w[2]) + (q1 / 2) * ws;
 
-    for (int j = 1; j <= n - 2; ++j) {
-        const int k = j + 1;
-        const double qk = q(k);
-        a[j][j - 1] = -qk / 2;
-        a[j][j] = 1 + qk;
-        a[j][j + 1] = -qk / 2;
-        b[j] = w[k] + (qk / 2) * (w[k - 1] - 2 * w[k] + w[k + 1]);
+    // The system is the same in every pass of an increment, since the old profile and
+    // the diffusion coefficients stay fixed: only the surface row's right-hand side
+    // takes the trial value. The first pass builds the rest, and the vapour pressure
+    // over the surface, which the new temperature fixes as well.
+    if (!state.SolventSystemReady) {
+        // The rows are tridiagonal; the whole band is cleared, since the temperature
+        // system shares the matrix and reaches further.
+        ClearSystemBand(a, n);
+
+        // Node 1: the new surface value is known and moves to the right-hand side.
+        a[0][0] = 1 + q1;
+        a[0][1] = -q1 / 2;
+
+        for (int j = 1; j <= n - 2; ++j) {
+            const int k = j + 1;
+            const double qk = q(k);
+            a[j][j - 1] = -qk / 2;
+            a[j][j] = 1 + qk;
+            a[j][j + 1] = -qk / 2;
+            b[j] = w[k] + (qk / 2) * (w[k - 1] - 2 * w[k] + w[k + 1]);
+        }
+
+        // Node N: no solvent crosses into the base film. A mirror node with the value
+        // of node N-1 closes the second difference, so the off-diagonal entry is the
+        // full q_N.
+        const double qn = q(n);
+        a[n - 1][n - 2] = -qn;
+        a[n - 1][n - 1] = 1 + qn;
+        b[n - 1] = w[n] + qn * (w[n - 1] - w[n]);
+
+        state.SurfaceVaporPressure = VaporPressure(params, state.NewTemperatureProfile[0]);
+        state.SolventSystemReady = true;
     }
-
-    // Node N: no solvent crosses into the base film. A mirror node with the value of
-    // node N-1 closes the second difference, so the off-diagonal entry is the full q_N.
-    const double qn = q(n);
-    a[n - 1][n - 2] = -qn;
-    a[n - 1][n - 1] = 1 + qn;
-    b[n - 1] = w[n] + qn * (w[n - 1] - w[n]);
+    b[0] = w[1] + (q1 / 2) * (w[0] - 2 * w[1] + w[2]) + (q1 / 2) * ws;
 
     state.SystemSize = n;
     SolveBandedSystem(state.SystemMatrix, state.SystemSolution, state.SystemRhs,
@@ -166,7 +177,6 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
 
     // Gas side: equilibrium over the surface, y = Ps w exp(1 - w), and transfer
     // through the gas film with the factor 1 / (1 - y) at the surface.
-    state.SurfaceVaporPressure = VaporPressure(params, state.NewTemperatureProfile[0]);
     state.SurfaceGasMolarRatio = std::exp(1 - ws) * state.SurfaceVaporPressure * ws;
     state.EvaporationFlux = (state.SurfaceGasMolarRatio - params.GasSolventMolarRatio) * params.MassTransferCoeff
                             / (1 - state.SurfaceGasMolarRatio);
