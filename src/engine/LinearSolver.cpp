@@ -214,6 +214,28 @@ template <int Lower, int Reach, typename Window>
     }
 }
 
+// Keeps what step k does that depends on the matrix alone: called once the pivot row
+// is chosen (window[0]) and before any update; first is the first position above that
+// may hold a multiplier.
+template <int Lower, typename Window, typename Above>
+inline void RecordStep(RecordedElimination* record, int k, int p, const Window& window, int first,
+                       const Above& rows) noexcept
+{
+    if (record == nullptr) {
+        return;
+    }
+    constexpr int RingMask = static_cast<int>(std::tuple_size_v<decltype(rows.columns)>) - 1;
+    RecordedElimination::Step& step = record->Steps[k];
+    step.Exchange = p;
+    step.Pivot = window[0][0];
+    for (int q = 1; q <= Lower; ++q) {
+        step.Below[q] = window[q][0];
+    }
+    step.FirstAbove = first;
+    const double* multipliers = rows.columns[k & RingMask].data();
+    std::copy(multipliers + first, multipliers + std::max(first, k), record->Above[k].data() + first);
+}
+
 // The steps from k on for as long as each is one of the two usual steps of the engine's
 // systems, whose rows hold three neighbouring entries: the pivot is the row at k, or
 // the row below it (a row exchange), and the pivot row has, past its pivot, one
@@ -226,7 +248,8 @@ template <int Lower, int Reach, typename Window>
 // columns k ... k + Reach, then the right-hand side); returns the first step that is
 // not a usual one, or n.
 template <int Lower, int Reach, typename Window, typename Above>
-int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k, Window& window, Above& rows)
+int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k, Window& window, Above& rows,
+               RecordedElimination* record)
 {
     constexpr int Rhs = Reach + 1;
     constexpr int RingMask = static_cast<int>(std::tuple_size_v<decltype(rows.columns)>) - 1;
@@ -264,6 +287,7 @@ int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int
         if (p != 0) {
             std::swap(w[0], w[1]);
         }
+        RecordStep<Lower>(record, k, p, w, first, rows);
         const double multiplier = w[1][0];
         if (multiplier != 0.0) {
             w[1][1] = w[1][1] - multiplier * f1;
@@ -317,6 +341,7 @@ int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int
             last = last && std::bit_cast<std::uint64_t>(w[0][d]) == 0 && rows.top[k + d] == k + d;
         }
         if (last) {
+            RecordStep<Lower>(record, k, 0, w, first, rows);
             const double xk = w[0][Rhs] / pivot;
             UpdateRows<false>(rows.aboveRhs.data(), rows.columns[k & RingMask].data(), xk, first, k);
             rows.aboveRhs[k] = xk;
@@ -341,8 +366,13 @@ int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int
 // stored is +0.0 in the dense elimination as well: it was zero in the matrix and no
 // update has reached it.
 template <int Lower, int Upper>
-void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n)
+void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
+                     RecordedElimination* record)
 {
+    if (record != nullptr) {
+        record->Size = 0;  // until the elimination is through
+        record->Lower = Lower;
+    }
     constexpr int Reach = Lower + Upper;
     constexpr int Rhs = Reach + 1;
     using WindowRow = std::array<double, Reach + 2>;  // columns k ... k + Reach, then the right-hand side
@@ -378,7 +408,7 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
     }
 
     for (int k = 0; k < n; ++k) {
-        k = UsualSteps<Lower, Reach>(matrix, rhs, n, k, window, rows);
+        k = UsualSteps<Lower, Reach>(matrix, rhs, n, k, window, rows, record);
         if (k == n) {
             break;
         }
@@ -407,6 +437,7 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
         }
 
         const int first = top[k];
+        RecordStep<Lower>(record, k, p, window, first, rows);
         double xk;
         {
             // Normalisation of the pivot row; a zero entry keeps its value and its column
@@ -522,6 +553,9 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
     for (int i = 0; i < n; ++i) {
         solution[i] = aboveRhs[i];
     }
+    if (record != nullptr) {
+        record->Size = n;
+    }
 }
 
 }  // namespace
@@ -611,15 +645,60 @@ void SolveLinearSystem(const SystemMatrixType& matrix, NodeVector& solution, con
 }
 
 void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, std::uint8_t n,
-                       int lower, int upper)
+                       int lower, int upper, RecordedElimination* record)
 {
     const int width = std::max(lower, upper);
     if (n <= MaxUnknowns && width <= 1) {
-        EliminateBanded<1, 1>(matrix, solution, rhs, n);
+        EliminateBanded<1, 1>(matrix, solution, rhs, n, record);
     } else if (n <= MaxUnknowns && width == 2) {
-        EliminateBanded<2, 2>(matrix, solution, rhs, n);
+        EliminateBanded<2, 2>(matrix, solution, rhs, n, record);
     } else {
+        if (record != nullptr) {
+            record->Size = 0;
+        }
         SolveLinearSystem(matrix, solution, rhs, n);
+    }
+}
+
+// The right-hand side's part of each step of the banded elimination: the pivot row's
+// is divided by the pivot unless it is zero, and then the rows below and above with a
+// multiplier take their multiple of it.
+void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs)
+{
+    const int n = record.Size;
+    const int lower = record.Lower;
+    if (n <= 0) {
+        throw EngineFault("no elimination is recorded for this system");
+    }
+    // window[q]: the right-hand side of position k + q; +0.0 past position n - 1.
+    std::array<double, SystemBandWidth + 1> window{};
+    for (int q = 0; q <= lower && q < n; ++q) {
+        window[q] = rhs[q];
+    }
+    NodeVector above;
+    for (int k = 0; k < n; ++k) {
+        const RecordedElimination::Step& step = record.Steps[k];
+        if (step.Exchange != 0) {
+            std::swap(window[0], window[step.Exchange]);
+        }
+        double x = window[0];
+        if (x != 0.0) {
+            x = x / step.Pivot;
+            for (int q = 1; q <= lower; ++q) {
+                if (step.Below[q] != 0.0) {
+                    window[q] = window[q] - step.Below[q] * x;
+                }
+            }
+            UpdateRows<true>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
+        }
+        above[k] = x;
+        for (int q = 0; q < lower; ++q) {
+            window[q] = window[q + 1];
+        }
+        window[lower] = k + 1 + lower < n ? rhs[k + 1 + lower] : 0.0;
+    }
+    for (int i = 0; i < n; ++i) {
+        solution[i] = above[i];
     }
 }
 

@@ -7,10 +7,6 @@
 
 namespace velmora {
 
-// Largest system the solver takes: the right-hand side rides in column n of the
-// 51-column working rows.
-inline constexpr int MaxUnknowns = MaxNodes - 1;
-
 // Solves A x = b for the leading n unknowns by Gauss-Jordan elimination with partial
 // pivoting through a row-order vector (rows are never moved). The caller's matrix and
 // right-hand side stay unchanged; solution[0 ... n-1] receives x, entries from n on
@@ -26,11 +22,17 @@ void SolveLinearSystem(const SystemMatrixType& matrix, NodeVector& solution, con
 // column costs a few operations per row above it instead of one per row and column:
 // about n^2 multiply-subtract pairs in all for a tridiagonal system. Bands wider than
 // 2 take SolveLinearSystem.
+// With `record`, what the elimination does that depends on the matrix alone is kept
+// there (bands up to SystemBandWidth; a wider band leaves nothing recorded).
 void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, std::uint8_t n,
-                       int lower, int upper);
+                       int lower, int upper, RecordedElimination* record = nullptr);
 
-// Every system the engine builds lies within this many diagonals of the main one.
-inline constexpr int SystemBandWidth = 2;
+// Solves the recorded system for another right-hand side: exactly the operations the
+// elimination makes on a right-hand side, in its order, so the same bits as
+// SolveBandedSystem with the recorded matrix. Of the flags it raises only those of
+// these operations; the matrix's own were raised when the elimination was recorded.
+// Throws EngineFault when nothing is recorded.
+void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs);
 
 // Sets the entries of the leading n x n block that lie within SystemBandWidth diagonals
 // of the main one to +0.0. The engine's steps clear this band and fill their rows

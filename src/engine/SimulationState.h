@@ -14,6 +14,32 @@ inline constexpr double HaltWeightRatio = 0.001;
 using NodeVector = std::array<double, MaxNodes>;
 using SystemMatrixType = std::array<NodeVector, MaxNodes>;  // [row][column]
 
+// Largest system the solver takes: the right-hand side rides in column n of the
+// 51-column working rows.
+inline constexpr int MaxUnknowns = MaxNodes - 1;
+
+// Every system the engine builds lies within this many diagonals of the main one.
+inline constexpr int SystemBandWidth = 2;
+
+// What the elimination of a banded system (SolveBandedSystem) did that depends on its
+// matrix alone, step by step, so that another right-hand side of the same matrix can
+// take just its own operations (SolveRecordedSystem). Size is 0 while nothing is
+// recorded.
+struct RecordedElimination
+{
+    struct Step
+    {
+        int Exchange;                                   // window row that became the pivot row (0: none)
+        double Pivot;                                   // the pivot
+        std::array<double, SystemBandWidth + 1> Below;  // [q]: multiplier of the row q positions below
+        int FirstAbove;                                 // first position above that may have a multiplier
+    };
+    int Size = 0;
+    int Lower = 0;
+    std::array<Step, MaxUnknowns> Steps{};
+    std::array<NodeVector, MaxUnknowns> Above{};  // [k][i]: multiplier of position i at step k
+};
+
 // Everything the engine computes. Nodes 0 ... 2N run through the web: node 0 is the
 // coating's free surface, node N the coating/film interface, node 2N the film's back
 // face; solvent lives on nodes 0 ... N only. About 3.3 MB: allocate once, on the heap.
@@ -60,7 +86,6 @@ struct TSimulationState
     double LastPositiveResidual = 0;   // -1.0 while no positive residual seen in this increment
     double LastNegativeResidual = 0;   // +1.0 while no residual <= 0 seen in this increment
     std::int32_t SecantStepCount = 0;  // false-position steps in this increment
-    bool SolventSystemReady = false;   // the passes of this increment have built their system
     double PositiveBracketResidual = 0;
     double NegativeBracketResidual = 0;
     double PositiveBracketWeightRatio = 0;
@@ -77,6 +102,9 @@ struct TSimulationState
     SystemMatrixType SystemMatrix{};
     NodeVector SystemRhs{};
     NodeVector SystemSolution{};
+    // The solvent system's elimination, kept through the passes of an increment (Size 0
+    // until its first pass has built and solved the system).
+    RecordedElimination SolventElimination{};
 
     // History, one row per recorded march step (index = StepIndex).
     std::array<double, HistoryRows> TimeHistory{};

@@ -91,7 +91,7 @@ void PrepareSolventIteration(const TRunParameters& params, TSimulationState& sta
     state.LastNegativeResidual = 1.0;
     state.SecantStepCount = 0;
     state.FluxResidual = state.EvaporationFlux;
-    state.SolventSystemReady = false;
+    state.SolventElimination.Size = 0;
 }
 
 // Solvent diffusion through the coating with the surface ratio held at the trial
@@ -116,8 +116,9 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     // The system is the same in every pass of an increment, since the old profile and
     // the diffusion coefficients stay fixed: only the surface row's right-hand side
     // takes the trial value. The first pass builds the rest, and the vapour pressure
-    // over the surface, which the new temperature fixes as well.
-    if (!state.SolventSystemReady) {
+    // over the surface, which the new temperature fixes as well, and solves it.
+    const bool firstPass = state.SolventElimination.Size == 0;
+    if (firstPass) {
         // The rows are tridiagonal; the whole band is cleared, since the temperature
         // system shares the matrix and reaches further.
         ClearSystemBand(a, n);
@@ -144,13 +145,18 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
         b[n - 1] = w[n] + qn * (w[n - 1] - w[n]);
 
         state.SurfaceVaporPressure = VaporPressure(params, state.NewTemperatureProfile[0]);
-        state.SolventSystemReady = true;
     }
     b[0] = w[1] + (q1 / 2) * (w[0] - 2 * w[1] + w[2]) + (q1 / 2) * ws;
 
+    // The first pass keeps what the elimination does with the matrix; the later ones
+    // make only the right-hand side's part of it, with the same bits.
     state.SystemSize = n;
-    SolveBandedSystem(state.SystemMatrix, state.SystemSolution, state.SystemRhs,
-                      static_cast<std::uint8_t>(state.SystemSize), 1, 1);
+    if (firstPass) {
+        SolveBandedSystem(state.SystemMatrix, state.SystemSolution, state.SystemRhs,
+                          static_cast<std::uint8_t>(state.SystemSize), 1, 1, &state.SolventElimination);
+    } else {
+        SolveRecordedSystem(state.SolventElimination, state.SystemSolution, state.SystemRhs);
+    }
     auto& wNew = state.NewWeightRatioProfile;
     for (int k = 1; k <= n; ++k) {
         wNew[k] = state.SystemSolution[k - 1];

@@ -287,6 +287,16 @@ void PrintTo(const RandomCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// A seed of its own for each case, the same on every platform (FNV-1a of the name).
+std::uint64_t CaseSeed(const char* name)
+{
+    std::uint64_t seed = 14695981039346656037ULL;
+    for (const char* ch = name; *ch != '\0'; ++ch) {
+        seed = (seed ^ static_cast<unsigned char>(*ch)) * 1099511628211ULL;
+    }
+    return seed;
+}
+
 class BandedAgainstDense : public ::testing::TestWithParam<RandomCase>
 {};
 
@@ -296,12 +306,7 @@ class BandedAgainstDense : public ::testing::TestWithParam<RandomCase>
 TEST_P(BandedAgainstDense, GivesTheSameBitsFlagsAndFaults)
 {
     const RandomCase c = GetParam();
-    // A seed of its own for each case, the same on every platform (FNV-1a of the name).
-    std::uint64_t seed = 14695981039346656037ULL;
-    for (const char* ch = c.name; *ch != '\0'; ++ch) {
-        seed = (seed ^ static_cast<unsigned char>(*ch)) * 1099511628211ULL;
-    }
-    Random random(seed);
+    Random random(CaseSeed(c.name));
     for (int n = 1; n <= MaxUnknowns; ++n) {
         for (int rep = 0; rep < c.systemsTimesSize / n; ++rep) {
             RandomSystem s;
@@ -317,6 +322,45 @@ TEST_P(BandedAgainstDense, GivesTheSameBitsFlagsAndFaults)
                            << unknown << " " << banded.solution[shown] << " vs " << dense.solution[shown] << ", flags "
                            << banded.flags << " vs " << dense.flags << ", zero pivot " << banded.zeroPivotColumn
                            << " vs " << dense.zeroPivotColumn;
+                }
+            }
+        }
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// The solvent passes of an increment solve one matrix for many right-hand sides and
+// record its elimination once: replaying it for another right-hand side must leave
+// the bits of a whole dense solve, and raise its flags but those of the matrix alone,
+// which the recording solve raised.
+TEST_P(BandedAgainstDense, ReplaysARecordedEliminationWithTheSameBits)
+{
+    const RandomCase c = GetParam();
+    Random random(CaseSeed(c.name) + 1);
+    for (int n = 1; n <= MaxUnknowns; ++n) {
+        for (int rep = 0; rep < c.systemsTimesSize / (4 * n); ++rep) {
+            RandomSystem s;
+            c.generate(random, s, n);
+            RandomSystem other;
+            c.generate(random, other, n);
+            for (int width = c.bandWidth; width <= SystemBandWidth; ++width) {
+                auto record = std::make_unique<RecordedElimination>();
+                const Outcome recorded = Observe(
+                    [&](NodeVector& x) { SolveBandedSystem(*s.matrix, x, s.rhs, n, width, width, record.get()); });
+                if (recorded.zeroPivotColumn >= 0) {
+                    continue;
+                }
+                ASSERT_EQ(record->Size, n);
+                const Outcome dense = Observe([&](NodeVector& x) { SolveLinearSystem(*s.matrix, x, other.rhs, n); });
+                const Outcome replayed = Observe([&](NodeVector& x) { SolveRecordedSystem(*record, x, other.rhs); });
+                const int unknown = FirstDifference(replayed, dense, c.nanMatchesNan);
+                if (unknown >= 0 || (replayed.flags & ~dense.flags) != 0
+                    || (dense.flags & ~(replayed.flags | recorded.flags)) != 0) {
+                    const int shown = std::max(unknown, 0);
+                    FAIL() << c.name << ": n = " << n << ", system " << rep << ", band " << width << ": unknown "
+                           << unknown << " " << replayed.solution[shown] << " vs " << dense.solution[shown]
+                           << ", flags " << replayed.flags << " vs " << dense.flags << " (recording " << recorded.flags
+                           << ")";
                 }
             }
         }
