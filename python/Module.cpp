@@ -12,17 +12,15 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <tuple>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "app/MessageLines.h"
+#include "app/Case.h"
 #include "app/Optimizer.h"
 #include "app/RunCommand.h"
 #include "app/SharedZones.h"
@@ -43,27 +41,6 @@ namespace {
 
 constexpr char Separator = '.';
 
-// The fields a key names ("EditN", a readable key, or a group key such as
-// zone3_gas_temperature for both faces of a zone). Unknown keys are the caller's mistake.
-std::vector<int> FieldsOfKey(const std::string& key)
-{
-    const std::vector<int> fields = FieldsByKey(key);
-    if (fields.empty()) {
-        throw py::type_error("unknown field '" + key + "' (velmora.fields() lists them)");
-    }
-    return fields;
-}
-
-// A solvent that is neither built in, custom, nor in the library is the caller's mistake.
-void CheckMaterial(int field, const std::string& text)
-{
-    if (field == SolventField) {
-        if (auto unknown = UnknownMaterial(text, InstalledLibrary())) {
-            throw py::value_error(*unknown);
-        }
-    }
-}
-
 // The sweep's axes: each key's fields (a group key sets both faces), with the values' texts;
 // a sweep that must not run (a field varied twice, too many cases) is refused here.
 std::vector<SweepAxis> SweepAxesOf(const std::vector<std::pair<std::string, std::vector<std::string>>>& axisTexts)
@@ -73,7 +50,7 @@ std::vector<SweepAxis> SweepAxesOf(const std::vector<std::pair<std::string, std:
         if (texts.empty()) {
             throw py::value_error("vary: no values for '" + name + "'");
         }
-        const std::vector<int> fields = FieldsOfKey(name);
+        const std::vector<int> fields = FieldsNamed(name);
         for (const std::string& text : texts) {
             CheckMaterial(fields[0], text);
         }
@@ -89,90 +66,79 @@ std::vector<SweepAxis> SweepAxesOf(const std::vector<std::pair<std::string, std:
 }
 
 using Texts = std::vector<std::pair<std::string, std::string>>;
-using FieldTexts = std::vector<std::pair<int, std::string>>;
 
-FieldTexts ResolveOverrides(const Texts& overrides)
+// The case of a call: the defaults or the data file, then the overrides ((key, text) pairs),
+// read as `velmora run DATAFILE --set KEY=TEXT ...` reads them. A bad key or solvent raises
+// with the command line's words (see the translator of CaseError below).
+Case CaseOf(const std::optional<std::string>& dataFile, const Texts& overrides)
 {
-    FieldTexts fields;
+    Case inputs;
+    inputs.DecimalSeparator = Separator;
+    inputs.DataFile = dataFile;
     for (const auto& [key, text] : overrides) {
-        for (const int field : FieldsOfKey(key)) {
-            fields.emplace_back(field, text);
-            CheckMaterial(field, text);
-        }
+        inputs.Set(key, text, key + "=" + text);
     }
-    return fields;
+    return inputs;
 }
 
-// The defaults or the data file, then the overrides: the inputs `velmora run DATAFILE
-// --set ...` builds. The data file's load result when it did not load.
-std::optional<DataFileResult> LoadCase(const std::optional<std::string>& dataFile, const FieldTexts& overrides,
-                                       MemorySheet& sheet, Session& session)
+// A run with the case it was made from, so that its details can say where a refused
+// value came from.
+struct CaseRun
 {
-    if (dataFile) {
-        DataFileResult loaded = LoadDataFile(*dataFile, sheet, session.Control);
-        if (loaded.Status != DataFileLoad::Loaded) {
-            return loaded;
-        }
-    }
-    for (const auto& [field, text] : overrides) {
-        SetSheetField(sheet, field, text, InstalledLibrary());
-    }
-    return std::nullopt;
-}
+    RunResult Run;
+    Case Inputs;
+};
 
-RunResult Run(const std::optional<std::string>& dataFile, const Texts& overrideTexts,
+CaseRun RunOf(const std::optional<std::string>& dataFile, const Texts& overrides,
               const std::optional<std::string>& resultFile)
 {
-    const FieldTexts overrides = ResolveOverrides(overrideTexts);
+    CaseRun run{{}, CaseOf(dataFile, overrides)};
     if (dataFile && resultFile) {
-        std::error_code error;
-        if (std::filesystem::equivalent(*dataFile, *resultFile, error)) {
-            throw py::value_error("result: \"" + *resultFile + "\" is the data file \"" + *dataFile
-                                  + "\"; writing the results would destroy the inputs");
+        if (const auto conflict = OutputConflict({{"result", *resultFile}}, {{"data file", *dataFile}})) {
+            throw py::value_error(*conflict);
         }
     }
     const py::gil_scoped_release unlocked;
     Session session;
-    session.DecimalSeparator = Separator;
     MemorySheet sheet(Separator);
-    RunResult result;
-    if (const std::optional<DataFileResult> failed = LoadCase(dataFile, overrides, sheet, session)) {
-        result.Outcome = failed->Status == DataFileLoad::Refused ? RunOutcome::Refused : RunOutcome::FileNotOpened;
-        result.Messages.push_back(failed->Message);
-        result.Details = failed->Details;
-        return result;
+    if (const DataFileResult loaded = run.Inputs.Load(sheet, session); loaded.Status != DataFileLoad::Loaded) {
+        run.Run.Outcome = loaded.Status == DataFileLoad::Refused ? RunOutcome::Refused : RunOutcome::FileNotOpened;
+        run.Run.Messages.push_back(loaded.Message);
+        run.Run.Details = loaded.Details;
+        return run;
     }
     if (!resultFile) {
-        return RunCase(sheet, session);
+        run.Run = RunCase(sheet, session);
+        return run;
     }
     sheet.setText(SaveFileNameField, *resultFile);
     SilentHost host;
-    return RunCommand(sheet, session, host);
+    run.Run = RunCommand(sheet, session, host);
+    return run;
 }
 
-// What the module says beneath a message: the lines of the command line, without the
-// origin (the call's own arguments show it) and with Python's hint for the separator.
-std::vector<std::string> PythonDetailLines(const MessageDetails& details)
-{
-    return DetailLines(details, {}, "numbers are read with \".\": pass floats, or texts written with \".\"");
-}
+// What the module says beneath a message: the command line's lines, with Python's hint for
+// the separator.
+constexpr const char* PythonSeparatorHint = "numbers are read with \".\": pass floats, or texts written with \".\"";
 
-// The message with its detail lines beneath, each indented by two blanks, as an
-// exception's text.
-std::string WithDetails(const std::string& message, const MessageDetails& details)
+// The data file of a study's case, loaded into the sheet; a file that did not load is an
+// error of the call (the message with its detail lines beneath, each indented by two blanks).
+void LoadStudyCase(const Case& inputs, MemorySheet& sheet)
 {
-    std::string text = message;
-    for (const std::string& line : PythonDetailLines(details)) {
+    DataFileResult loaded;
+    {
+        const py::gil_scoped_release unlocked;
+        Session session;
+        loaded = inputs.Load(sheet, session);
+    }
+    if (loaded.Status == DataFileLoad::Loaded) {
+        return;
+    }
+    std::string text = loaded.Message;
+    for (const std::string& line : inputs.DetailLines(loaded.Details, PythonSeparatorHint)) {
         text += "\n  " + line;
     }
-    return text;
-}
-
-// A data file a study could not load is an error of the call (the interpreter held).
-[[noreturn]] void ThrowLoadFailure(const DataFileResult& failed)
-{
-    const std::string text = WithDetails(failed.Message, failed.Details);
-    if (failed.Status == DataFileLoad::Refused) {
+    if (loaded.Status == DataFileLoad::Refused) {
         throw py::value_error(text);
     }
     PyErr_SetString(PyExc_OSError, text.c_str());
@@ -182,18 +148,10 @@ std::string WithDetails(const std::string& message, const MessageDetails& detail
 std::string Sweep(const std::optional<std::string>& dataFile, const Texts& overrideTexts,
                   const std::vector<std::pair<std::string, std::vector<std::string>>>& axisTexts, int jobs)
 {
-    const FieldTexts overrides = ResolveOverrides(overrideTexts);
+    const Case inputs = CaseOf(dataFile, overrideTexts);
     const std::vector<SweepAxis> axes = SweepAxesOf(axisTexts);
-    std::optional<DataFileResult> failed;
-    Session session;
     MemorySheet base(Separator);
-    {
-        const py::gil_scoped_release unlocked;
-        failed = LoadCase(dataFile, overrides, base, session);
-    }
-    if (failed) {
-        ThrowLoadFailure(*failed);
-    }
+    LoadStudyCase(inputs, base);
 
     // The sweep runs on a thread of its own while this one, the interpreter's, looks for
     // signals ten times a second with the GIL taken briefly: Ctrl-C stops the sweep at
@@ -261,20 +219,12 @@ std::vector<std::string> SweepBase(const std::optional<std::string>& dataFile, c
                                    const std::vector<std::pair<std::string, std::vector<std::string>>>& axisTexts)
 {
     SweepAxesOf(axisTexts);  // refused here, before any case goes out
-    const FieldTexts overrides = ResolveOverrides(overrideTexts);
-    std::optional<DataFileResult> failed;
+    const Case inputs = CaseOf(dataFile, overrideTexts);
+    MemorySheet base(Separator);
+    LoadStudyCase(inputs, base);
     std::vector<std::string> texts;
-    {
-        const py::gil_scoped_release unlocked;
-        Session session;
-        MemorySheet base(Separator);
-        failed = LoadCase(dataFile, overrides, base, session);
-        for (int n = 1; n <= FieldCount && !failed; ++n) {
-            texts.push_back(base.text(n));
-        }
-    }
-    if (failed) {
-        ThrowLoadFailure(*failed);
+    for (int n = 1; n <= FieldCount; ++n) {
+        texts.push_back(base.text(n));
     }
     return texts;
 }
@@ -344,20 +294,13 @@ const char* VerdictName(SpeedSearch::Verdict verdict)
 py::dict MaxSpeed(const std::optional<std::string>& dataFile, const Texts& overrideTexts, double residual,
                   std::optional<double> margin)
 {
-    const FieldTexts overrides = ResolveOverrides(overrideTexts);
-    std::optional<DataFileResult> failed;
+    const Case inputs = CaseOf(dataFile, overrideTexts);
+    MemorySheet base(Separator);
+    LoadStudyCase(inputs, base);
     SpeedSearch search;
     {
         const py::gil_scoped_release unlocked;
-        Session session;
-        MemorySheet base(Separator);
-        failed = LoadCase(dataFile, overrides, base, session);
-        if (!failed) {
-            search = FindMaxSpeed(base, Separator, SpeedTarget{residual, margin});
-        }
-    }
-    if (failed) {
-        ThrowLoadFailure(*failed);
+        search = FindMaxSpeed(base, Separator, SpeedTarget{residual, margin});
     }
     py::dict found;
     found["verdict"] = VerdictName(search.Outcome);
@@ -377,13 +320,13 @@ py::dict OptimizeSearch(const std::optional<std::string>& dataFile, const Texts&
                         std::optional<double> maxWebTemperature, int evaluations, int jobs,
                         std::optional<double> maxExhaust)
 {
-    const FieldTexts overrides = ResolveOverrides(overrideTexts);
+    const Case given = CaseOf(dataFile, overrideTexts);
     std::vector<OptimizeVariable> variables;
     for (const auto& [key, low, high] : vary) {
         if (!(low < high)) {
             throw py::value_error("vary " + key + ": the low end must be below the high end");
         }
-        const std::vector<int> fields = FieldsOfKey(key);
+        const std::vector<int> fields = FieldsNamed(key);
         if (!HoldsNumber(fields[0])) {
             throw py::value_error("vary " + key + ": only a field that holds a number can be optimised");
         }
@@ -406,25 +349,20 @@ py::dict OptimizeSearch(const std::optional<std::string>& dataFile, const Texts&
         throw py::value_error("evaluations: " + std::to_string(variables.size()) + " varied inputs need at least "
                               + std::to_string(OptimizeStartSize(variables.size())));
     }
-    std::optional<DataFileResult> failed;
+    MemorySheet base(Separator);
+    LoadStudyCase(given, base);
     std::optional<std::string> undefined;
     OptimizeResult result;
     std::vector<std::pair<int, std::string>> bestTexts;
     {
         const py::gil_scoped_release unlocked;
-        Session session;
-        MemorySheet base(Separator);
-        failed = LoadCase(dataFile, overrides, base, session);
-        undefined = failed ? std::nullopt : ExhaustLimitUndefined(base, variables, settings);
-        if (!failed && !undefined) {
+        undefined = ExhaustLimitUndefined(base, variables, settings);
+        if (!undefined) {
             result = Optimize(base, Separator, variables, settings);
             if (result.Best) {
                 bestTexts = CandidateTexts(variables, result.Trace[*result.Best], settings.Objective, Separator);
             }
         }
-    }
-    if (failed) {
-        ThrowLoadFailure(*failed);
     }
     if (undefined) {
         throw py::value_error("max_exhaust: " + *undefined);
@@ -564,55 +502,68 @@ PYBIND11_MODULE(_core, m)
 
     m.doc() = "The drying engine, its runs and studies; use the velmora package around it.";
 
-    py::class_<RunResult>(m, "RunResult", "How one run ended, its messages and its record.")
+    // A key no field has is a wrong argument name, as Python takes it; the rest are values.
+    py::register_exception_translator([](std::exception_ptr raised) {
+        try {
+            if (raised) {
+                std::rethrow_exception(raised);
+            }
+        } catch (const CaseError& error) {
+            PyErr_SetString(error.kind() == CaseError::Kind::UnknownField ? PyExc_TypeError : PyExc_ValueError,
+                            error.what());
+        }
+    });
+
+    py::class_<CaseRun>(m, "RunResult", "How one run ended, its messages and its record.")
         .def_property_readonly(
-            "status", [](const RunResult& r) { return StatusName(SummaryStatusOf(r)); },
+            "status", [](const CaseRun& r) { return StatusName(SummaryStatusOf(r.Run)); },
             "\"finished\", \"halted\", \"refused\" or \"fault\"")
-        .def_readonly("messages", &RunResult::Messages, "Every message the run showed, in order.")
         .def_property_readonly(
-            "details", [](const RunResult& r) { return PythonDetailLines(r.Details); },
-            "The detail lines beneath the message that refused or ended the run: the field, the value, what is "
-            "allowed, the file and the system's reason.")
+            "messages", [](const CaseRun& r) { return r.Run.Messages; }, "Every message the run showed, in order.")
         .def_property_readonly(
-            "layer_count", [](const RunResult& r) { return r.Record.LayerCount; }, "N of the record.")
+            "details", [](const CaseRun& r) { return r.Inputs.DetailLines(r.Run.Details, PythonSeparatorHint); },
+            "The detail lines beneath the message that refused or ended the run: the field, where its value came "
+            "from, the value, what is allowed, the file and the system's reason.")
         .def_property_readonly(
-            "halted", [](const RunResult& r) { return r.Record.Halted; }, "The run stopped for a dry coating.")
+            "layer_count", [](const CaseRun& r) { return r.Run.Record.LayerCount; }, "N of the record.")
+        .def_property_readonly(
+            "halted", [](const CaseRun& r) { return r.Run.Record.Halted; }, "The run stopped for a dry coating.")
         .def(
             "summary_json",
-            [](const RunResult& r) {
+            [](const CaseRun& r) {
                 const py::gil_scoped_release unlocked;
-                return SummaryJson(SummarizeRun(r));
+                return SummaryJson(SummarizeRun(r.Run));
             },
             "The run's summary as the JSON text the command line writes.")
         .def(
             "record_csv",
-            [](const RunResult& r) {
+            [](const CaseRun& r) {
                 std::string csv;
                 {
                     const py::gil_scoped_release unlocked;
-                    csv = RecordCsv(r.Record);
+                    csv = RecordCsv(r.Run.Record);
                 }
                 return py::bytes(csv);
             },
             "The record as the CSV bytes the command line writes.")
         .def(
-            "record_arrays", [](const RunResult& r) { return RecordArrays(r.Record); },
+            "record_arrays", [](const CaseRun& r) { return RecordArrays(r.Run.Record); },
             "The record as a dict of numpy arrays.")
         .def(
-            "zones", [](const RunResult& r) { return ZoneConditionsOf(r.Record); },
+            "zones", [](const CaseRun& r) { return ZoneConditionsOf(r.Run.Record); },
             "The conditions of every zone marched.")
         .def(
             "non_convergences",
-            [](const RunResult& r) {
+            [](const CaseRun& r) {
                 std::vector<std::pair<int, double>> notices;
-                for (const NonConvergenceNotice& n : r.Record.NonConvergences) {
+                for (const NonConvergenceNotice& n : r.Run.Record.NonConvergences) {
                     notices.emplace_back(n.Zone, n.ZCm);
                 }
                 return notices;
             },
             "(zone, z_cm) of every increment whose surface iteration gave up.");
 
-    m.def("run", &Run, py::arg("datafile"), py::arg("overrides"), py::arg("result"),
+    m.def("run", &RunOf, py::arg("datafile"), py::arg("overrides"), py::arg("result"),
           "Runs the defaults or a data file with the overrides ((key, text) pairs); writes the result file when one "
           "is named.");
     m.def("sweep", &Sweep, py::arg("datafile"), py::arg("overrides"), py::arg("axes"), py::arg("jobs"),

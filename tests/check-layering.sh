@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a source includes a header of a layer above its own. The layers, lowest
-# first: engine <- input, report <- datafile <- app <- cli, ui.
+# first: engine <- input, report <- datafile <- app <- cli, ui <- chart (the chart program).
 set -euo pipefail
 src="${1:?usage: check-layering.sh SRC_DIR}"
 
@@ -12,6 +12,7 @@ declare -A allowed=(
   [app]="engine input report datafile app"
   [cli]="engine input report datafile app cli"
   [ui]="engine input report datafile app ui"
+  [chart]="engine input report datafile app cli ui chart"
 )
 
 status=0

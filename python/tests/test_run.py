@@ -77,11 +77,12 @@ def test_refusals_come_back_as_status_and_message(tmp_path, datafile, overrides,
     sets = [a for key, value in overrides.items() for a in ("--set", f"{key}={value}")]
     got_status, _, err = velmora_cli(tmp_path, "run", *args, *sets)
     assert got_status == cli_status
-    # The same message, and beneath it the same details (the command line also says where
-    # the value came from).
+    # The same message, and beneath it the same details; an override is named as each front
+    # end takes it ("--set speed=0" there, "speed=0" here).
     lines = err.splitlines()
     assert lines[0] == message
-    assert run.details and all("  " + d in lines for d in run.details)
+    details = [line[2:].replace("given by --set ", "given by ", 1) for line in lines[1:] if line.startswith("  ")]
+    assert run.details and run.details == details
 
 
 def test_a_data_file_without_equals_signs_is_refused(tmp_path):
@@ -126,6 +127,38 @@ def test_an_engine_fault_ends_the_run_as_the_command_line_does(tmp_path):
 def test_bad_arguments_raise_naming_the_key(args, kwargs, error, named):
     with pytest.raises(error, match=named):
         velmora.run(*args, **kwargs)
+
+
+@pytest.mark.parametrize(
+    "key,value,error",
+    [
+        ("sped", "1", TypeError),  # a key no field has, with the nearest one offered
+        ("speed", "0,8", None),  # a value the run refuses, with where it came from
+        ("solvent", "tolune", ValueError),
+    ],
+)
+def test_a_bad_override_reads_the_same_from_run_chart_and_python(tmp_path, key, value, error):
+    said = []
+    for command in ("run", "chart"):
+        args = [command, "--set", f"{key}={value}"] + (["-o", "c.png"] if command == "chart" else [])
+        _, _, err = velmora_cli(tmp_path, *args)
+        # A usage error is prefixed with the command and the option; the rest is the same.
+        said.append(err.splitlines()[0].replace(f"velmora {command}: --set: ", "", 1))
+        said.append([line for line in err.splitlines()[1:] if line.startswith("  ")])
+    assert said[0] == said[2] and said[1] == said[3]
+    if error is not None:
+        with pytest.raises(error) as raised:
+            velmora.run(**{key: value})
+        assert str(raised.value) == said[0]
+        assert key in said[0]
+    else:
+        run = velmora.run(**{key: value})
+        assert run.messages == [said[0]]
+        # Each front end hints at how it reads numbers in its own terms.
+        cli = [line[2:].replace("given by --set ", "given by ", 1) for line in said[1]]
+        assert [d for d in run.details if not d.startswith("hint: ")] == [d for d in cli if not d.startswith("hint: ")]
+        assert f"given by {key}={value}" in run.details
+        assert run.details[-1].startswith("hint: ") and cli[-1].startswith("hint: ")
 
 
 def test_the_result_file_is_never_the_data_file(tmp_path):

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChartRequest.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 
@@ -42,42 +43,13 @@ void UsePrivateRuntimeDirectory()
 
 }  // namespace
 
-namespace {
-
-constexpr const char* Usage =
-    "Usage: velmora chart [DATAFILE] [--set KEY=VALUE]... [--decimal-comma] -o FILE.png|FILE.svg\n"
-    "                     [--kind curve|profiles|map|oven] [--size WxH] [--log] [--residual W]\n"
-    "                     [--vary KEY=V1,V2,...|KEY=FROM:TO:COUNT]\n"
-    "\n"
-    "Runs the case (no result file) and draws one of its charts into a PNG picture or an SVG\n"
-    "drawing, as the results window shows it; no display is needed.\n"
-    "\n"
-    "  DATAFILE, --set, --decimal-comma   the case, as for velmora run\n"
-    "  -o FILE          the chart file; its suffix, .png or .svg, chooses the format\n"
-    "  --kind curve     the drying curve: temperatures and weight ratios down the oven (default)\n"
-    "  --kind profiles  temperature and weight ratio through the web where the coating passes\n"
-    "                   its critical weight ratio (at the exit when it never does)\n"
-    "  --kind map       the coating's weight ratio over distance and depth\n"
-    "  --kind oven      the dryer design figures: solvent evaporated and minimum exhaust air\n"
-    "                   (flammable-limit safety) zone by zone\n"
-    "  --size WxH       the picture's size in pixels (default 1600x1000)\n"
-    "  --log            weight ratios on a logarithmic scale (axes and map colours)\n"
-    "  --residual W     mark the target exit weight ratio W on the drying curve\n"
-    "  --vary KEY=...   overlay the drying curves (or profiles) of 2 to 6 cases that differ in\n"
-    "                   one field, each named by its value (\"speed 0.8\")\n"
-    "\n"
-    "Exit status: 0 written, 1 input refused, 2 usage error, 3 engine fault, I/O error or no\n"
-    "chart program.\n";
-
-}  // namespace
-
 int ChartMain(std::vector<std::string_view> argv)
 {
-    for (const std::string_view arg : argv) {
-        if (IsHelp(arg)) {
-            std::cout << Usage;
-            return Finished;
-        }
+    // A command line the chart program would refuse is refused here, with the same words,
+    // before anything is started.
+    ChartRequest request;
+    if (const auto done = ReadChartRequest(argv, request)) {
+        return *done;
     }
 
     std::error_code ignored;

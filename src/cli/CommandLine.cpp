@@ -4,10 +4,7 @@
 #include <iostream>
 
 #include "app/MessageLines.h"
-#include "app/RunCommand.h"
 #include "input/Conversion.h"
-#include "input/FieldTable.h"
-#include "input/SolventLibrary.h"
 #include "report/OutputFile.h"
 
 namespace velmora::cli {
@@ -19,39 +16,15 @@ void ConsoleHost::ShowMessage(const std::string& text)
 
 void ConsoleHost::ShowDetailedMessage(const std::string& text, const MessageDetails& details)
 {
+    const bool comma = inputs_ != nullptr && inputs_->DecimalSeparator == ',';
+    const std::string hint =
+        comma ? "numbers are read with \",\" (--decimal-comma); without it they are read with \".\""
+              : "numbers are read with \".\"; give --decimal-comma for numbers written with \",\"";
     std::cerr << text << '\n';
-    for (const std::string& line : CaseDetailLines(details, inputs_)) {
+    for (const std::string& line : inputs_ != nullptr ? inputs_->DetailLines(details, hint) : DetailLines(details, {}, hint)) {
         std::cerr << "  " << line << '\n';
     }
     std::cerr << std::flush;
-}
-
-std::vector<std::string> CaseDetailLines(const MessageDetails& details, const CaseInputs* inputs)
-{
-    std::vector<std::string> origin;
-    // The result file's details name the file itself, whether -o or the default named it.
-    if (inputs != nullptr && details.Field != 0 && details.Field != SaveFileNameField) {
-        // The last override of the field wins, as it did when the case was loaded.
-        const FieldOverride* given = nullptr;
-        for (const FieldOverride& o : inputs->Overrides) {
-            if (std::find(o.Fields.begin(), o.Fields.end(), details.Field) != o.Fields.end()) {
-                given = &o;
-            }
-        }
-        if (given != nullptr) {
-            origin.push_back("given by --set " + given->Given);
-        } else if (inputs->DataFile) {
-            if (auto line = DataFileOrigin(*inputs->DataFile, details.Field)) {
-                origin.push_back(std::move(*line));
-            }
-        } else {
-            origin.push_back("the default value");
-        }
-    }
-    const bool comma = inputs != nullptr && inputs->DecimalSeparator == ',';
-    return DetailLines(details, origin,
-                       comma ? "numbers are read with \",\" (--decimal-comma); without it they are read with \".\""
-                             : "numbers are read with \".\"; give --decimal-comma for numbers written with \",\"");
 }
 
 void ConsoleHost::ShowWarning(const std::string& text)
@@ -72,18 +45,13 @@ std::string Arguments::Value(std::string_view option)
     return std::string(Next());
 }
 
-FieldOverride ParseOverride(std::string_view text)
+FieldOverride ParseOverride(std::string_view text, std::string_view option)
 {
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) {
-        throw BadUsage("--set " + std::string(text) + ": expected KEY=VALUE");
+    try {
+        return velmora::ParseOverride(text, std::string(option) + " ");
+    } catch (const CaseError& error) {
+        throw BadUsage(std::string(option) + ": " + error.what());
     }
-    const std::string_view key = text.substr(0, equals);
-    std::vector<int> fields = FieldsByKey(key);
-    if (fields.empty()) {
-        throw BadUsage("--set: unknown field '" + std::string(key) + "' (velmora fields lists them)");
-    }
-    return {std::move(fields), std::string(text.substr(equals + 1)), std::string(text)};
 }
 
 double ParseNumber(std::string_view text, std::string_view what)
@@ -104,46 +72,23 @@ int ParseCount(std::string_view text, std::string_view what)
     return *value;
 }
 
-bool CaseInputs::Take(std::string_view arg, Arguments& args)
+bool TakeCaseArgument(Case& inputs, std::string_view arg, Arguments& args)
 {
-    if (arg == "--set") {
-        FieldOverride o = ParseOverride(args.Value(arg));
-        if (o.Fields[0] == SolventField) {
-            if (auto unknown = UnknownMaterial(o.Value, InstalledLibrary())) {
-                throw BadUsage("--set: " + *unknown);
-            }
+    try {
+        if (arg == "--set") {
+            inputs.Set(args.Value(arg), "--set ");
+        } else if (arg == "--decimal-comma") {
+            inputs.DecimalSeparator = ',';
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return false;
+        } else {
+            inputs.SetDataFile(std::string(arg));
         }
-        Overrides.push_back(std::move(o));
-    } else if (arg == "--decimal-comma") {
-        DecimalSeparator = ',';
-    } else if (arg.size() > 1 && arg[0] == '-') {
-        return false;
-    } else if (!DataFile) {
-        DataFile = std::string(arg);
-    } else {
-        throw BadUsage("more than one data file given");
+    } catch (const CaseError& error) {
+        throw BadUsage(error.kind() == CaseError::Kind::SecondDataFile ? std::string(error.what())
+                                                                        : "--set: " + std::string(error.what()));
     }
     return true;
-}
-
-std::optional<int> CaseInputs::Load(InputSheet& sheet, Session& session, Host& host) const
-{
-    if (DataFile) {
-        switch (LoadDataFileCommand(*DataFile, sheet, session, host)) {
-        case DataFileLoad::Loaded:
-            break;
-        case DataFileLoad::Refused:
-            return Refused;
-        case DataFileLoad::NotOpened:
-            return Failed;
-        }
-    }
-    for (const FieldOverride& o : Overrides) {
-        for (const int field : o.Fields) {
-            SetSheetField(sheet, field, o.Value, InstalledLibrary());
-        }
-    }
-    return std::nullopt;
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -157,7 +102,7 @@ bool IsHelp(std::string_view arg)
 }
 
 std::optional<int> ReadArguments(std::string_view command, std::string_view usage, std::vector<std::string_view> argv,
-                                 CaseInputs* inputs, const OptionTaker& take, const std::function<void()>& check)
+                                 Case* inputs, const OptionTaker& take, const std::function<void()>& check)
 {
     Arguments args(std::move(argv));
     try {
@@ -167,7 +112,7 @@ std::optional<int> ReadArguments(std::string_view command, std::string_view usag
                 std::cout << usage;
                 return Finished;
             }
-            if (!take(arg, args) && !(inputs != nullptr && inputs->Take(arg, args))) {
+            if (!take(arg, args) && !(inputs != nullptr && TakeCaseArgument(*inputs, arg, args))) {
                 throw BadUsage("unknown option '" + std::string(arg) + "'");
             }
         }
@@ -195,7 +140,7 @@ int ReportBadUsage(std::string_view command, const BadUsage& problem, std::strin
     return UsageError;
 }
 
-CommandOutputs::CommandOutputs(const std::vector<NamedPath>& outputs, const CaseInputs& inputs)
+CommandOutputs::CommandOutputs(const std::vector<NamedPath>& outputs, const Case& inputs)
 {
     std::vector<NamedPath> files;
     for (const NamedPath& output : outputs) {

@@ -11,19 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Case.h"
 #include "app/Host.h"
-#include "app/Session.h"
-#include "input/InputSheet.h"
 #include "report/OutputFile.h"
 
 namespace velmora::cli {
-
-enum ExitStatus {
-    Finished = 0,
-    Refused = 1,
-    UsageError = 2,
-    Failed = 3
-};
 
 // A command line that cannot be carried out as given; what() names the problem.
 class BadUsage : public std::runtime_error
@@ -32,15 +24,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct CaseInputs;
-
 // Messages the window would show go to stderr, one a line, each with its detail lines
 // indented by two blanks; a completed run says so on stdout. Knowing the case, the details
 // say where a field's text came from (--set, the data file's line).
 class ConsoleHost final : public Host
 {
 public:
-    explicit ConsoleHost(const CaseInputs* inputs = nullptr)
+    explicit ConsoleHost(const Case* inputs = nullptr)
         : inputs_(inputs)
     {
     }
@@ -53,12 +43,8 @@ public:
     std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
 
 private:
-    const CaseInputs* inputs_;
+    const Case* inputs_;
 };
-
-// The detail lines of a message about the case (without indent): the field, where its text
-// came from, why, and the command line's hint for the decimal separator.
-std::vector<std::string> CaseDetailLines(const MessageDetails& details, const CaseInputs* inputs);
 
 // The arguments after the command's name, read one by one.
 class Arguments
@@ -79,36 +65,14 @@ private:
     std::size_t next_ = 0;
 };
 
-// One --set KEY=VALUE: the fields the key names (two for a group key such as
-// zone3_gas_temperature), and their new text.
-struct FieldOverride
-{
-    std::vector<int> Fields;
-    std::string Value;
-    std::string Given;  // KEY=VALUE as the user wrote it
-};
+// KEY=VALUE given to an option (--set, --vary): the fields the key names and the value.
+// Throws BadUsage naming the option and what is wrong.
+FieldOverride ParseOverride(std::string_view text, std::string_view option);
 
-// Reads KEY=VALUE; the key is EditN, a readable key or a group key (both faces of a zone).
-// Throws BadUsage naming what is wrong.
-FieldOverride ParseOverride(std::string_view text);
-
-// The inputs of one case: the defaults or a data file, then the --set overrides, with
-// numbers written with "." unless --decimal-comma is given.
-struct CaseInputs
-{
-    std::optional<std::string> DataFile;
-    std::vector<FieldOverride> Overrides;
-    char DecimalSeparator = '.';
-
-    // Takes the argument just read (and the value after it) when it belongs to the case:
-    // --set, --decimal-comma or the data file. False when it is not one of these.
-    bool Take(std::string_view arg, Arguments& args);
-
-    // Loads the case into the sheet as the window's "Input Data File" command would, then
-    // applies the overrides. The exit status when the data file was refused or unreadable
-    // (the host has shown why).
-    std::optional<int> Load(InputSheet& sheet, Session& session, Host& host) const;
-};
+// Takes the argument just read (and the value after it) when it belongs to the case:
+// --set KEY=VALUE, --decimal-comma (numbers in the data file and --set written with ",")
+// or the data file. False when it is not one of these; throws BadUsage for one that is wrong.
+bool TakeCaseArgument(Case& inputs, std::string_view arg, Arguments& args);
 
 // True when both paths name one file (the same device and inode, or the same path once
 // resolved), so that links and different spellings of one path count.
@@ -121,7 +85,7 @@ bool SameFile(const std::string& a, const std::string& b);
 class CommandOutputs
 {
 public:
-    CommandOutputs(const std::vector<NamedPath>& outputs, const CaseInputs& inputs);
+    CommandOutputs(const std::vector<NamedPath>& outputs, const Case& inputs);
 
     // The output opened for path, or none for standard output (or no path).
     OutputFile* For(const std::optional<std::string>& path) const;
@@ -153,7 +117,7 @@ using OptionTaker = std::function<bool(std::string_view arg, Arguments& args)>;
 // exit status when the command is done already: help shown, or a usage error reported
 // (check, if given, may throw BadUsage for what is missing once all is read).
 std::optional<int> ReadArguments(std::string_view command, std::string_view usage, std::vector<std::string_view> argv,
-                                 CaseInputs* inputs, const OptionTaker& take, const std::function<void()>& check = {});
+                                 Case* inputs, const OptionTaker& take, const std::function<void()>& check = {});
 
 // The value of an option that may be given once. Throws BadUsage the second time.
 void TakeOnce(std::optional<std::string>& target, std::string_view option, Arguments& args);

@@ -30,7 +30,7 @@ constexpr const char* Usage = "Usage: velmora inputs [DATAFILE] [--set KEY=VALUE
 
 int InputsMain(std::vector<std::string_view> argv)
 {
-    CaseInputs inputs;
+    Case inputs;
     std::optional<std::string> output;
     const auto take = [&](std::string_view arg, Arguments& args) {
         if (arg == "-o") {
@@ -58,7 +58,6 @@ int InputsMain(std::vector<std::string_view> argv)
     }
 
     Session session;
-    session.DecimalSeparator = inputs.DecimalSeparator;
     MemorySheet sheet(inputs.DecimalSeparator);
     ConsoleHost host(&inputs);
     if (const auto failed = inputs.Load(sheet, session, host)) {

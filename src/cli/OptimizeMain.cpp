@@ -54,7 +54,7 @@ constexpr const char* Usage =
 
 OptimizeVariable ParseVariable(std::string_view text)
 {
-    const FieldOverride parsed = ParseOverride(text);
+    const FieldOverride parsed = ParseOverride(text, "--vary");
     OptimizeVariable variable;
     variable.Name = std::string(text.substr(0, text.find('=')));
     variable.Fields = parsed.Fields;
@@ -186,7 +186,7 @@ std::string Figures(const RunSummary& s, const OptimizeLimits& limits)
 
 int OptimizeMain(std::vector<std::string_view> argv)
 {
-    CaseInputs inputs;
+    Case inputs;
     std::vector<std::string> varies;
     std::optional<std::string> maximize;
     std::optional<std::string> minimize;

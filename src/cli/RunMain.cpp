@@ -48,7 +48,7 @@ constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set 
 class KeepingConsoleHost final : public Host
 {
 public:
-    explicit KeepingConsoleHost(const CaseInputs& inputs)
+    explicit KeepingConsoleHost(const Case& inputs)
         : console_(&inputs)
     {
     }
@@ -90,25 +90,11 @@ bool WriteExport(OutputFile& out, const std::string& text)
     }
 }
 
-int ExitStatusOf(RunOutcome outcome)
-{
-    switch (outcome) {
-    case RunOutcome::Finished:
-        return Finished;
-    case RunOutcome::Refused:
-        return Refused;
-    case RunOutcome::FileNotOpened:
-    case RunOutcome::Faulted:
-        return Failed;
-    }
-    return Failed;
-}
-
 }  // namespace
 
 int RunMain(std::vector<std::string_view> argv)
 {
-    CaseInputs inputs;
+    Case inputs;
     std::optional<std::string> resultFile;
     std::optional<std::string> csvFile;
     std::optional<std::string> summaryFile;
@@ -172,7 +158,6 @@ int RunMain(std::vector<std::string_view> argv)
     }
 
     Session session;
-    session.DecimalSeparator = inputs.DecimalSeparator;
     MemorySheet sheet(inputs.DecimalSeparator);
     KeepingConsoleHost host(inputs);
     if (const auto failed = inputs.Load(sheet, session, host)) {

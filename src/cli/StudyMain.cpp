@@ -156,7 +156,7 @@ private:
 
 int SweepMain(std::vector<std::string_view> argv)
 {
-    CaseInputs inputs;
+    Case inputs;
     std::vector<std::string> varies;
     std::optional<std::string> output;
     std::optional<std::string> jobsText;
@@ -248,7 +248,7 @@ int SweepMain(std::vector<std::string_view> argv)
 
 int MaxSpeedMain(std::vector<std::string_view> argv)
 {
-    CaseInputs inputs;
+    Case inputs;
     std::optional<double> residual;
     SpeedTarget target;
     std::optional<std::string> summaryFile;
@@ -349,7 +349,7 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
 
 int CheckAccuracyMain(std::vector<std::string_view> argv)
 {
-    CaseInputs inputs;
+    Case inputs;
     std::optional<std::string> summaryFile;
     const auto take = [&](std::string_view arg, Arguments& args) {
         if (arg == "--summary") {

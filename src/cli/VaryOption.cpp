@@ -37,7 +37,7 @@ double RangeEnd(std::string_view text, std::string_view what)
 
 SweepAxis ParseVary(std::string_view text, char decimalSeparator)
 {
-    const FieldOverride first = ParseOverride(text);
+    const FieldOverride first = ParseOverride(text, "--vary");
     SweepAxis axis;
     axis.Name = std::string(text.substr(0, text.find('=')));
     axis.Field = first.Fields[0];

@@ -159,6 +159,15 @@ TEST(VelmoraChart, ExportsAtTheSizeAskedForAndOverlaysTheCasesOfAField)
         << ReadBytes(dir.file(".err"));
 }
 
+TEST(VelmoraChart, DrawsAFaultedRunAsFarAsItWentAndStillSaysItFaulted)
+{
+    TempDir dir;
+    // A 90 cm step in a 150 degree zone drives a coating node's solvent ratio below zero.
+    EXPECT_EQ(Velmora(dir, "chart --set z_increment=90 --set zone1_gas_temperature=150 -o fault.svg"), 3);
+    EXPECT_EQ(ReadBytes(dir.file(".err")).rfind("No physical state in the drying calculation in zone 1", 0), 0u);
+    EXPECT_NE(ReadBytes(dir.file("fault.svg")).find("<svg"), std::string::npos);
+}
+
 TEST(VelmoraChart, RefusesWhatItCannotDraw)
 {
     TempDir dir;
@@ -170,7 +179,9 @@ TEST(VelmoraChart, RefusesWhatItCannotDraw)
     EXPECT_EQ(Velmora(dir, "chart -o chart.png --kind map --vary speed=1,2"), 2);
     EXPECT_EQ(Velmora(dir, "chart -o chart.png --vary speed=1,2 --set speed=0"), 0);  // --vary sets the speed
     EXPECT_EQ(Velmora(dir, "chart -o chart.png --set speed=0"), 1);
-    EXPECT_EQ(ReadBytes(dir.file(".err")), "Value of Spped is not correct\n");
+    // Said as velmora run says it: the message, then where the value came from.
+    EXPECT_EQ(ReadBytes(dir.file(".err")), "Value of Spped is not correct\n  field: speed (Edit4)\n  given by --set "
+                                           "speed=0\n  value: \"0\"\n  allowed: above 0\n");
 }
 #endif
 

@@ -1,0 +1,159 @@
+// velmora-chart: renders a chart of one case, or of a few cases that differ in one field,
+// into a PNG or SVG file, without a display on the offscreen platform. `velmora chart`
+// hands its arguments to this program, so that the velmora program itself needs no Qt;
+// both read them with the same code.
+
+#include <clocale>
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QApplication>
+#include <QSize>
+
+#include "Comparison.h"
+#include "ResultCharts.h"
+#include "app/Case.h"
+#include "app/RunCommand.h"
+#include "app/Studies.h"
+#include "app/Summaries.h"
+#include "cli/ChartRequest.h"
+#include "cli/CommandLine.h"
+#include "input/FieldTable.h"
+#include "report/OutputFile.h"
+
+namespace {
+
+using velmora::cli::ChartRequest;
+
+static_assert(velmora::cli::MaxChartCases == ComparisonRuns::MaxPinned, "a chart overlays what the window compares");
+
+ChartKind KindOf(ChartRequest::Kind kind)
+{
+    switch (kind) {
+    case ChartRequest::Kind::Curve:
+        return ChartKind::Curve;
+    case ChartRequest::Kind::Profiles:
+        return ChartKind::Profiles;
+    case ChartRequest::Kind::Map:
+        return ChartKind::Map;
+    case ChartRequest::Kind::Oven:
+        return ChartKind::Oven;
+    }
+    return ChartKind::Curve;
+}
+
+// The run's messages as the velmora command shows them; the details belong to the message
+// that refused or ended the run, the last.
+void ShowMessages(const velmora::RunResult& run, velmora::Host& host)
+{
+    for (std::size_t i = 0; i < run.Messages.size(); ++i) {
+        if (i + 1 == run.Messages.size() && run.Outcome != velmora::RunOutcome::Finished) {
+            host.ShowDetailedMessage(run.Messages[i], run.Details);
+        } else {
+            host.ShowMessage(run.Messages[i]);
+        }
+    }
+}
+
+int Fail(const std::string& why)
+{
+    std::cerr << "velmora chart: " << why << '\n';
+    return velmora::Failed;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    ChartRequest request;
+    if (const auto done = velmora::cli::ReadChartRequest({argv + 1, argv + argc}, request)) {
+        return *done;
+    }
+    const char separator = request.Inputs.DecimalSeparator;
+
+    // A file that cannot take the chart is found before the case runs.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::optional<velmora::OutputFile> out;
+    try {
+        out.emplace(request.Output);
+    } catch (const velmora::OutputFileError& error) {
+        return Fail(error.what());
+    }
+
+    velmora::Session session;
+    velmora::MemorySheet sheet(separator);
+    velmora::cli::ConsoleHost host(&request.Inputs);
+    if (const auto failed = request.Inputs.Load(sheet, session, host)) {
+        return *failed;
+    }
+
+    // One case, or one per value of --vary. A run that faulted is drawn as far as it went
+    // (its record keeps the increments it accepted); a refused run has nothing to draw.
+    int status = velmora::Finished;
+    std::vector<std::shared_ptr<const PinnedRun>> runs;
+    const std::vector<std::string> values = request.Vary ? request.Vary->Texts : std::vector<std::string>{{}};
+    for (const std::string& value : values) {
+        std::vector<std::pair<int, std::string>> texts;
+        if (request.Vary) {
+            texts.emplace_back(request.Vary->Field, value);
+            for (const int field : request.Vary->MoreFields) {
+                texts.emplace_back(field, value);
+            }
+        }
+        const velmora::MemorySheet inputs = velmora::SheetWith(sheet, separator, texts);
+        velmora::Session own;
+        own.DecimalSeparator = separator;
+        auto pinned = std::make_shared<PinnedRun>();
+        pinned->Run = velmora::RunCase(inputs, own);
+        ShowMessages(pinned->Run, host);
+        if (pinned->Run.Outcome == velmora::RunOutcome::Refused) {
+            return velmora::Refused;
+        }
+        if (pinned->Run.Outcome != velmora::RunOutcome::Finished) {
+            status = velmora::ExitStatusOf(pinned->Run.Outcome);
+        }
+        pinned->Summary = velmora::SummarizeRun(pinned->Run);
+        for (int field = 1; field <= velmora::FieldCount; ++field) {
+            pinned->Inputs[static_cast<std::size_t>(field)] = inputs.text(field);
+        }
+        runs.push_back(std::move(pinned));
+    }
+
+    // Qt only once there is something to draw.
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const ChartOptions options{request.LogRatio, request.TargetResidual};
+    const ChartKind kind = KindOf(request.Chart);
+    std::unique_ptr<QWidget> chart;
+    if (runs.size() == 1) {
+        chart.reset(MakeChartWidget(kind, runs[0]->Run.Record, runs[0]->Summary, options));
+    } else if (kind == ChartKind::Curve) {
+        chart = std::make_unique<ComparisonCurveView>(runs, options);
+    } else {
+        // Through the web where the first case passes its critical ratio.
+        auto profiles = std::make_unique<ComparisonProfilesView>(runs, options);
+        const velmora::RunRecord& first = runs[0]->Run.Record;
+        if (!first.Rows.empty()) {
+            profiles->setDistance(first.Rows[DefaultProfileRow(first)].DistanceCm);
+        }
+        chart = std::move(profiles);
+    }
+    chart->setAttribute(Qt::WA_DontShowOnScreen);
+    const QSize size(request.Width.value_or(ExportWidth), request.Height.value_or(ExportHeight));
+    const QByteArray bytes = ChartBytes(*chart, QString::fromStdString(request.Output), size);
+    if (bytes.isEmpty()) {
+        return Fail("cannot draw the chart");
+    }
+    try {
+        out->Write(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+        out->Commit();
+    } catch (const velmora::OutputFileError& error) {
+        return Fail(error.what());
+    }
+    return status;
+}
