@@ -30,6 +30,7 @@
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 #include "input/SolventLibrary.h"
+#include "report/Numbers.h"
 #include "report/OutputFile.h"
 #include "report/RecordCsv.h"
 #include "report/Summary.h"
@@ -585,7 +586,7 @@ PYBIND11_MODULE(_core, m)
     m.def("write_file", &WriteFile, py::arg("path"), py::arg("data"), py::arg("inputs"),
           "Writes the bytes as the file at path, whole or not at all; refuses a path that is one of the inputs.");
     m.def(
-        "field_number", [](double value) { return FieldNumber(value, Separator); }, py::arg("value"),
+        "field_number", [](double value) { return ShortestNumber(value, Separator); }, py::arg("value"),
         "A number as the sheet takes it: the shortest text that reads back to the same double.");
     m.def(
         "evenly_spaced",

@@ -14,7 +14,7 @@
 #include "input/FieldTable.h"
 #include "input/SolventLibrary.h"
 #include "report/Csv.h"
-#include "report/Json.h"
+#include "report/Numbers.h"
 
 namespace velmora {
 
@@ -135,7 +135,7 @@ public:
         std::vector<std::pair<int, std::string>> texts;
         for (std::size_t i = 0; i < variables_.size(); ++i) {
             for (const int field : variables_[i].Fields) {
-                texts.emplace_back(field, FieldNumber(e.Values[i], separator_));
+                texts.emplace_back(field, ShortestNumber(e.Values[i], separator_));
             }
         }
         if (settings_.Objective == OptimizeObjective::MaximizeSpeed) {
@@ -548,11 +548,11 @@ std::vector<std::pair<int, std::string>> CandidateTexts(const std::vector<Optimi
     std::vector<std::pair<int, std::string>> texts;
     for (std::size_t i = 0; i < variables.size(); ++i) {
         for (const int field : variables[i].Fields) {
-            texts.emplace_back(field, FieldNumber(evaluation.Values[i], decimalSeparator));
+            texts.emplace_back(field, ShortestNumber(evaluation.Values[i], decimalSeparator));
         }
     }
     if (objective == OptimizeObjective::MaximizeSpeed && evaluation.Status == CandidateStatus::Feasible) {
-        texts.emplace_back(SpeedField, FieldNumber(*evaluation.Value, decimalSeparator));
+        texts.emplace_back(SpeedField, ShortestNumber(*evaluation.Value, decimalSeparator));
     }
     return texts;
 }

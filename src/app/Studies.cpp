@@ -3,16 +3,16 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "app/SharedZones.h"
+#include "engine/ArithmeticChecks.h"
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
 #include "input/SolventLibrary.h"
 #include "report/Csv.h"
-#include "report/Json.h"
+#include "report/Numbers.h"
 
 namespace velmora {
 
@@ -39,13 +39,6 @@ MemorySheet CopyOf(const InputSheet& base, char separator)
     return sheet;
 }
 
-std::string Rounded(double value, int digits)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-    return std::string(buffer, result.ptr);
-}
-
 bool Completed(const RunSummary& s)
 {
     return s.Status == SummaryStatus::Finished || s.Status == SummaryStatus::Halted;
@@ -53,20 +46,13 @@ bool Completed(const RunSummary& s)
 
 }  // namespace
 
-std::string FieldNumber(double value, char decimalSeparator)
-{
-    std::string text = ShortestNumber(value);
-    std::replace(text.begin(), text.end(), '.', decimalSeparator);
-    return text;
-}
-
 std::vector<std::string> EvenlySpaced(double from, double to, int count, char decimalSeparator)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) {
         // The last value is `to` itself, not the sum of steps that may round past it.
         const double value = i == count - 1 && count > 1 ? to : from + (to - from) * i / (count > 1 ? count - 1 : 1);
-        texts.push_back(FieldNumber(value, decimalSeparator));
+        texts.push_back(ShortestNumber(value, decimalSeparator));
     }
     return texts;
 }
@@ -268,7 +254,7 @@ SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const Sp
     SpeedSearch search;
     const auto meets = [&](double speed, RunSummary& summary) {
         summary =
-            SummarizeRun(RunCaseWith(base, decimalSeparator, {{SpeedField, FieldNumber(speed, decimalSeparator)}}));
+            SummarizeRun(RunCaseWith(base, decimalSeparator, {{SpeedField, ShortestNumber(speed, decimalSeparator)}}));
         ++search.Runs;
         return Completed(summary) && summary.Exit && summary.Exit->MeanWeightRatio <= target.MaxExitWeightRatio
                && (!target.MinBoilingMarginC || !summary.BoilingMarginC
@@ -355,7 +341,7 @@ AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator)
     }
     const double dz = *TextToFloat(base.text(ZIncrementField), decimalSeparator);
     const int layers = *TextToInt(base.text(LayerCountField));
-    const std::string halfStep = FieldNumber(dz / 2, decimalSeparator);
+    const std::string halfStep = ShortestNumber(dz / 2, decimalSeparator);
     check.Runs.push_back({"half the increment of z", "increment of z " + halfStep + " cm",
                           SummarizeRun(RunCaseWith(base, decimalSeparator, {{ZIncrementField, halfStep}}))});
     const int moreLayers = std::min(2 * layers, 24);
@@ -384,9 +370,9 @@ AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator)
         if (solventMoves || peak > PeakTemperatureChangeC) {
             const std::string what = r == 1 ? "the increment of z" : "the number of layers";
             const std::string advice =
-                r == 1 ? "use " + Rounded(dz / 2, 6) + " cm or less" : "use " + std::to_string(moreLayers) + " layers";
-            findings.push_back(what + " changes the exit solvent by " + Rounded(100 * share, 3)
-                               + " % and the peak web temperature by " + Rounded(peak, 3) + " degC: " + advice);
+                r == 1 ? "use " + MessageNumber(dz / 2, '.', 6) + " cm or less" : "use " + std::to_string(moreLayers) + " layers";
+            findings.push_back(what + " changes the exit solvent by " + MessageNumber(100 * share, '.', 3)
+                               + " % and the peak web temperature by " + MessageNumber(peak, '.', 3) + " degC: " + advice);
         } else {
             worstShare = std::max(worstShare, share);
             worstPeak = std::max(worstPeak, peak);
@@ -394,8 +380,8 @@ AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator)
     }
     if (findings.empty()) {
         check.Verdict = "The results hold: the refinements change the exit solvent by at most "
-                        + Rounded(100 * worstShare, 3) + " % and the peak web temperature by at most "
-                        + Rounded(worstPeak, 3) + " degC.";
+                        + MessageNumber(100 * worstShare, '.', 3) + " % and the peak web temperature by at most "
+                        + MessageNumber(worstPeak, '.', 3) + " degC.";
     } else {
         std::string joined;
         for (const std::string& f : findings) {

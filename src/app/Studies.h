@@ -28,9 +28,6 @@ struct SweepAxis
 // Evenly spaced values from `from` to `to`, both included, written with the separator.
 std::vector<std::string> EvenlySpaced(double from, double to, int count, char decimalSeparator);
 
-// A number as the sheet takes it: the shortest text that reads back to the same double.
-std::string FieldNumber(double value, char decimalSeparator);
-
 // The cases of a full-factorial sweep, numbered from 1, the first axis varying slowest.
 std::size_t SweepSize(const std::vector<SweepAxis>& axes);
 std::vector<std::string> SweepCaseTexts(const std::vector<SweepAxis>& axes, std::size_t number);

@@ -18,6 +18,7 @@
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
 #include "report/Json.h"
+#include "report/Numbers.h"
 
 namespace velmora::cli {
 namespace {

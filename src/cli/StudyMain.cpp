@@ -22,6 +22,7 @@
 #include "engine/SimulationState.h"
 #include "report/Format.h"
 #include "report/Json.h"
+#include "report/Numbers.h"
 #include "report/OutputFile.h"
 
 namespace velmora::cli {

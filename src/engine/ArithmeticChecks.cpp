@@ -56,10 +56,10 @@ std::string SmallerIncrementAdvice(double zIncrement, char decimalSeparator)
            + " cm) is too large for the heat of this zone: try a smaller increment of z or more layers.";
 }
 
-std::string MessageNumber(double value, char decimalSeparator)
+std::string MessageNumber(double value, char decimalSeparator, int digits)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 4);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
     return WithSeparator(buffer, result.ptr, decimalSeparator);
 }
 

@@ -71,8 +71,9 @@ private:
 // solvent profile through zero.
 std::string SmallerIncrementAdvice(double zIncrement, char decimalSeparator = '.');
 
-// A number for a message, to 4 significant digits.
-std::string MessageNumber(double value, char decimalSeparator = '.');
+// A number for a message, to 4 significant digits (or as many as asked), shortest general
+// notation.
+std::string MessageNumber(double value, char decimalSeparator = '.', int digits = 4);
 
 // The same with a fixed number of decimals.
 std::string MessageFixed(double value, int decimals, char decimalSeparator = '.');

@@ -1,6 +1,5 @@
 #include "engine/PhysicalBounds.h"
 
-#include <charconv>
 
 #include "engine/ArithmeticChecks.h"
 
@@ -11,9 +10,7 @@ namespace {
 // A value that has just left its range, with digits enough to tell it from the bound.
 std::string PreciseNumber(double value)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
-    return std::string(buffer, result.ptr);
+    return MessageNumber(value, '.', 9);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "report/Csv.h"
-#include "report/Json.h"
+#include "report/Numbers.h"
 
 namespace velmora {
 

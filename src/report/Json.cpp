@@ -1,16 +1,10 @@
 #include "report/Json.h"
 
-#include <charconv>
+#include "report/Numbers.h"
+
 #include <cmath>
 
 namespace velmora {
-
-std::string ShortestNumber(double value)
-{
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 std::string JsonString(std::string_view text)
 {

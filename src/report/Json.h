@@ -48,7 +48,4 @@ private:
 // backslashes are escaped, other bytes (UTF-8) pass as they are.
 std::string JsonString(std::string_view text);
 
-// The shortest decimal text that reads back to value ("." decimals, exponent when shorter).
-std::string ShortestNumber(double value);
-
 }  // namespace velmora

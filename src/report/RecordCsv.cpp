@@ -1,6 +1,6 @@
 #include "report/RecordCsv.h"
 
-#include "report/Json.h"
+#include "report/Numbers.h"
 
 namespace velmora {
 

@@ -38,6 +38,7 @@
 #include "datafile/DataFileLayout.h"
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
+#include "report/Numbers.h"
 #include "report/OutputFile.h"
 
 using velmora::SweepAxis;
@@ -410,7 +411,7 @@ QWidget* StudiesWindow::setupSweepPage()
     connect(second_, &QCheckBox::toggled, this, secondOn);
     secondOn(false);
 
-    target_ = new QLineEdit(QString::fromStdString(velmora::FieldNumber(0.02, separator_)));
+    target_ = new QLineEdit(QString::fromStdString(velmora::ShortestNumber(0.02, separator_)));
     target_->setObjectName(QStringLiteral("SweepTarget"));
     target_->setToolTip(QStringLiteral("Exit mean weight ratio to meet: the chart marks it, the map outlines the cases "
                                        "that meet it (empty: none)"));
@@ -460,7 +461,7 @@ QWidget* StudiesWindow::setupSpeedPage()
 {
     auto* page = new QWidget;
     auto* form = new QGridLayout;
-    residual_ = new QLineEdit(QString::fromStdString(velmora::FieldNumber(0.02, separator_)));
+    residual_ = new QLineEdit(QString::fromStdString(velmora::ShortestNumber(0.02, separator_)));
     residual_->setObjectName(QStringLiteral("SpeedResidual"));
     margin_ = new QLineEdit;
     margin_->setObjectName(QStringLiteral("SpeedMargin"));
@@ -689,7 +690,7 @@ void StudiesWindow::startSpeedSearch()
                             QStringLiteral("<b>%1 m/min</b> is the fastest speed that meets the target (%2 m/min "
                                            "does not): the coating leaves with a mean weight ratio of %3, margin "
                                            "below boiling %4 °C. %5 runs.")
-                                .arg(QString::fromStdString(velmora::FieldNumber(search.Speed, separator_)),
+                                .arg(QString::fromStdString(velmora::ShortestNumber(search.Speed, separator_)),
                                      QString::number(search.FailingSpeed, 'g', 6), exit, Figure(s.BoilingMarginC, 1))
                                 .arg(search.Runs));
                         break;
@@ -801,7 +802,7 @@ void StudiesWindow::loadRow(int row)
 void StudiesWindow::useSpeed()
 {
     if (speedFound_) {
-        sheet_.setText(velmora::SpeedField, velmora::FieldNumber(*speedFound_, separator_));
+        sheet_.setText(velmora::SpeedField, velmora::ShortestNumber(*speedFound_, separator_));
         status_->setText(QStringLiteral("The speed is in the main window."));
     }
 }
@@ -833,7 +834,7 @@ QWidget* StudiesWindow::setupOptimizePage()
         line->setMaximumWidth(120);
         return line;
     };
-    optResidual_ = edit("OptimizeResidual", QString::fromStdString(velmora::FieldNumber(0.02, separator_)),
+    optResidual_ = edit("OptimizeResidual", QString::fromStdString(velmora::ShortestNumber(0.02, separator_)),
                         QStringLiteral("none"));
     optMargin_ = edit("OptimizeMargin", QStringLiteral("5"), QStringLiteral("none"));
     optHottest_ = edit("OptimizeHottest", QString(), QStringLiteral("none"));

@@ -11,6 +11,7 @@
 #include "input/FieldTable.h"
 #include "input/SolventLibrary.h"
 #include "report/Csv.h"
+#include "report/Numbers.h"
 #include "report/Summary.h"
 
 namespace velmora {
@@ -190,7 +191,7 @@ TEST(Optimize, ExhaustLimitBinds)
     ASSERT_EQ(search.Outcome, SpeedSearch::Verdict::Found);
     EXPECT_LE(*PeakZoneExhaust(search.AtSpeed), 5.0);
     const RunSummary faster =
-        SummarizeRun(RunCaseWith(base, '.', {{SpeedField, FieldNumber(search.FailingSpeed, '.')}}));
+        SummarizeRun(RunCaseWith(base, '.', {{SpeedField, ShortestNumber(search.FailingSpeed, '.')}}));
     EXPECT_GT(*PeakZoneExhaust(faster), 5.0);
     EXPECT_LE(faster.Exit->MeanWeightRatio, 0.02);  // the exhaust, not the residual, stops it
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/FieldTable.h"
+#include "report/Numbers.h"
 #include "report/Summary.h"
 
 namespace velmora {
@@ -86,7 +87,7 @@ TEST(MaxSpeed, FindsTheFastestLineThatStillDries)
     EXPECT_LE(search.AtSpeed.Exit->MeanWeightRatio, 0.02);
     EXPECT_LE(search.FailingSpeed, search.Speed * 1.001);
     const auto exitAt = [&](double speed) {
-        return SummarizeRun(RunCaseWith(base, '.', {{4, FieldNumber(speed, '.')}})).Exit->MeanWeightRatio;
+        return SummarizeRun(RunCaseWith(base, '.', {{4, ShortestNumber(speed, '.')}})).Exit->MeanWeightRatio;
     };
     EXPECT_EQ(exitAt(search.Speed), search.AtSpeed.Exit->MeanWeightRatio);
     EXPECT_GT(exitAt(search.Speed * 1.01), 0.02);

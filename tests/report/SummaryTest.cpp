@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/Json.h"
+#include "report/Numbers.h"
 
 namespace velmora {
 namespace {

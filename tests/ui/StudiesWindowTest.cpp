@@ -24,6 +24,7 @@
 #include "app/Studies.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
+#include "report/Numbers.h"
 
 class StudiesWindowTests : public QObject
 {
@@ -167,7 +168,7 @@ void StudiesWindowTests::useThisSpeedFillsTheField()
     QCOMPARE(search.Outcome, velmora::SpeedSearch::Verdict::Found);
     QVERIFY(use->isEnabled());
     QTest::mouseClick(use, Qt::LeftButton);
-    QCOMPARE(sheet_->text(velmora::SpeedField), velmora::FieldNumber(search.Speed, '.'));
+    QCOMPARE(sheet_->text(velmora::SpeedField), velmora::ShortestNumber(search.Speed, '.'));
 }
 
 void StudiesWindowTests::badValuesAreSaidAndNothingRuns()
