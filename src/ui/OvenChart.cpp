@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "ResultCharts.h"
 #include "report/Design.h"
 
 namespace {
@@ -93,6 +94,19 @@ OvenChart::OvenChart(const velmora::RunRecord& record, const velmora::RunSummary
     }
     // Side by side, so that a zone's evaporation and its exhaust read across one line.
     auto* column = new QVBoxLayout(this);
+    // A run that stopped has figures only for the zones it reached, the last of them cut short.
+    const QString stopped = RunStoppedText(summary);
+    if (!stopped.isEmpty()) {
+        auto* note = new QLabel(stopped
+                                + QStringLiteral(": the figures are those of the zones reached, "
+                                                 "as far as the run went."));
+        note->setObjectName(QStringLiteral("StoppedNote"));
+        note->setWordWrap(true);
+        QFont bold = note->font();
+        bold.setBold(true);
+        note->setFont(bold);
+        column->addWidget(note);
+    }
     auto* charts = new QHBoxLayout;
     auto* evaporationView =
         BarChart(QStringLiteral("Solvent evaporated per zone"), QStringLiteral("kg/h"), Orange, zones, evaporation);

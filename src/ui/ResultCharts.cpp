@@ -32,6 +32,7 @@
 #include <QWheelEvent>
 
 #include "OvenChart.h"
+#include "engine/Faults.h"
 #include "report/OutputFile.h"
 
 using velmora::RunRecord;
@@ -49,6 +50,8 @@ const QColor BluishGreen(0x00, 0x9E, 0x73);
 const QColor Vermillion(0xD5, 0x5E, 0x00);
 const QColor Blue(0x00, 0x72, 0xB2);
 const QColor ReddishPurple(0xCC, 0x79, 0xA7);
+// Where a fault stopped the run: a red that no curve uses, drawn strong.
+const QColor FaultRed(0xE0, 0x00, 0x00);
 
 QString Number(double value, int decimals)
 {
@@ -61,6 +64,34 @@ QString GasText(const velmora::ZoneConditions& zone)
         return QStringLiteral("%1 °C").arg(zone.GasTemperature1C);
     }
     return QStringLiteral("%1/%2 °C").arg(zone.GasTemperature1C).arg(zone.GasTemperature2C);
+}
+
+// Where the march stood when the run stopped: "zone 2 at 185.0 cm".
+QString StopPlace(const velmora::RecordFault& fault)
+{
+    return QStringLiteral("zone %1 at %2 cm").arg(fault.Zone).arg(Number(fault.DistanceCm, 1));
+}
+
+// A run the user stopped ends as a fault does, with a message of its own.
+bool Cancelled(const RunSummary& summary)
+{
+    return summary.Message == velmora::MarchCancelled().what();
+}
+
+// A sentence's start within another sentence: "Run stopped ..." after a dash.
+QString LowerFirst(QString text)
+{
+    if (!text.isEmpty()) {
+        text[0] = text[0].toLower();
+    }
+    return text;
+}
+
+// The last distance a chart of the run must reach: its last row's, or the fault's beyond it.
+double ReachedCm(const RunRecord& record)
+{
+    const double last = record.Rows.empty() ? 0.0 : record.Rows.back().DistanceCm;
+    return record.Fault ? std::max(last, record.Fault->DistanceCm) : last;
 }
 
 QLineSeries* AddLine(QChart& chart, const QString& name, const QColor& color, Qt::PenStyle style = Qt::SolidLine,
@@ -249,6 +280,22 @@ std::optional<double> WetBoilingCrossingCm(const RunRecord& record)
     return std::nullopt;
 }
 
+QString RunStoppedText(const RunSummary& summary)
+{
+    if (summary.Status == velmora::SummaryStatus::Refused) {
+        return QStringLiteral("Run stopped: an input was refused");
+    }
+    if (summary.Status != velmora::SummaryStatus::Fault) {
+        return QString();
+    }
+    const bool cancelled = Cancelled(summary);
+    if (!summary.Fault) {
+        return cancelled ? QStringLiteral("Run cancelled") : QStringLiteral("Run stopped by a fault");
+    }
+    return (cancelled ? QStringLiteral("Run cancelled in ") : QStringLiteral("Run stopped by a fault in "))
+           + StopPlace(*summary.Fault);
+}
+
 std::vector<ZoneSpan> ZoneSpans(const RunRecord& record)
 {
     std::vector<ZoneSpan> spans;
@@ -259,6 +306,9 @@ std::vector<ZoneSpan> ZoneSpans(const RunRecord& record)
             if (row.Zone == zone.Zone) {
                 exit = row.DistanceCm;
             }
+        }
+        if (record.Fault && record.Fault->Zone == zone.Zone) {
+            exit = std::max(exit, record.Fault->DistanceCm);
         }
         spans.push_back({zone, entry, exit});
         entry = exit;
@@ -280,14 +330,17 @@ DryingCurveView::DryingCurveView(const RunRecord& record, const RunSummary& summ
       spans_(ZoneSpans(record))
 {
     setObjectName(QStringLiteral("DryingCurve"));
-    QChart* chart = NewChart(QStringLiteral("Drying curve"));
+    // A chart of a run that stopped says so in its title, which every export carries.
+    const QString stopped = RunStoppedText(summary);
+    QChart* chart = NewChart(stopped.isEmpty() ? QStringLiteral("Drying curve")
+                                               : QStringLiteral("Drying curve — ") + LowerFirst(stopped));
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::RectangleRubberBand);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
 
-    const double length = record.Rows.empty() ? 1.0 : std::max(record.Rows.back().DistanceCm, 1.0);
+    const double length = std::max(ReachedCm(record), 1.0);
     boiling_ = summary.SolventBoilingPointC.value_or(0.0);
     const Range temperatures = TemperatureRange(record, boiling_);
 
@@ -344,6 +397,11 @@ DryingCurveView::DryingCurveView(const RunRecord& record, const RunSummary& summ
             points.append({row.DistanceCm, value});
         }
         series->replace(points);
+        // A run that stopped at its first row has one point a curve, which no line shows.
+        if (points.size() == 1) {
+            series->setPointsVisible(true);
+            series->setMarkerSize(10);
+        }
         Attach(series, x_, curve.WeightRatio ? w_ : t_);
         const QString name = curve.Name;
         connect(series, &QLineSeries::hovered, this,
@@ -388,6 +446,21 @@ DryingCurveView::DryingCurveView(const RunRecord& record, const RunSummary& summ
         line->setObjectName(QLatin1String(place.Key));
         Attach(line, x_, t_);
         markers_.push_back({line, *place.AtCm});
+    }
+    if (summary.Fault) {
+        // Named as the other markers are, by the distance, with the zone and the z within it.
+        const velmora::RecordFault& fault = *summary.Fault;
+        QString name = QStringLiteral("%1 at %2 cm (zone %3")
+                           .arg(Cancelled(summary) ? QStringLiteral("Cancelled") : QStringLiteral("Fault"),
+                                Number(fault.DistanceCm, 1))
+                           .arg(fault.Zone);
+        if (fault.Zone > 1) {
+            name += QStringLiteral(", z = %1 cm").arg(Number(fault.ZCm, 1));
+        }
+        QLineSeries* line = AddLine(*chart, name + QLatin1Char(')'), FaultRed, Qt::SolidLine, 3.0);
+        line->setObjectName(QStringLiteral("FaultMarker"));
+        Attach(line, x_, t_);
+        markers_.push_back({line, fault.DistanceCm});
     }
 
     connect(x_, &QValueAxis::rangeChanged, this, &DryingCurveView::updateOverlays);
@@ -721,15 +794,21 @@ void WeightRatioMap::paintEvent(QPaintEvent*)
                                      -(metrics.horizontalAdvance(QStringLiteral("0.0001")) + 7 * line), -3 * line));
     p.save();
     p.setFont(bold);
-    p.drawText(QRect(0, 0, width(), 2 * line + line / 2), Qt::AlignCenter,
-               QStringLiteral("Solvent weight ratio in the coating"));
+    QString title = QStringLiteral("Solvent weight ratio in the coating");
+    if (record_.Fault) {
+        title += QStringLiteral(" — run stopped in ") + StopPlace(*record_.Fault);
+    }
+    p.drawText(QRect(0, 0, width(), 2 * line + line / 2), Qt::AlignCenter, title);
     p.restore();
     if (record_.Rows.empty() || plot.width() < 10 || plot.height() < 10) {
         return;
     }
 
     const int n = record_.LayerCount;
-    const double length = std::max(record_.Rows.back().DistanceCm, 1e-9);
+    // A run a fault stopped is drawn on to where its march stood, blank past its last row.
+    const double reached = ReachedCm(record_);
+    const double length = reached > 0 ? reached : 1.0;
+    const double recorded = record_.Rows.back().DistanceCm;
     const double deepest = record_.Rows.front().ThicknessCm * MicronsPerCm;
     const double highest = HighestWeightRatio(record_);
     // Where a ratio sits on the colour scale: linear from zero, or by decades from the floor.
@@ -747,6 +826,12 @@ void WeightRatioMap::paintEvent(QPaintEvent*)
     std::size_t r = 0;
     for (int px = 0; px < image.width(); ++px) {
         const double d = (px + 0.5) / image.width() * length;
+        if (d > recorded) {
+            for (int py = 0; py < image.height(); ++py) {
+                image.setPixelColor(px, py, Qt::white);
+            }
+            continue;
+        }
         while (r + 2 < record_.Rows.size() && record_.Rows[r + 1].DistanceCm < d) {
             ++r;
         }
@@ -794,6 +879,12 @@ void WeightRatioMap::paintEvent(QPaintEvent*)
     }
     p.setPen(Qt::black);
     p.drawRect(plot.adjusted(0, 0, -1, -1));
+    if (record_.Fault) {
+        p.setPen(QPen(FaultRed, 3.0));
+        const int at = xAt(record_.Fault->DistanceCm);
+        p.drawLine(at, plot.top(), at, plot.bottom());
+        p.setPen(Qt::black);
+    }
 
     // Distance along the bottom, depth down the left.
     const double xStep = NiceStep(length, std::max(2, plot.width() / 110));

@@ -53,7 +53,13 @@ void FitTicks(QValueAxis& axis, int ticks = 8);
 // the solvent's boiling point, cm from the oven entry; absent when it never does.
 std::optional<double> WetBoilingCrossingCm(const velmora::RunRecord& record);
 
-// Each zone marched with where it starts and ends, cm from the oven entry.
+// What a chart of a run that did not come to its end says of it, for its title or a note:
+// "Run stopped by a fault in zone 2 at 185.0 cm", "Run cancelled in zone 2 at 185.0 cm" or
+// "Run stopped: an input was refused"; empty for a run that finished or halted dry.
+QString RunStoppedText(const velmora::RunSummary& summary);
+
+// Each zone marched with where it starts and ends, cm from the oven entry; the zone a fault
+// stopped ends where its march stood, past its last recorded row.
 struct ZoneSpan
 {
     velmora::ZoneConditions Conditions;
@@ -70,7 +76,8 @@ QString ZoneConditionsText(const velmora::ZoneConditions& zone);
 // gas temperatures along the top (the number alone where a zone is narrow; hovering the name
 // shows the zone's conditions), the solvent's boiling point as a dotted line, and markers
 // where the coating crosses the critical ratio, where it is dry, where a wet coating reaches
-// the boiling point and, when given, the target residual. Hover shows values; drag a
+// the boiling point, where a fault stopped the run (the axis reaching it, the title saying so)
+// and, when given, the target residual. Hover shows values; drag a
 // rectangle to zoom, right-click or Home to zoom out, arrows or the wheel to pan and zoom.
 class DryingCurveView final : public QChartView
 {
@@ -139,7 +146,8 @@ private:
 };
 
 // The coating's weight ratio as a colour map: distance from the oven entry across, depth from
-// the coating surface down (the coating thins as it dries), with a colour scale.
+// the coating surface down (the coating thins as it dries), with a colour scale. A run a fault
+// stopped is drawn as far as its record goes, blank on to where the march stood, marked there.
 class WeightRatioMap final : public QWidget
 {
     Q_OBJECT

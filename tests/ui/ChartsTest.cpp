@@ -1,6 +1,6 @@
 // The charts as an engineer reads them, on screen and exported: an SVG that renders like the
 // PNG, markers where the summary says the drying changes, zone labels that fit, fitted
-// profiles, the log scale, and comparisons of kept runs.
+// profiles, the log scale, comparisons of kept runs, and runs a fault stopped.
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +10,13 @@
 
 #include <QAbstractSeries>
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPainter>
@@ -28,6 +30,7 @@
 
 #include "Comparison.h"
 #include "ExportAnswers.h"
+#include "OvenChart.h"
 #include "ResultCharts.h"
 #include "ResultsWindow.h"
 #include "app/RunCommand.h"
@@ -88,6 +91,9 @@ void LayOut(QWidget& chart, QSize size)
     }
 }
 
+// Fields of the sheet and the texts they are given.
+using FieldTexts = QList<QPair<int, QString>>;
+
 QLineSeries* SeriesNamed(QChartView& view, const char* objectName)
 {
     for (QAbstractSeries* series : view.chart()->series()) {
@@ -141,6 +147,8 @@ private slots:
     void profilesFitTheRowShown();
     void logScaleShowsTheLastHundredths();
     void keptRunsOverlayInColoursOfTheirOwn();
+    void faultedRunIsDrawnAsFarAsItGot_data();
+    void faultedRunIsDrawnAsFarAsItGot();
 };
 
 void ChartsTests::svgRendersLikeThePng_data()
@@ -245,6 +253,8 @@ void ChartsTests::markersSitAtTheSummarysDistances()
     QVERIFY(!SeriesNamed(plain, "DryMarker"));
     QVERIFY(!SeriesNamed(plain, "BoilingMarker"));
     QVERIFY(!SeriesNamed(plain, "TargetMarker"));
+    QVERIFY(!SeriesNamed(plain, "FaultMarker"));
+    QCOMPARE(plain.chart()->title(), QStringLiteral("Drying curve"));
     QVERIFY(SeriesNamed(plain, "CriticalMarker"));
 
     // After a zoom that leaves a marker outside, it is not drawn beyond the plot.
@@ -370,6 +380,109 @@ void ChartsTests::keptRunsOverlayInColoursOfTheirOwn()
     QTest::mouseClick(second.findChild<QPushButton*>(QStringLiteral("ClearComparisonButton")), Qt::LeftButton);
     QVERIFY(kept.runs().empty());
     QVERIFY(qobject_cast<DryingCurveView*>(second.chart(0)));
+}
+
+void ChartsTests::faultedRunIsDrawnAsFarAsItGot_data()
+{
+    using velmora::ZIncrementField;
+    QTest::addColumn<FieldTexts>("changes");
+    QTest::addColumn<bool>("withoutRows");
+    QTest::addColumn<int>("zone");
+    // Zone 2 hot and fast (fields 11/12 its gas temperatures, 29/30 its heat transfer): its
+    // surface boils in its first increment, after zone 1's rows.
+    QTest::newRow("zone 2, first increment")
+        << FieldTexts{{11, "250"}, {12, "250"}, {29, "200"}, {30, "200"}} << false << 2;
+    // A 90 cm increment in a hot zone 1 runs away: the rows end at 90 cm, the march at 180 cm.
+    QTest::newRow("zone 1, past its last row")
+        << FieldTexts{{ZIncrementField, "90"}, {7, "150"}, {8, "150"}} << false << 1;
+    // A coating entering above its boiling point: one row, at the entry.
+    QTest::newRow("zone 1, after its first row") << FieldTexts{{5, "100"}} << false << 1;
+    // The same stopped before its first row was kept: no rows at all.
+    QTest::newRow("zone 1, no rows") << FieldTexts{{5, "100"}} << true << 1;
+}
+
+// A faulted run's charts draw its record as far as it goes, reach where the march stood and
+// say that the run stopped, so that no export of it passes for a finished run.
+void ChartsTests::faultedRunIsDrawnAsFarAsItGot()
+{
+    QFETCH(FieldTexts, changes);
+    QFETCH(bool, withoutRows);
+    QFETCH(int, zone);
+    velmora::MemorySheet sheet;
+    for (const auto& [field, text] : changes) {
+        sheet.setText(field, text.toStdString());
+    }
+    velmora::Session session;
+    velmora::RunResult run = velmora::RunCase(sheet, session);
+    QCOMPARE(static_cast<int>(run.Outcome), static_cast<int>(velmora::RunOutcome::Faulted));
+    velmora::RunRecord& record = run.Record;
+    QVERIFY(record.Fault);
+    if (withoutRows) {
+        record.Rows.clear();
+        record.Temperatures.clear();
+        record.WeightRatios.clear();
+        record.Fault = velmora::RecordFault{1, 0.0, 0.0};
+    }
+    const velmora::RunSummary summary = velmora::SummarizeRun(run);
+    QVERIFY(summary.Fault);
+    const velmora::RecordFault fault = *summary.Fault;
+    QCOMPARE(fault.Zone, zone);
+    const QString at = QString::number(fault.DistanceCm, 'f', 1) + QStringLiteral(" cm");
+
+    DryingCurveView curve(record, summary);
+    curve.setAttribute(Qt::WA_DontShowOnScreen);
+    LayOut(curve, QSize(ExportWidth, ExportHeight));
+    const QString stopped = QStringLiteral("run stopped by a fault in zone %1 at %2").arg(zone).arg(at);
+    QCOMPARE(curve.chart()->title(), QStringLiteral("Drying curve — ") + stopped);
+    QLineSeries* marker = SeriesNamed(curve, "FaultMarker");
+    QVERIFY(marker);
+    QVERIFY2(marker->name().startsWith(QStringLiteral("Fault at %1 (zone %2").arg(at).arg(zone)),
+             qPrintable(marker->name()));
+    QCOMPARE(marker->count(), 2);
+    QCOMPARE(marker->at(0).x(), fault.DistanceCm);
+    QCOMPARE(marker->at(1).x(), fault.DistanceCm);
+    auto* x = qobject_cast<QValueAxis*>(curve.chart()->axes(Qt::Horizontal, marker).front());
+    QVERIFY(x && x->min() <= fault.DistanceCm && x->max() >= fault.DistanceCm);
+    // Every curve holds the record's rows as they are, and nothing past them.
+    const QList<QAbstractSeries*> all = curve.chart()->series();
+    for (const char* name : {"Coating surface T", "Mean weight ratio"}) {
+        const auto series =
+            std::find_if(all.begin(), all.end(), [&](QAbstractSeries* s) { return s->name() == QLatin1String(name); });
+        QVERIFY(series != all.end());
+        const QList<QPointF> points = static_cast<QLineSeries*>(*series)->points();
+        QCOMPARE(points.size(), static_cast<qsizetype>(record.Rows.size()));
+        if (!points.isEmpty()) {
+            QCOMPARE(points.back().x(), record.Rows.back().DistanceCm);
+        }
+    }
+
+    // The profiles open at a row the record has.
+    ProfilesView profiles(record);
+    QCOMPARE(profiles.row(), DefaultProfileRow(record));
+    QVERIFY(record.Rows.empty() || profiles.row() < record.Rows.size());
+
+    // The map draws what was recorded and marks where the march stood in the fault's red.
+    WeightRatioMap map(record);
+    const QImage drawn = ChartImage(map, QSize(900, 500));
+    int red = 0;
+    for (int py = 0; py < drawn.height(); ++py) {
+        for (int px = 0; px < drawn.width(); ++px) {
+            const QColor c = drawn.pixelColor(px, py);
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+        }
+    }
+    QVERIFY2(record.Rows.empty() || red > 300, qPrintable(QString::number(red)));
+
+    // The oven's bars are the zones reached, the last of them the faulting one, under a note.
+    OvenChart oven(record, summary);
+    auto* bars = oven.findChild<QChartView*>(QStringLiteral("EvaporationBars"));
+    QVERIFY(bars);
+    auto* zones = qobject_cast<QBarCategoryAxis*>(bars->chart()->axes(Qt::Horizontal).front());
+    QVERIFY(zones);
+    QCOMPARE(zones->count(), zone);
+    QVERIFY(zones->categories().back().startsWith(QString::number(zone) + QLatin1Char(':')));
+    auto* note = oven.findChild<QLabel*>(QStringLiteral("StoppedNote"));
+    QVERIFY(note && note->text().contains(stopped, Qt::CaseInsensitive));
 }
 
 QTEST_MAIN(ChartsTests)
