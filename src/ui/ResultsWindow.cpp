@@ -88,6 +88,11 @@ QString SummaryHtml(const RunSummary& s)
     if (!s.Message.empty()) {
         html += Row(QStringLiteral("Message"), QString::fromStdString(s.Message).toHtmlEscaped());
     }
+    if (s.Fault) {
+        html += Row(QStringLiteral("Stopped in"), QStringLiteral("zone %1 at z = %2 cm, %3 cm from the oven entry")
+                                                      .arg(s.Fault->Zone)
+                                                      .arg(Fixed(s.Fault->ZCm, 1), Fixed(s.Fault->DistanceCm, 1)));
+    }
     html += Row(QStringLiteral("Zones run"), QString::number(s.ZonesRun));
     html += Row(QStringLiteral("Distance travelled"), Fixed(s.OvenLengthCm, 1) + QStringLiteral(" cm"));
     html += Row(QStringLiteral("Residence time"), Fixed(s.ResidenceTimeS, 1) + QStringLiteral(" s"));
@@ -104,7 +109,10 @@ QString SummaryHtml(const RunSummary& s)
     }
 
     if (s.Exit) {
-        html += QStringLiteral("<h3>At the oven exit</h3><table>");
+        // A run that stopped early never reached the exit: its figures are those of its last row.
+        html += s.Fault ? QStringLiteral("<h3>At the last row before the fault (%1 cm)</h3><table>")
+                              .arg(Fixed(s.OvenLengthCm, 1))
+                        : QStringLiteral("<h3>At the oven exit</h3><table>");
         html += Row(QStringLiteral("Mean solvent weight ratio"), Ratio(s.Exit->MeanWeightRatio));
         html += Row(QStringLiteral("Surface solvent weight ratio"), Ratio(s.Exit->SurfaceWeightRatio));
         html += Row(QStringLiteral("Coating thickness"),

@@ -27,6 +27,7 @@
 #include "Velmora_Main.h"
 #include "app/RunCommand.h"
 #include "app/Session.h"
+#include "input/FieldTable.h"
 #include "input/InputSheet.h"
 #include "report/RecordCsv.h"
 
@@ -66,6 +67,7 @@ private slots:
     void cancelledOrFailedExportWritesNothing();
     void completedRunOpensResultsAfterTheFinishDialog();
     void ovenPageTabulatesEachZoneAndDrawsItsBars();
+    void faultedRunSaysWhereItStopped();
 
 private:
     template <class Widget>
@@ -110,6 +112,8 @@ void ResultsWindowTests::pagesShowTheRunsFigures()
     const QString text = child<QTextBrowser>("SummaryText")->toPlainText();
     QVERIFY2(text.contains(QStringLiteral("79.59 °C")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("The coating leaves the oven wet")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("At the oven exit")));
+    QVERIFY(!text.contains(QStringLiteral("Stopped in")));
     // The figures of the summary the command line writes, not figures of the window's own.
     QVERIFY(window_->summary().Exit);
     QVERIFY(text.contains(QString::number(window_->summary().Exit->MeanWeightRatio, 'f', 4)));
@@ -300,6 +304,30 @@ void ResultsWindowTests::ovenPageTabulatesEachZoneAndDrawsItsBars()
     }
     QVERIFY(
         child<QLabel>("FlammableLimitNote")->text().contains(QStringLiteral("25.0 % of the lower flammable limit")));
+}
+
+// A run that a fault stopped in zone 2 never reached the exit: the summary says where it
+// stopped and heads its last figures as what they are.
+void ResultsWindowTests::faultedRunSaysWhereItStopped()
+{
+    velmora::MemorySheet sheet;
+    for (const char* key : {"zone2_gas_temperature", "zone2_heat_coeff"}) {
+        for (const int field : velmora::FieldsByKey(key)) {
+            sheet.setText(field, key[6] == 'g' ? "250" : "200");
+        }
+    }
+    velmora::Session session;
+    velmora::RunResult run = velmora::RunCase(sheet, session);
+    QCOMPARE(run.Outcome, velmora::RunOutcome::Faulted);
+    ResultsWindow window(std::move(run), QString(), dialogs_);
+    QVERIFY(window.summary().Fault);
+    const QString text = window.findChild<QTextBrowser*>(QStringLiteral("SummaryText"))->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("zone 2 at z = %1 cm, %2 cm from the oven entry")
+                               .arg(window.summary().Fault->ZCm, 0, 'f', 1)
+                               .arg(window.summary().Fault->DistanceCm, 0, 'f', 1)),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("At the last row before the fault (180.0 cm)")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("At the oven exit")));
 }
 
 QTEST_MAIN(ResultsWindowTests)
