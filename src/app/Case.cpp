@@ -154,7 +154,8 @@ std::optional<int> Case::Load(InputSheet& sheet, Session& session, Host& host) c
 {
     session.DecimalSeparator = DecimalSeparator;
     if (DataFile) {
-        if (const DataFileLoad load = LoadDataFileCommand(*DataFile, sheet, session, host); load != DataFileLoad::Loaded) {
+        if (const DataFileLoad load = LoadDataFileCommand(*DataFile, sheet, session, host);
+            load != DataFileLoad::Loaded) {
             return ExitStatusOf(load);
         }
     }

@@ -44,8 +44,8 @@ public:
     };
 
     CaseError(Kind kind, const std::string& what)
-        : std::invalid_argument(what)
-        , kind_(kind)
+        : std::invalid_argument(what),
+          kind_(kind)
     {
     }
     Kind kind() const { return kind_; }

@@ -369,10 +369,11 @@ AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator)
         const bool solventMoves = change > ExitRatioShare * w && change > ExitRatioFloor;
         if (solventMoves || peak > PeakTemperatureChangeC) {
             const std::string what = r == 1 ? "the increment of z" : "the number of layers";
-            const std::string advice =
-                r == 1 ? "use " + MessageNumber(dz / 2, '.', 6) + " cm or less" : "use " + std::to_string(moreLayers) + " layers";
+            const std::string advice = r == 1 ? "use " + MessageNumber(dz / 2, '.', 6) + " cm or less"
+                                              : "use " + std::to_string(moreLayers) + " layers";
             findings.push_back(what + " changes the exit solvent by " + MessageNumber(100 * share, '.', 3)
-                               + " % and the peak web temperature by " + MessageNumber(peak, '.', 3) + " degC: " + advice);
+                               + " % and the peak web temperature by " + MessageNumber(peak, '.', 3)
+                               + " degC: " + advice);
         } else {
             worstShare = std::max(worstShare, share);
             worstPeak = std::max(worstPeak, peak);

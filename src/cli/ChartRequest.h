@@ -19,7 +19,12 @@ inline constexpr std::size_t MaxChartCases = 6;
 
 struct ChartRequest
 {
-    enum class Kind { Curve, Profiles, Map, Oven };
+    enum class Kind {
+        Curve,
+        Profiles,
+        Map,
+        Oven
+    };
 
     Case Inputs;
     std::string Output;  // .png or .svg

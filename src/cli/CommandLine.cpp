@@ -17,11 +17,12 @@ void ConsoleHost::ShowMessage(const std::string& text)
 void ConsoleHost::ShowDetailedMessage(const std::string& text, const MessageDetails& details)
 {
     const bool comma = inputs_ != nullptr && inputs_->DecimalSeparator == ',';
-    const std::string hint =
-        comma ? "numbers are read with \",\" (--decimal-comma); without it they are read with \".\""
-              : "numbers are read with \".\"; give --decimal-comma for numbers written with \",\"";
+    const std::string hint = comma
+                                 ? "numbers are read with \",\" (--decimal-comma); without it they are read with \".\""
+                                 : "numbers are read with \".\"; give --decimal-comma for numbers written with \",\"";
     std::cerr << text << '\n';
-    for (const std::string& line : inputs_ != nullptr ? inputs_->DetailLines(details, hint) : DetailLines(details, {}, hint)) {
+    for (const std::string& line :
+         inputs_ != nullptr ? inputs_->DetailLines(details, hint) : DetailLines(details, {}, hint)) {
         std::cerr << "  " << line << '\n';
     }
     std::cerr << std::flush;
@@ -86,7 +87,7 @@ bool TakeCaseArgument(Case& inputs, std::string_view arg, Arguments& args)
         }
     } catch (const CaseError& error) {
         throw BadUsage(error.kind() == CaseError::Kind::SecondDataFile ? std::string(error.what())
-                                                                        : "--set: " + std::string(error.what()));
+                                                                       : "--set: " + std::string(error.what()));
     }
     return true;
 }

@@ -1,6 +1,5 @@
 #include "engine/PhysicalBounds.h"
 
-
 #include "engine/ArithmeticChecks.h"
 
 namespace velmora {

@@ -81,7 +81,8 @@ TEST(Case, OverridesWinOverTheDataFileAndTheDetailsSayWhereATextCameFrom)
     };
     EXPECT_EQ(origin(inputs, LayerCountField), "given by --set Edit36=14");
     EXPECT_EQ(origin(inputs, faces[1]), "given by --set zone2_gas_temperature=55");
-    EXPECT_EQ(origin(inputs, SpeedField).rfind("data file \"" + path + "\", line ", 0), 0u) << origin(inputs, SpeedField);
+    EXPECT_EQ(origin(inputs, SpeedField).rfind("data file \"" + path + "\", line ", 0), 0u)
+        << origin(inputs, SpeedField);
     EXPECT_EQ(origin(Case{}, SpeedField), "the default value");
 }
 
