@@ -28,17 +28,25 @@ std::size_t EditDistance(std::string_view a, std::string_view b)
 }
 
 // The key a mistyped one most likely meant: the nearest by a few edits, if any is near.
+// Group keys (zone3_gas_temperature for both faces) are candidates beside the fields' own.
 std::optional<std::string> NearestKey(std::string_view key)
 {
     std::optional<std::string> nearest;
     std::size_t best = std::max<std::size_t>(2, key.size() / 4) + 1;
+    const auto consider = [&](std::string_view candidate) {
+        if (const std::size_t d = EditDistance(key, candidate); d < best) {
+            best = d;
+            nearest = std::string(candidate);
+        }
+    };
     for (const FieldInfo& field : SheetFields()) {
         if (field.Key.empty()) {
             continue;
         }
-        if (const std::size_t d = EditDistance(key, field.Key); d < best) {
-            best = d;
-            nearest = std::string(field.Key);
+        consider(field.Key);
+        if (const std::string_view group = field.Key.substr(0, field.Key.size() - 1);
+            field.Key.ends_with('1') && FieldsByKey(group).size() == 2) {
+            consider(group);
         }
     }
     return nearest;

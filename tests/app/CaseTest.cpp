@@ -27,6 +27,7 @@ TEST(Case, RefusesWhatNoFieldTakesInOneWording)
         {"sped=1", CaseError::Kind::UnknownField,
          "unknown field 'sped'; did you mean 'speed'? (velmora fields lists them)"},
         {"zone2_gas_temprature1=40", CaseError::Kind::UnknownField, "did you mean 'zone2_gas_temperature1'?"},
+        {"zone2_heat_coef=40", CaseError::Kind::UnknownField, "did you mean 'zone2_heat_coeff'?"},  // a group key
         // Nothing near enough to offer.
         {"wibble_wobble=1", CaseError::Kind::UnknownField, "unknown field 'wibble_wobble' (velmora fields lists them)"},
         {"Edit114=1", CaseError::Kind::UnknownField, "unknown field 'Edit114'"},
