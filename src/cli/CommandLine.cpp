@@ -92,11 +92,6 @@ bool TakeCaseArgument(Case& inputs, std::string_view arg, Arguments& args)
     return true;
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    return SameTarget(a, b);
-}
-
 bool IsHelp(std::string_view arg)
 {
     return arg == "--help" || arg == "-h";

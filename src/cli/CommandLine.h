@@ -74,10 +74,6 @@ FieldOverride ParseOverride(std::string_view text, std::string_view option);
 // or the data file. False when it is not one of these; throws BadUsage for one that is wrong.
 bool TakeCaseArgument(Case& inputs, std::string_view arg, Arguments& args);
 
-// True when both paths name one file (the same device and inode, or the same path once
-// resolved), so that links and different spellings of one path count.
-bool SameFile(const std::string& a, const std::string& b);
-
 // The files a command writes besides the result file, checked and opened before any work
 // is done: none may be the data file or another output, and each must be writable ("-" is
 // standard output). Throws BadUsage for a conflict, OutputFileError for an output that

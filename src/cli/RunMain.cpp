@@ -173,7 +173,7 @@ int RunMain(std::vector<std::string_view> argv)
 
     // The result file is created anew: over the data file it would destroy the inputs.
     const std::string result = sheet.text(SaveFileNameField);
-    if (inputs.DataFile && SameFile(result, *inputs.DataFile)) {
+    if (inputs.DataFile && SameTarget(result, *inputs.DataFile)) {
         std::cerr << "velmora run: the result file \"" << result << "\" is the data file \"" << *inputs.DataFile
                   << "\"; writing the results would destroy the inputs. Name another result file with -o.\n";
         return UsageError;
