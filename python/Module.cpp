@@ -257,16 +257,25 @@ std::string SweepCases(const std::vector<std::string>& baseTexts,
     return SweepCsv(axes, rows);
 }
 
-// Writes bytes as the file at path, whole or not at all, never over one of the inputs.
-void WriteFile(const std::string& path, const py::bytes& data, const std::vector<std::string>& inputs)
+// Raises ValueError when path is one of the data files or the solvent library.
+void CheckOutput(const std::string& path, const std::vector<std::string>& inputs)
 {
     std::vector<NamedPath> inputPaths;
     for (const std::string& input : inputs) {
         inputPaths.push_back({"data file", input});
     }
+    if (const SolventLibrary* library = InstalledLibrary()) {
+        inputPaths.push_back({"solvent library", library->Path});
+    }
     if (const auto conflict = OutputConflict({{"file", path}}, inputPaths)) {
         throw py::value_error(*conflict);
     }
+}
+
+// Writes bytes as the file at path, whole or not at all, never over one of the inputs.
+void WriteFile(const std::string& path, const py::bytes& data, const std::vector<std::string>& inputs)
+{
+    CheckOutput(path, inputs);
     const std::string bytes = data;
     try {
         const py::gil_scoped_release unlocked;
@@ -583,6 +592,9 @@ PYBIND11_MODULE(_core, m)
     m.attr("MAX_SWEEP_CASES") = MaxSweepCases;
     m.def("fields", &FieldList, "The fields of the input sheet.");
     m.def("solvents", &SolventList, "The solvent library of this machine.");
+    m.attr("max_jobs") = MaxJobs;
+    m.def("check_output", &CheckOutput, py::arg("path"), py::arg("inputs"),
+          "Raises ValueError when path is one of the inputs (a data file, the solvent library).");
     m.def("write_file", &WriteFile, py::arg("path"), py::arg("data"), py::arg("inputs"),
           "Writes the bytes as the file at path, whole or not at all; refuses a path that is one of the inputs.");
     m.def(

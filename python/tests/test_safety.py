@@ -72,3 +72,33 @@ def test_ctrl_c_stops_a_sweep_at_once_and_keeps_its_rows():
     assert cases is not None, "the interrupt came before the sweep began"
     assert len(cases) >= 1
     assert cases == list(range(1, len(cases) + 1))
+
+
+def test_a_chart_is_written_whole_never_over_an_input(tmp_path):
+    pytest.importorskip("matplotlib")
+    import matplotlib
+    matplotlib.use("Agg")
+    data = write_datafile(tmp_path / "d.dat")
+    original = data.read_bytes()
+    (tmp_path / "alias.png").symlink_to(data)
+    run = velmora.run(data, z_increment=10)
+    for name in ("d.dat", "alias.png"):
+        with pytest.raises(ValueError, match="is the data file"):
+            velmora.plot_drying_curve(run, path=tmp_path / name)
+    assert data.read_bytes() == original
+    with pytest.raises(OSError, match="No space left on device"):
+        velmora.plot_drying_curve(run, path="/dev/full")
+    velmora.plot_drying_curve(run, path=tmp_path / "curve.svg")
+    assert (tmp_path / "curve.svg").read_bytes().lstrip().startswith(b"<?xml")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["alias.png", "curve.svg", "d.dat"]
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: velmora.run(speed=10**400), "speed: .* too large"),
+    (lambda: velmora.sweep(vary={"speed": [1.0]}, jobs=100000), "jobs: at most 1024"),
+    (lambda: velmora.optimize(vary={"zone2_gas_temperature": (30, 90)}, minimize="residual", jobs=100000),
+     "jobs: at most 1024"),
+])
+def test_numbers_out_of_reach_are_value_errors(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()

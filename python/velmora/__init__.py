@@ -62,10 +62,21 @@ def _path(value: Optional[PathLike], name: str) -> Optional[str]:
 def _number(key: str, value: Any) -> float:
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
         raise TypeError(f"{key}: expected a number, got {type(value).__name__}")
-    number = float(value)
+    try:
+        number = float(value)
+    except OverflowError:
+        raise ValueError(f"{key}: {value} is too large for a number of this program") from None
     if not math.isfinite(number):
         raise ValueError(f"{key}: {number} is not a finite number")
     return number
+
+
+def _check_jobs(jobs: Optional[int]) -> None:
+    if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or jobs < 1):
+        raise ValueError(f"jobs: expected a whole number of 1 or more, got {jobs!r}")
+    if jobs is not None and jobs > _core.max_jobs:
+        raise ValueError(f"jobs: at most {_core.max_jobs} (more threads than cores only slow a study down), "
+                         f"got {jobs!r}")
 
 
 def _text(key: str, value: Any) -> str:
@@ -319,8 +330,7 @@ def sweep(
     """
     if not isinstance(vary, Mapping):
         raise TypeError("vary: expected a dict of field key -> values")
-    if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or jobs < 1):
-        raise ValueError(f"jobs: expected a whole number of 1 or more, got {jobs!r}")
+    _check_jobs(jobs)
     if chunk_size is not None and (
         isinstance(chunk_size, bool) or not isinstance(chunk_size, numbers.Integral) or chunk_size < 1
     ):
@@ -513,8 +523,7 @@ def optimize(
         box.append((key, _number(key, bounds[0]), _number(key, bounds[1])))
     if isinstance(evaluations, bool) or not isinstance(evaluations, numbers.Integral) or evaluations < 1:
         raise ValueError(f"evaluations: expected a whole number of 1 or more, got {evaluations!r}")
-    if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or jobs < 1):
-        raise ValueError(f"jobs: expected a whole number of 1 or more, got {jobs!r}")
+    _check_jobs(jobs)
     limits = [None if v is None else _number(name, v)
               for name, v in (("residual", residual), ("margin", margin), ("max_web_temperature", max_web_temperature))]
     exhaust = None if max_exhaust is None else _number("max_exhaust", max_exhaust)
@@ -649,5 +658,13 @@ def plot_drying_curve(runs: Any, *, names: Optional[list] = None, ax: Any = None
     ax.legend(lines, [line.get_label() for line in lines], fontsize=8, loc="center right")
     ax.set_title("Drying curves" + (" compared" if len(runs) > 1 else ""))
     if path is not None:
-        ax.figure.savefig(_path(path, "path"))
+        # Drawn into memory, then written as any output of the program is: whole or not at
+        # all, never over a data file of the runs drawn or the solvent library.
+        target = _path(path, "path")
+        datafiles = [r.inputs["datafile"] for r in runs if r.inputs.get("datafile")]
+        _core.check_output(target, datafiles)
+        suffix = os.path.splitext(target)[1].lower().lstrip(".")
+        image = io.BytesIO()
+        ax.figure.savefig(image, format=suffix or None)
+        _core.write_file(target, image.getvalue(), datafiles)
     return ax, ratio_ax

@@ -171,6 +171,18 @@ std::optional<int> Case::Load(InputSheet& sheet, Session& session, Host& host) c
     return std::nullopt;
 }
 
+std::vector<NamedPath> Case::InputFiles() const
+{
+    std::vector<NamedPath> files;
+    if (DataFile) {
+        files.push_back({"data file", *DataFile});
+    }
+    if (const SolventLibrary* library = InstalledLibrary()) {
+        files.push_back({"solvent library", library->Path});
+    }
+    return files;
+}
+
 std::vector<std::string> Case::DetailLines(const MessageDetails& details, const std::string& separatorHint) const
 {
     std::vector<std::string> origin;

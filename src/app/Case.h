@@ -17,6 +17,7 @@
 #include "datafile/DataFile.h"
 #include "input/InputSheet.h"
 #include "input/MessageDetails.h"
+#include "report/OutputFile.h"
 
 namespace velmora {
 
@@ -97,6 +98,10 @@ public:
 
     // As above, showing a refusal on the host (with its details); the exit status then.
     std::optional<int> Load(InputSheet& sheet, Session& session, Host& host) const;
+
+    // The files loading the case reads, which no output may replace: the data file, and the
+    // solvent library that the solvent keys and the run read.
+    std::vector<NamedPath> InputFiles() const;
 
     // The lines beneath a message about this case: the field, where its text came from (the
     // override that set it, the data file's line, or the default), what the details say, and

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -322,12 +323,16 @@ struct Polisher
     const Problem& problem;
     Tally& tally;
     Polish& polish;
+    const std::function<bool()>& stop;
     std::vector<double> lastPoint;
 
     const OptimizeEvaluation& At(unsigned count, const double* x)
     {
         if (!polish.Evaluations.empty() && std::equal(x, x + count, lastPoint.begin(), lastPoint.end())) {
             return polish.Evaluations.back();
+        }
+        if (stop()) {
+            throw nlopt::forced_stop();  // NLopt ends the polish with what it evaluated
         }
         lastPoint.assign(x, x + count);
         polish.Evaluations.push_back(problem.Evaluate(lastPoint));
@@ -349,14 +354,15 @@ struct Polisher
     }
 };
 
-Polish RunPolish(const Problem& problem, const std::vector<double>& start, int budget, Tally& tally)
+Polish RunPolish(const Problem& problem, const std::vector<double>& start, int budget, Tally& tally,
+                 const std::function<bool()>& stop)
 {
     Polish polish;
     if (budget <= 0) {
         return polish;
     }
     const std::size_t n = problem.Dimension();
-    Polisher polisher{problem, tally, polish, {}};
+    Polisher polisher{problem, tally, polish, stop, {}};
     nlopt::opt local(nlopt::LN_COBYLA, static_cast<unsigned>(n));
     local.set_lower_bounds(std::vector<double>(n, 0.0));
     local.set_upper_bounds(std::vector<double>(n, 1.0));
@@ -429,7 +435,8 @@ const char* CandidateStatusName(CandidateStatus status)
 }
 
 OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std::vector<OptimizeVariable>& variables,
-                        const OptimizeSettings& settings, const OptimizeProgress& progress)
+                        const OptimizeSettings& settings, const OptimizeProgress& progress,
+                        const OptimizeStop& stopRequested)
 {
     if (variables.empty() || variables.size() > HaltonBases.size()) {
         throw std::invalid_argument("an optimisation varies 1 to 8 inputs");
@@ -452,7 +459,7 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
     Problem problem(baseCopy, decimalSeparator, variables, settings);
     Tally tally(static_cast<std::size_t>(settings.MaxEvaluations),
                 settings.Objective == OptimizeObjective::MaximizeSpeed, progress);
-    tbb::task_arena arena(settings.Jobs > 0 ? settings.Jobs : tbb::task_arena::automatic);
+    tbb::task_arena arena(StudyThreads(settings.Jobs));
 
     // The start: the middle of the box, then the Halton points, evaluated on every core.
     std::vector<std::vector<double>> points(static_cast<std::size_t>(startSize), std::vector<double>(n, 0.5));
@@ -461,13 +468,39 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
             points[p][i] = RadicalInverse(p, HaltonBases[i]);
         }
     }
+    // Once asked to stop, no further evaluation begins; the ones running finish.
+    std::atomic<bool> stopped{false};
+    const std::function<bool()> stop = [&] {
+        if (!stopped.load() && stopRequested && stopRequested()) {
+            stopped.store(true);
+        }
+        return stopped.load();
+    };
     std::vector<OptimizeEvaluation> start(points.size());
+    std::vector<char> evaluated(points.size(), 0);
     arena.execute([&] {
         tbb::parallel_for(std::size_t(0), points.size(), [&](std::size_t p) {
+            if (stop()) {
+                return;
+            }
             start[p] = problem.Evaluate(points[p]);
+            evaluated[p] = 1;
             tally.Add(start[p]);
         });
     });
+    if (stopped.load()) {
+        // What the start evaluated, in start order; no polish follows.
+        std::vector<OptimizeEvaluation> done;
+        std::vector<std::vector<double>> donePoints;
+        for (std::size_t p = 0; p < start.size(); ++p) {
+            if (evaluated[p] != 0) {
+                done.push_back(std::move(start[p]));
+                donePoints.push_back(points[p]);
+            }
+        }
+        start = std::move(done);
+        points = std::move(donePoints);
+    }
     problem.ScaleFrom(start);
 
     // The polishes start from the best start point and the best ones far enough from it.
@@ -479,7 +512,7 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
                      [&](std::size_t a, std::size_t b) { return Better(problem, start[a], start[b]); });
     std::vector<std::size_t> chosen;
     for (const std::size_t p : order) {
-        if (chosen.size() == PolishCount || !std::isfinite(problem.Objective(start[p]))) {
+        if (stopped.load() || chosen.size() == PolishCount || !std::isfinite(problem.Objective(start[p]))) {
             break;
         }
         if (start[p].Status != CandidateStatus::Feasible && !chosen.empty()) {
@@ -504,7 +537,7 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
         tbb::parallel_for(std::size_t(0), chosen.size(), [&](std::size_t k) {
             const int share =
                 left / static_cast<int>(chosen.size()) + (k == 0 ? left % static_cast<int>(chosen.size()) : 0);
-            polishes[k] = RunPolish(problem, points[chosen[k]], share, tally);
+            polishes[k] = RunPolish(problem, points[chosen[k]], share, tally, stop);
         });
     });
 
@@ -513,7 +546,8 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
     for (OptimizeEvaluation& e : result.Trace) {
         e.Phase = "start";
     }
-    result.Converged = !polishes.empty();
+    result.Interrupted = stopped.load();
+    result.Converged = !polishes.empty() && !result.Interrupted;
     for (std::size_t k = 0; k < polishes.size(); ++k) {
         result.Converged = result.Converged && polishes[k].Converged;
         for (OptimizeEvaluation& e : polishes[k].Evaluations) {

@@ -104,15 +104,22 @@ struct OptimizeResult
     int Feasible = 0;                          // feasible evaluations
     int Runs = 0;                              // engine runs in all
     bool Converged = false;                    // the polish converged (else the evaluations ran out)
+    bool Interrupted = false;                  // stopped on request before the search was done
 };
 
 // Told after each evaluation with the evaluations done, the most allowed and the best
 // objective value so far (from any worker thread, never two at once).
 using OptimizeProgress = std::function<void(std::size_t done, std::size_t limit, std::optional<double> best)>;
 
-// Searches the box of the variables over the base sheet's inputs.
+// Asked before each evaluation (from any worker thread): true to stop the search there.
+using OptimizeStop = std::function<bool()>;
+
+// Searches the box of the variables over the base sheet's inputs. Asked to stop, it ends
+// at the next evaluation with what it has evaluated so far (Interrupted set): the best of
+// those is still the answer it gives.
 OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std::vector<OptimizeVariable>& variables,
-                        const OptimizeSettings& settings, const OptimizeProgress& progress = {});
+                        const OptimizeSettings& settings, const OptimizeProgress& progress = {},
+                        const OptimizeStop& stopRequested = {});
 
 // The texts a candidate sets: each variable's value on each of its fields, and for the speed
 // objective the speed found. Applied to the base sheet they are the candidate's inputs, and

@@ -10,9 +10,11 @@
 #include "engine/ZoneMarch.h"
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
+#include "input/SolventLibrary.h"
 #include "input/ZoneReads.h"
-#include "report/Format.h"
 #include "report/Echo.h"
+#include "report/Format.h"
+#include "report/OutputFile.h"
 #include "report/ResultFile.h"
 #include "report/ResultTables.h"
 
@@ -106,15 +108,43 @@ public:
                 return std::nullopt;
             }
         } catch (const CommandEnd& end) {
+            const std::optional<CommandEnd> unfinished = FinishFile();
             result_.Details = end.Details;
             Show(end.Message, end.Details);
+            // A file that could not be opened or written has been said to be so already.
+            if (unfinished && end.Outcome != RunOutcome::FileNotOpened) {
+                Show(unfinished->Message, unfinished->Details);
+            }
             host_.SetBusyCursor(false);
             return end.Outcome;
-        } catch (const RunFault& fault) {
+        } catch (const ResultWriteError& fault) {
+            // The old file stays as it was: nothing of this run replaces it.
+            std::string message = fault.what();
+            if (const std::string& temp = file_.TemporaryPath(); !temp.empty()) {
+                if (const auto at = message.find(temp); at != std::string::npos) {
+                    message.replace(at, temp.size(), Parameters().ResultFileName);
+                }
+            }
+            file_.Discard();
             KeepFaultingZone();
-            Show(fault.what());
+            Show(message);
             host_.SetBusyCursor(false);
             return RunOutcome::Faulted;
+        } catch (const RunFault& fault) {
+            const std::optional<CommandEnd> unfinished = FinishFile();
+            KeepFaultingZone();
+            Show(fault.what());
+            if (unfinished) {
+                Show(unfinished->Message, unfinished->Details);
+            }
+            host_.SetBusyCursor(false);
+            return RunOutcome::Faulted;
+        }
+        if (const std::optional<CommandEnd> unfinished = FinishFile()) {
+            result_.Details = unfinished->Details;
+            Show(unfinished->Message, unfinished->Details);
+            host_.SetBusyCursor(false);
+            return unfinished->Outcome;
         }
         host_.ShowFinishDialog();
         host_.SetBusyCursor(false);
@@ -128,7 +158,7 @@ public:
             throw MarchCancelled();
         }
         if (writeFile_) {
-            Open([&] { return WriteResultsHead(Parameters().ResultFileName); });
+            Open([&] { return WriteResultsHead(file_.WritePath()); });
         }
     }
 
@@ -169,6 +199,22 @@ private:
             }
             throw CommandEnd{RunOutcome::Refused, read.Message, std::move(details)};
         }
+    }
+
+    // The result file, written beside its target, takes the target's place as the run ends,
+    // holding whatever the run wrote. Why it could not, if it could not.
+    std::optional<CommandEnd> FinishFile()
+    {
+        if (!writeFile_ || file_.Finish()) {
+            return std::nullopt;
+        }
+        const int error = errno;
+        session_.Control.InputsValid = false;
+        return CommandEnd{
+            RunOutcome::FileNotOpened,
+            CannotWriteRows,
+            {SaveFileNameField,
+             {"file: \"" + Parameters().ResultFileName + "\"", "reason: " + std::generic_category().message(error)}}};
     }
 
     // Opens (creates or appends to) the result file through open; the command ends with
@@ -217,7 +263,7 @@ private:
         marchingZone_ = 0;
         const std::size_t first = result_.Record.Rows.size();
         RecordZone(result_.Record, Parameters(), *session_.State, zone, firstRow, lastRow);
-        if (writeFile_ && !WriteResultRows(Parameters().ResultFileName, result_.Record, first, Separator())) {
+        if (writeFile_ && !WriteResultRows(file_.WritePath(), result_.Record, first, Separator())) {
             throw CommandEnd{RunOutcome::FileNotOpened, CannotWriteRows};
         }
     }
@@ -234,13 +280,25 @@ private:
             control.CurrentZone = 1;
             Check(ReadZone1Inputs(sheet_, Separator(), p, control));
             if (writeFile_) {
+                // The library the run reads its solvents from is never its result file.
+                if (const SolventLibrary* library = InstalledLibrary();
+                    library != nullptr && SameTarget(p.ResultFileName, library->Path)) {
+                    control.InputsValid = false;
+                    throw CommandEnd{
+                        RunOutcome::FileNotOpened,
+                        FileCannotOpen,
+                        {SaveFileNameField,
+                         {"file: \"" + p.ResultFileName + "\"", "reason: it is the solvent library \"" + library->Path
+                                                                    + "\"; writing the results would destroy it"}}};
+                }
                 // Held to the last row: a second run into this file waits or is refused,
                 // and never interleaves its lines with ours.
                 if (lock_.Acquire(p.ResultFileName, ResultFileWait) == ResultFileLock::Outcome::Busy) {
                     control.InputsValid = false;
                     throw CommandEnd{RunOutcome::FileNotOpened, ResultFileBusy(p.ResultFileName)};
                 }
-                Open([&] { return WriteEchoHead(p.ResultFileName, p, Separator()); });
+                file_.Begin(p.ResultFileName);
+                Open([&] { return WriteEchoHead(file_.WritePath(), p, Separator()); });
             }
             Marching(1, 0);
             MarchFirstZone(p, state, *this);
@@ -257,7 +315,7 @@ private:
             control.CurrentZone = 2;
             Check(ReadZone2Inputs(sheet_, Separator(), p, control));
             if (writeFile_) {
-                Open([&] { return AppendZoneEcho(p.ResultFileName, p, 2, Separator()); });
+                Open([&] { return AppendZoneEcho(file_.WritePath(), p, 2, Separator()); });
             }
             Marching(control.CurrentZone, state.ZoneStartRow);
             MarchLaterZone(p, state, control.CurrentZone, *this);
@@ -282,7 +340,7 @@ private:
             control.CurrentZone = zone;
             Check(ReadTableZoneInputs(zone, session_.ZoneTable, Separator(), p, control));
             if (writeFile_) {
-                Open([&] { return AppendZoneEcho(p.ResultFileName, p, zone, Separator()); });
+                Open([&] { return AppendZoneEcho(file_.WritePath(), p, zone, Separator()); });
             }
             Marching(control.CurrentZone, state.ZoneStartRow);
             MarchLaterZone(p, state, control.CurrentZone, *this);
@@ -302,6 +360,7 @@ private:
     bool writeFile_;
     RunResult& result_;
     ResultFileLock lock_;
+    ResultFileTarget file_;
     int marchingZone_ = 0;  // the zone being marched; 0 between marches
     int zoneFirstRow_ = 0;
     int lastRow_ = -1;  // the last history row the march recorded
@@ -364,6 +423,12 @@ std::optional<std::string> SaveDataFileCommand(const InputSheet& sheet, Host& ho
     std::optional<std::string> chosen = host.ChooseSaveFile(initialPath);
     if (!chosen) {
         return std::nullopt;
+    }
+    if (const SolventLibrary* library = InstalledLibrary()) {
+        if (const auto conflict = OutputConflict({{"data file", *chosen}}, {{"solvent library", library->Path}})) {
+            host.ShowMessage("Can not write the data file \"" + *chosen + "\": " + *conflict);
+            return std::nullopt;
+        }
     }
     const DataFileSaveResult saved = SaveDataFile(*chosen, sheet);
     if (saved.Status != DataFileSave::Saved) {

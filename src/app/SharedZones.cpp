@@ -228,7 +228,7 @@ void RunCasesSharingZones(const InputSheet& base, char decimalSeparator, const s
     for (std::size_t c = 0; c < all.size(); ++c) {
         all[c] = c;
     }
-    tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
+    tbb::task_arena arena(StudyThreads(jobs));
     arena.execute([&] { tree.Run(all, nullptr); });
 }
 

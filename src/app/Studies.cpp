@@ -1,5 +1,6 @@
 #include "app/Studies.h"
 
+#include <tbb/info.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -147,13 +148,21 @@ std::optional<std::string> SweepProblem(const std::vector<SweepAxis>& axes, Shar
     return std::nullopt;
 }
 
+int StudyThreads(int jobs)
+{
+    if (jobs <= 0) {
+        return tbb::task_arena::automatic;
+    }
+    return std::min(jobs, 4 * std::max(1, tbb::info::default_concurrency()));
+}
+
 SweepOutcome StreamSweep(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes, Shard shard,
                          int jobs, const SweepHooks& hooks)
 {
     SweepOutcome outcome;
     outcome.Total = shard.CasesOf(SweepSize(axes));
     const MemorySheet baseCopy = CopyOf(base, decimalSeparator);
-    const tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
+    const tbb::task_arena arena(StudyThreads(jobs));
     // The cases run a block at a time. Within a block they share the zones their inputs
     // agree on; a block's rows are all the memory the sweep holds, and a stop request is
     // answered at the next block (the cases of the running one finish and are handed out,

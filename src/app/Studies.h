@@ -39,6 +39,14 @@ std::optional<std::size_t> CheckedSweepSize(const std::vector<SweepAxis>& axes);
 // shares a larger sweep among machines.
 inline constexpr std::size_t MaxSweepCases = 10'000'000;
 
+// The most threads a study may be told to run on (--jobs): beyond the cores of any machine
+// this program runs on, and few enough for the thread pool to hold.
+inline constexpr int MaxJobs = 1024;
+
+// The threads a study runs on when told `jobs` (0: every core): never more than four per
+// core, as more only cost memory and switching. A concurrency for tbb::task_arena.
+int StudyThreads(int jobs);
+
 // The share of a sweep one machine runs: the cases whose number minus 1 is Index - 1 modulo
 // Count. The shares of Index = 1 ... Count together are the whole sweep.
 struct Shard

@@ -152,11 +152,8 @@ std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartReq
             }
             request.Vary = std::move(axis);
         }
-        if (request.Inputs.DataFile) {
-            if (const auto conflict =
-                    OutputConflict({{"-o file", request.Output}}, {{"data file", *request.Inputs.DataFile}})) {
-                throw BadUsage(*conflict);
-            }
+        if (const auto conflict = OutputConflict({{"-o file", request.Output}}, request.Inputs.InputFiles())) {
+            throw BadUsage(*conflict);
         }
     };
     return ReadArguments("chart", ChartUsage, std::move(argv), &request.Inputs, take, check);

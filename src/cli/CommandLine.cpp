@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/MessageLines.h"
+#include "app/Studies.h"
 #include "input/Conversion.h"
 #include "report/OutputFile.h"
 
@@ -71,6 +72,16 @@ int ParseCount(std::string_view text, std::string_view what)
         throw BadUsage(std::string(what) + ": '" + std::string(text) + "' is not a whole number of 1 or more");
     }
     return *value;
+}
+
+int ParseJobs(std::string_view text)
+{
+    const int jobs = ParseCount(text, "--jobs");
+    if (jobs > MaxJobs) {
+        throw BadUsage("--jobs " + std::string(text) + ": at most " + std::to_string(MaxJobs)
+                       + " (more threads than cores only slow a study down)");
+    }
+    return jobs;
 }
 
 bool TakeCaseArgument(Case& inputs, std::string_view arg, Arguments& args)
@@ -144,11 +155,7 @@ CommandOutputs::CommandOutputs(const std::vector<NamedPath>& outputs, const Case
             files.push_back(output);
         }
     }
-    std::vector<NamedPath> dataFiles;
-    if (inputs.DataFile) {
-        dataFiles.push_back({"data file", *inputs.DataFile});
-    }
-    if (const auto conflict = OutputConflict(files, dataFiles)) {
+    if (const auto conflict = OutputConflict(files, inputs.InputFiles())) {
         throw BadUsage(*conflict);
     }
     for (const NamedPath& file : files) {

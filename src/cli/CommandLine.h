@@ -101,6 +101,9 @@ double ParseNumber(std::string_view text, std::string_view what);
 // A whole number of 1 or more given to an option. Throws BadUsage naming it.
 int ParseCount(std::string_view text, std::string_view what);
 
+// The cores given to --jobs: a whole number from 1 to MaxJobs. Throws BadUsage naming --jobs.
+int ParseJobs(std::string_view text);
+
 // True when the option is a help request.
 bool IsHelp(std::string_view arg);
 

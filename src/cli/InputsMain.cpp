@@ -49,12 +49,11 @@ int InputsMain(std::vector<std::string_view> argv)
     }
 
     // The data file is read before the new one is written, but writing over it would still
-    // leave the user without the inputs they started from when a value is refused.
-    if (inputs.DataFile) {
-        if (const auto conflict = OutputConflict({{"-o file", *output}}, {{"data file", *inputs.DataFile}})) {
-            std::cerr << "velmora inputs: " << *conflict << '\n';
-            return UsageError;
-        }
+    // leave the user without the inputs they started from when a value is refused; over
+    // the solvent library it would take the solvents from every later run.
+    if (const auto conflict = OutputConflict({{"-o file", *output}}, inputs.InputFiles())) {
+        std::cerr << "velmora inputs: " << *conflict << '\n';
+        return UsageError;
     }
 
     Session session;

@@ -14,6 +14,7 @@
 #include "app/Optimizer.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/Signals.h"
 #include "datafile/DataFile.h"
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
@@ -51,7 +52,11 @@ constexpr const char* Usage =
     "  --jobs N                   run on at most N cores (default: all); the answer is the same\n"
     "  -o BEST.dat                the inputs of the best setting as a data file\n"
     "  --summary FILE.json        its summary and the search's figures\n"
-    "  --trace FILE.csv           one row per evaluation, in evaluation order\n";
+    "  --trace FILE.csv           one row per evaluation, in evaluation order\n"
+    "\n"
+    "The files are written together when the search ends. Interrupted (Ctrl-C, SIGTERM), it\n"
+    "stops at its next evaluation, writes them for the best setting found so far (the summary\n"
+    "says \"interrupted\": true) and exits with 130 or 143.\n";
 
 OptimizeVariable ParseVariable(std::string_view text)
 {
@@ -75,17 +80,36 @@ OptimizeVariable ParseVariable(std::string_view text)
     return variable;
 }
 
-// Writes the output whole and says why on stderr when it cannot: false then.
-bool TryWrite(OutputFile* out, const std::string& text)
+// The outputs of one search, put in place together: every file is written out first, and
+// only when all of them are complete do they replace what was there, so that the files
+// beside each other always come from one search (all new, or all as they were).
+class OutputsTogether
 {
-    try {
-        WriteWhole(out, text);
-        return true;
-    } catch (const OutputFileError& error) {
-        std::cerr << "velmora optimize: " << error.what() << '\n';
-        return false;
+public:
+    void Add(OutputFile* out, std::string text) { pending_.emplace_back(out, std::move(text)); }
+
+    // False, having said why on stderr, when one could not be written: none was replaced.
+    bool Write()
+    {
+        try {
+            for (auto& [out, text] : pending_) {
+                if (out != nullptr) {
+                    out->Write(text);
+                }
+            }
+            for (auto& [out, text] : pending_) {
+                WriteWhole(out, out != nullptr ? std::string() : text);
+            }
+            return true;
+        } catch (const OutputFileError& error) {
+            std::cerr << "velmora optimize: " << error.what() << '\n';
+            return false;
+        }
     }
-}
+
+private:
+    std::vector<std::pair<OutputFile*, std::string>> pending_;
+};
 
 // The best run's summary with the search's figures under "optimize".
 std::string SummaryWithSearch(const RunSummary& best, const std::vector<OptimizeVariable>& variables,
@@ -115,6 +139,10 @@ std::string SummaryWithSearch(const RunSummary& best, const std::vector<Optimize
     json.Integer(result.Runs);
     json.Key("converged");
     json.Bool(result.Converged);
+    if (result.Interrupted) {
+        json.Key("interrupted");
+        json.Bool(true);
+    }
     json.Key("time_s");
     json.Number(seconds);
     json.EndObject();
@@ -218,7 +246,7 @@ int OptimizeMain(std::vector<std::string_view> argv)
         } else if (arg == "--evaluations") {
             settings.MaxEvaluations = ParseCount(args.Value(arg), arg);
         } else if (arg == "--jobs") {
-            settings.Jobs = ParseCount(args.Value(arg), arg);
+            settings.Jobs = ParseJobs(args.Value(arg));
         } else if (arg == "-o") {
             TakeOnce(bestFile, arg, args);
         } else if (arg == "--summary") {
@@ -288,15 +316,29 @@ int OptimizeMain(std::vector<std::string_view> argv)
     }
     ProgressLine progress(::isatty(STDERR_FILENO) != 0);
     const auto started = std::chrono::steady_clock::now();
-    const OptimizeResult result =
-        Optimize(sheet, inputs.DecimalSeparator, variables, settings,
-                 [&](std::size_t done, std::size_t limit, std::optional<double> best) { progress(done, limit, best); });
+    // A signal asks the search to stop at its next evaluation and keep what it found.
+    const StopOnSignals stopOnSignals;
+    const OptimizeResult result = Optimize(
+        sheet, inputs.DecimalSeparator, variables, settings,
+        [&](std::size_t done, std::size_t limit, std::optional<double> best) { progress(done, limit, best); },
+        [] { return StopOnSignals::Signal() != 0; });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.Finish();
+    const int exitOnSignal = result.Interrupted ? 128 + StopOnSignals::Signal() : 0;
+    if (result.Interrupted) {
+        std::cerr << "velmora optimize: interrupted after " << result.Trace.size() << " evaluations"
+                  << (result.Trace.empty() ? "; nothing was evaluated, and no file is written.\n"
+                                           : "; what follows is the best of those, not the search's answer.\n");
+        if (result.Trace.empty()) {
+            return exitOnSignal;
+        }
+    }
 
-    // The trace first: it is the record of the whole search, with or without an answer.
-    const bool traced =
-        !traceFile || TryWrite(outputs->For(traceFile), OptimizeTraceCsv(variables, result, settings.Objective));
+    // The trace is the record of the whole search, with or without an answer.
+    OutputsTogether files;
+    if (traceFile) {
+        files.Add(outputs->For(traceFile), OptimizeTraceCsv(variables, result, settings.Objective));
+    }
     const bool speed = settings.Objective == OptimizeObjective::MaximizeSpeed;
     if (!result.Best) {
         std::cerr << "No feasible setting found in " << result.Trace.size() << " evaluations.\n";
@@ -312,7 +354,8 @@ int OptimizeMain(std::vector<std::string_view> argv)
             const std::string& message = result.Trace.front().Summary.Message;
             std::cerr << (message.empty() ? std::string() : ": " + message) << '\n';
         }
-        return traced ? Refused : Failed;
+        const bool traced = files.Write();
+        return exitOnSignal != 0 ? exitOnSignal : traced ? Refused : Failed;
     }
 
     const OptimizeEvaluation& best = result.Trace[*result.Best];
@@ -333,13 +376,15 @@ int OptimizeMain(std::vector<std::string_view> argv)
     if (settings.Limits.MaxZoneExhaustM3PerMin) {
         std::cout << "peak_zone_exhaust_m3_per_min " << ShortestNumber(*PeakZoneExhaust(s)) << '\n';
     }
+    std::cout << std::flush;
     std::cerr << "Best of " << result.Trace.size() << " evaluations (" << result.Feasible << " feasible, "
               << result.Runs << " runs) at evaluation " << best.Number << "; "
-              << (result.Converged ? "the local search converged." : "the evaluations ran out before it converged.")
+              << (result.Interrupted ? "the search was interrupted."
+                  : result.Converged ? "the local search converged."
+                                     : "the evaluations ran out before it converged.")
               << '\n';
 
-    // Each file is tried even when another could not be written: the answer is on stdout already.
-    bool written = traced;
+    bool written = true;
     if (bestFile) {
         const MemorySheet bestSheet = SheetWith(
             sheet, inputs.DecimalSeparator, CandidateTexts(variables, best, settings.Objective, inputs.DecimalSeparator));
@@ -347,14 +392,16 @@ int OptimizeMain(std::vector<std::string_view> argv)
             host.ShowMessage(*unwritable);
             written = false;
         } else {
-            written = TryWrite(outputs->For(bestFile), DataFileText(bestSheet)) && written;
+            files.Add(outputs->For(bestFile), DataFileText(bestSheet));
         }
     }
     if (summaryFile) {
         const char* objective = speed ? "maximize speed" : residual ? "minimize residual" : "minimize heat";
-        written =
-            TryWrite(outputs->For(summaryFile), SummaryWithSearch(s, variables, best, result, objective, seconds))
-            && written;
+        files.Add(outputs->For(summaryFile), SummaryWithSearch(s, variables, best, result, objective, seconds));
+    }
+    written = files.Write() && written;
+    if (exitOnSignal != 0) {
+        return exitOnSignal;
     }
     return written ? Finished : Failed;
 }

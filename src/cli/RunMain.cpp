@@ -135,11 +135,8 @@ int RunMain(std::vector<std::string_view> argv)
     if (zonesFile) {
         exports.push_back({"--zones file", *zonesFile});
     }
-    std::vector<NamedPath> dataFiles;
-    if (inputs.DataFile) {
-        dataFiles.push_back({"data file", *inputs.DataFile});
-    }
-    if (const auto conflict = OutputConflict(exports, dataFiles)) {
+    const std::vector<NamedPath> inputFiles = inputs.InputFiles();
+    if (const auto conflict = OutputConflict(exports, inputFiles)) {
         std::cerr << "velmora run: " << *conflict << '\n';
         return UsageError;
     }
@@ -180,7 +177,7 @@ int RunMain(std::vector<std::string_view> argv)
     }
     std::vector<NamedPath> outputs = {{"result file", result}};
     outputs.insert(outputs.end(), exports.begin(), exports.end());
-    if (const auto conflict = OutputConflict(outputs, {})) {
+    if (const auto conflict = OutputConflict(outputs, inputFiles)) {
         std::cerr << "velmora run: " << *conflict << '\n';
         return UsageError;
     }

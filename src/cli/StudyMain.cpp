@@ -1,6 +1,5 @@
 // velmora sweep, max-speed and check-accuracy: the questions an engineer runs a dryer model for.
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -15,6 +14,7 @@
 #include "app/Studies.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/Signals.h"
 #include "cli/VaryOption.h"
 #include "engine/SimulationState.h"
 #include "input/Conversion.h"
@@ -44,9 +44,11 @@ constexpr const char* SweepUsage =
     "  --shard I/N               run only the cases whose number minus 1 is I-1 modulo N,\n"
     "                            so that N machines share a sweep\n"
     "\n"
-    "A sweep runs at most 10000000 cases (in its shard). The rows are written as the cases\n"
-    "finish; -o FILE.csv is replaced only when the sweep is complete. Interrupted (Ctrl-C,\n"
-    "SIGTERM), it keeps the finished rows in FILE.csv.partial and exits with 130 or 143.\n";
+    "A sweep runs at most 10000000 cases (in its shard) on at most 1024 threads. The rows are\n"
+    "written as the cases finish; -o FILE.csv is replaced only when the sweep is complete.\n"
+    "Interrupted (Ctrl-C, SIGTERM), it keeps the finished rows in FILE.csv.partial (or, where\n"
+    "that is an input or a directory, the first free FILE.csv.partial.N) and exits with 130 or\n"
+    "143; a second Ctrl-C ends it at once, keeping nothing.\n";
 
 constexpr const char* MaxSpeedUsage =
     "Usage: velmora max-speed [DATAFILE] --residual W [--margin DEGC] [--summary FILE]\n"
@@ -78,46 +80,6 @@ Shard ParseShard(std::string_view text)
     }
     return shard;
 }
-
-// The signal that asked a study to stop, 0 while none has. A handler can do no more than
-// set it; the sweep looks at it before every block of cases. The one process-wide state the
-// command keeps, because a signal reaches the process, not a session.
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void AskToStop(int signal)
-{
-    stopSignal = signal;
-}
-
-// SIGINT and SIGTERM ask the sweep to stop instead of ending the process, for as long as
-// the guard lives; a second signal of the same kind then ends it as usual.
-class StopOnSignals
-{
-public:
-    StopOnSignals()
-    {
-        struct sigaction action
-        {};
-        action.sa_handler = AskToStop;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        ::sigaction(SIGINT, &action, &oldInt_);
-        ::sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~StopOnSignals()
-    {
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-private:
-    struct sigaction oldInt_
-    {};
-    struct sigaction oldTerm_
-    {};
-};
 
 // "12/48 cases, 35.2 cases/s, 1 s left" on one line of a terminal, rewritten in place.
 class ProgressLine
@@ -184,7 +146,7 @@ int SweepMain(std::vector<std::string_view> argv)
     Shard shard;
     std::optional<CommandOutputs> outputs;
     try {
-        jobs = jobsText ? ParseCount(*jobsText, "--jobs") : 0;
+        jobs = jobsText ? ParseJobs(*jobsText) : 0;
         shard = shardText ? ParseShard(*shardText) : Shard{};
         if (varies.empty()) {
             throw BadUsage("nothing to vary: give at least one --vary");
@@ -219,10 +181,9 @@ int SweepMain(std::vector<std::string_view> argv)
     SweepHooks hooks;
     hooks.Row = [&](const SweepRow& row) { write(SweepCsvRow(row)); };
     hooks.Progress = [&](std::size_t done, std::size_t total) { progress(done, total); };
-    hooks.StopRequested = [] { return stopSignal != 0; };
+    hooks.StopRequested = [] { return StopOnSignals::Signal() != 0; };
     // From the first line written until the table is in place or kept as partial, a signal
     // asks the sweep to stop rather than ending the process with the rows unsaved.
-    stopSignal = 0;
     const StopOnSignals stopOnSignals;
     write(SweepCsvHeader(axes));
     const SweepOutcome outcome = StreamSweep(sheet, inputs.DecimalSeparator, axes, shard, jobs, hooks);
@@ -233,17 +194,26 @@ int SweepMain(std::vector<std::string_view> argv)
         }
         return Finished;
     }
-    const int signal = stopSignal != 0 ? static_cast<int>(stopSignal) : SIGINT;
+    const int signal = StopOnSignals::Signal() != 0 ? StopOnSignals::Signal() : SIGINT;
     if (::isatty(STDERR_FILENO) != 0) {
         std::cerr << '\n';  // below the progress line
     }
     std::cerr << "velmora sweep: interrupted after " << outcome.Done << " of " << outcome.Total << " cases";
-    if (out != nullptr) {
-        const std::string partial = out->KeepAs(*output + ".partial");
-        std::cerr << "; their rows are in \"" << partial << "\", and \"" << *output
-                  << "\" is left as it was (the new table is partial)";
+    if (out == nullptr) {
+        std::cerr << ".\n";
+        return 128 + signal;
     }
-    std::cerr << ".\n";
+    // The rows done are kept beside the table, never over a file the sweep read or writes.
+    std::vector<NamedPath> others = inputs.InputFiles();
+    others.push_back({"-o file", *output});
+    const OutputFile::Kept kept = out->KeepAs(*output + ".partial", others);
+    std::cerr << "; their rows are in \"" << kept.Path << "\", and \"" << *output
+              << "\" is left as it was (the new table is partial).\n";
+    for (const auto& why : {kept.PassedOver, kept.Problem}) {
+        if (why) {
+            std::cerr << "  " << *why << '\n';
+        }
+    }
     return 128 + signal;
 }
 

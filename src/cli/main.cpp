@@ -14,6 +14,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/Signals.h"
 #include "report/OutputFile.h"
 
 namespace {
@@ -47,7 +48,7 @@ constexpr const char* Usage =
     "\n"
     "`velmora COMMAND --help` describes a command.\n"
     "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error;\n"
-    "an interrupted sweep 130 (SIGINT) or 143 (SIGTERM).\n";
+    "an interrupted sweep or optimize 130 (SIGINT) or 143 (SIGTERM).\n";
 
 struct Command
 {
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
     // A file size limit reached part-way is a write error to report, not a reason to die
     // with the output half written.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Ended by a signal, a command leaves no temporary file of its outputs behind.
+    RemoveTemporariesOnSignals();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << "velmora: missing command\n\n" << Usage;

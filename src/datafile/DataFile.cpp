@@ -130,9 +130,11 @@ std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& pat
             if (lf == std::string_view::npos || current.size() + lf > MaxDataFileLineBytes + 1) {
                 if (current.size() + std::min(lf, chunk.size()) > MaxDataFileLineBytes + 1) {
                     // No label and value are this long: the file is no data file, and the
-                    // rest of it (which may never end) is not read. A line without "="
-                    // in its place makes the loader refuse it.
-                    lines.push_back(std::string());
+                    // rest of it (which may never end) is not read. The line's start, one
+                    // byte longer than any line kept whole, stands for it, and the loader
+                    // refuses the file naming it.
+                    current.append(chunk.substr(0, std::min(chunk.size(), TooLongLineBytes - current.size())));
+                    lines.push_back(std::move(current));
                     lines.resize(DataFileReadLineCount);
                     return lines;
                 }
@@ -188,6 +190,17 @@ std::string MissingValueDetail(const std::vector<std::string>& lines, int index)
 DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::string& fileName, InputSheet& sheet,
                              TRunControl& control)
 {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() >= TooLongLineBytes) {
+            return {DataFileLoad::Refused,
+                    "\"" + fileName + "\" is not a correct data file!",
+                    {0,
+                     {"line " + std::to_string(i + 1) + " is longer than " + std::to_string(MaxDataFileLineBytes)
+                          + " bytes: \"" + lines[i].substr(0, 80) + "...\"",
+                      "a data file has 108 lines, each a label, \"=\" and a value"}},
+                    {}};
+        }
+    }
     // Every value is taken before anything is set, so a refused file leaves the sheet as it was.
     std::array<std::string, DataFileLineCount> values;
     for (int i = 0; i < DataFileLineCount; ++i) {

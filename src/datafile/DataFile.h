@@ -17,11 +17,14 @@ inline constexpr int DataFileReadLineCount = DataFileLineCount + ExtraLineCount;
 // The longest line a data file may hold, in bytes without its line end: far more than any
 // label and value need, little enough that a file of one endless line cannot exhaust memory.
 inline constexpr std::size_t MaxDataFileLineBytes = 64 * 1024;
+// The length a line read too long is cut to: beyond a line and a carriage return of the most.
+inline constexpr std::size_t TooLongLineBytes = MaxDataFileLineBytes + 2;
 
 // Reads the first 112 lines of a data file: each line up to a line feed, a carriage
 // return just before it belonging to the line end; lines past the end read empty.
-// A line longer than MaxDataFileLineBytes stops the reading and reads empty (no "="), so
-// the loader refuses the file as not a correct data file.
+// A line longer than MaxDataFileLineBytes stops the reading: it reads as its first
+// TooLongLineBytes bytes (longer than any line kept whole), and the loader refuses the file
+// as not a correct data file, naming that line.
 // Nothing when the file cannot be opened or read (missing, no access, a read error), or
 // is not a regular file (a directory, a device, a pipe).
 std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& path);

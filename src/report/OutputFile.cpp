@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
+
+#include "report/TempFiles.h"
 
 namespace velmora {
 
@@ -27,13 +27,29 @@ std::string Quoted(const std::string& path)
     return "\"" + path + "\"";
 }
 
-// The path with its symbolic links resolved as far as it exists, made absolute.
-std::string Resolved(const std::string& path)
+}  // namespace
+
+// A link whose target does not exist yet is followed too: the output is written through
+// it, to where it points, as for a link to a file that exists (not in the link's place).
+std::string ResolvedPath(const std::string& path)
 {
     std::error_code error;
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
-    return error ? path : resolved.string();
+    fs::path at = fs::absolute(path, error);
+    if (error) {
+        return path;
+    }
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(at, error)); ++hop) {
+        const fs::path to = fs::read_symlink(at, error);
+        if (error) {
+            break;
+        }
+        at = (to.is_absolute() ? to : at.parent_path() / to).lexically_normal();
+    }
+    const fs::path resolved = fs::weakly_canonical(at, error);
+    return error ? at.string() : resolved.string();
 }
+
+namespace {
 
 // Why a file of this kind cannot take an output; nothing for a regular file or a device.
 const char* RefusedKind(mode_t mode)
@@ -55,20 +71,12 @@ bool IsDevice(mode_t mode)
     return S_ISCHR(mode) || S_ISBLK(mode);
 }
 
-// Creates a file that no one else has, beside the target: ".NAME.XXXXXXXX.tmp". The mode
-// 0666 goes through the umask as a new file's would.
+// Creates a file that no one else has, beside the target and named for it (see
+// TemporaryNameBeside). The mode 0666 goes through the umask as a new file's would.
 int CreateBeside(const std::string& target, std::string& temp)
 {
-    static std::atomic<unsigned> counter{0};
-    const fs::path path(target);
-    std::random_device seed;
-    std::mt19937 random(seed() ^ static_cast<unsigned>(::getpid()) ^ counter.fetch_add(1));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        std::string name(1, '.');
-        name.append(path.filename().string()).append(1, '.').append(suffix).append(".tmp");
-        temp = (path.parent_path() / name).string();
+        temp = TemporaryNameBeside(target);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -76,6 +84,39 @@ int CreateBeside(const std::string& target, std::string& temp)
     }
     errno = EEXIST;
     return -1;
+}
+
+// Renames from to to unless to exists. False with errno set otherwise (EEXIST when taken).
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without the flag: a hard link fails if the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+// Why an unfinished output may not be kept under path; nothing when it may.
+std::optional<std::string> KeptNameProblem(const std::string& path, const std::vector<NamedPath>& others)
+{
+    for (const NamedPath& other : others) {
+        if (SameTarget(path, other.Path)) {
+            return "it is the " + other.Role + " " + Quoted(other.Path);
+        }
+    }
+    struct stat info
+    {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a regular file";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -88,7 +129,7 @@ bool SameTarget(const std::string& a, const std::string& b)
     if (::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0) {
         return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
     }
-    return Resolved(a) == Resolved(b);
+    return ResolvedPath(a) == ResolvedPath(b);
 }
 
 std::optional<std::string> OutputConflict(const std::vector<NamedPath>& outputs, const std::vector<NamedPath>& inputs)
@@ -117,7 +158,7 @@ std::optional<std::string> OutputConflict(const std::vector<NamedPath>& outputs,
 
 OutputFile::OutputFile(const std::string& path)
     : path_(path),
-      target_(Resolved(path))
+      target_(ResolvedPath(path))
 {
     struct stat info
     {};
@@ -134,6 +175,7 @@ OutputFile::OutputFile(const std::string& path)
             return;
         }
     }
+    RemoveStaleTemporaries(target_);
     // A file created and removed again proves the directory takes the output. The real
     // temporary file comes with the first bytes, so that a command ended by a signal before
     // it writes leaves nothing behind.
@@ -158,6 +200,7 @@ void OutputFile::Begin()
         temp_.clear();
         Fail(path_, error);
     }
+    registration_ = std::make_unique<TemporaryRegistration>(temp_);
 }
 
 OutputFile::~OutputFile()
@@ -168,6 +211,7 @@ OutputFile::~OutputFile()
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
     }
+    registration_.reset();
 }
 
 void OutputFile::Fail(const std::string& path, int error)
@@ -220,19 +264,50 @@ void OutputFile::Commit()
         Fail(path_, errno);
     }
     temp_.clear();
+    registration_.reset();
 }
 
-std::string OutputFile::KeepAs(const std::string& path)
+OutputFile::Kept OutputFile::KeepAs(const std::string& preferred, const std::vector<NamedPath>& others)
 {
-    Flush();
+    Kept kept;
+    try {
+        Flush();
+    } catch (const OutputFileError& error) {
+        kept.Problem = error.what();
+    }
     if (device_) {
-        return path_;
+        kept.Path = path_;
+        return kept;
     }
-    if (::rename(temp_.c_str(), path.c_str()) != 0) {
-        Fail(path, errno);
-    }
+    // Whatever happens below, the bytes stay on disk under some name: never removed.
+    kept.Path = temp_;
     temp_.clear();
-    return path;
+    registration_.reset();
+    if (kept.Problem) {
+        return kept;
+    }
+    const auto passedOver = KeptNameProblem(preferred, others);
+    if (!passedOver) {
+        if (::rename(kept.Path.c_str(), preferred.c_str()) == 0) {
+            kept.Path = preferred;
+            return kept;
+        }
+        kept.PassedOver = Quoted(preferred) + ": " + ErrorText(errno);
+    } else {
+        kept.PassedOver = Quoted(preferred) + " was not used: " + *passedOver;
+    }
+    // The first free name after it: "OUT.partial.1", "OUT.partial.2", ...
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string name = preferred + "." + std::to_string(n);
+        if (!KeptNameProblem(name, others) && RenameNoReplace(kept.Path, name)) {
+            kept.Path = name;
+            return kept;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return kept;  // left where it was written, which is said
 }
 
 void WriteOutputFile(const std::string& path, std::string_view bytes)

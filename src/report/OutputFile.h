@@ -9,6 +9,7 @@
 // other. A FIFO, a socket or a directory is refused before a byte is written, so that no
 // command waits forever for a reader.
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace velmora {
+
+class TemporaryRegistration;
 
 // An output that cannot be written; what() names the path and the system's reason
 // ("cannot write \"out.csv\": No space left on device").
@@ -40,6 +43,10 @@ private:
 // absolute with its symbolic links resolved.
 bool SameTarget(const std::string& a, const std::string& b);
 
+// The path made absolute with its symbolic links resolved as far as it exists, a link whose
+// target does not exist yet included: the file an output to path writes.
+std::string ResolvedPath(const std::string& path);
+
 // A path given to a command for one purpose: "--csv file", "data file", ...
 struct NamedPath
 {
@@ -55,8 +62,10 @@ std::optional<std::string> OutputConflict(const std::vector<NamedPath>& outputs,
 // An output being written. Opening checks the target and that a file can be created beside
 // it, so a target that cannot be written (a FIFO, a directory, a directory without write
 // access) is found before any work is done; the temporary file itself is created with the
-// first bytes. Left without Commit or KeepAs, the temporary file is removed and the target
-// is as it was.
+// first bytes, beside the target and named for it ("out.csv.velmora-tmp-PID-RANDOM"). Left
+// without Commit or KeepAs, the temporary file is removed and the target is as it was; a
+// signal that ends the process removes it too (see TempFiles.h), and one a kill leaves is
+// removed by the next output to the same target.
 class OutputFile
 {
 public:
@@ -73,10 +82,21 @@ public:
     // permissions). Throws OutputFileError; the target is unchanged then.
     void Commit();
 
-    // Flushes what was written and keeps it under another name beside the target (for
-    // an unfinished output), leaving the target untouched. Returns that name. For a
-    // device, which was written directly, returns the device's own path.
-    std::string KeepAs(const std::string& path);
+    // Where an unfinished output's bytes were kept.
+    struct Kept
+    {
+        std::string Path;                       // where they are now
+        std::optional<std::string> PassedOver;  // why they are not under the name asked for
+        std::optional<std::string> Problem;     // a write error: they may be incomplete
+    };
+
+    // Flushes what was written and keeps it under another name (for an unfinished output),
+    // leaving the target untouched: preferred, unless that is one of others (the command's
+    // inputs and outputs), a directory or anything but a regular file, or cannot be
+    // renamed to; then the first free "preferred.N". Never throws and never removes the
+    // bytes: when no name can take them, they stay in the temporary file, which Path names.
+    // For a device, which was written directly, Path is the device's own.
+    Kept KeepAs(const std::string& preferred, const std::vector<NamedPath>& others);
 
     const std::string& Path() const { return path_; }
 
@@ -88,6 +108,7 @@ private:
     std::string path_;     // as the user gave it, for messages
     std::string target_;   // with symbolic links resolved: what is replaced
     std::string temp_;     // empty before the first bytes and when the target is a device
+    std::unique_ptr<TemporaryRegistration> registration_;  // removes temp_ on a signal
     bool device_ = false;  // written directly
     int fd_ = -1;
 };

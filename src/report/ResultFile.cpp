@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "engine/Faults.h"
+#include "report/OutputFile.h"
+#include "report/TempFiles.h"
 
 namespace velmora {
 
@@ -146,6 +148,65 @@ void ResultFile::Fail(const char* what)
     throw ResultWriteError("Can not " + std::string(what) + " the result file " + path_ + ": " + ErrorText(error));
 }
 
+ResultFileTarget::ResultFileTarget() = default;
+
+ResultFileTarget::~ResultFileTarget()
+{
+    Discard();
+}
+
+void ResultFileTarget::Begin(const std::string& path)
+{
+    Discard();
+    write_ = path;
+    target_ = ResolvedPath(path);
+    struct stat info
+    {};
+    if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return;  // a device, or a file kind the stages' own open refuses with its reason
+    }
+    RemoveStaleTemporaries(target_);
+    std::string temp = TemporaryNameBeside(target_);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return;  // written directly: its open says why when that fails too
+    }
+    ::close(fd);
+    temp_ = std::move(temp);
+    write_ = temp_;
+    registration_ = std::make_unique<TemporaryRegistration>(temp_);
+}
+
+bool ResultFileTarget::Finish()
+{
+    if (temp_.empty()) {
+        return true;
+    }
+    struct stat old
+    {};
+    if (::stat(target_.c_str(), &old) == 0) {
+        ::chmod(temp_.c_str(), old.st_mode & 07777);
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        Discard();
+        errno = error;
+        return false;
+    }
+    temp_.clear();
+    registration_.reset();
+    return true;
+}
+
+void ResultFileTarget::Discard()
+{
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+    registration_.reset();
+}
+
 ResultFileLock::~ResultFileLock()
 {
     Release();
@@ -173,6 +234,16 @@ ResultFileLock::Outcome ResultFileLock::Acquire(const std::string& path, std::ch
             return busy ? Outcome::Busy : Outcome::NotOpened;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The run that held it may have put its finished file in this one's place: the lock
+    // belongs on the file the name holds now.
+    struct stat now
+    {};
+    if (::stat(path.c_str(), &now) == 0 && (now.st_dev != info.st_dev || now.st_ino != info.st_ino)
+        && std::chrono::steady_clock::now() < deadline) {
+        ::close(fd);
+        return Acquire(
+            path, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
     }
     fd_ = fd;
     return Outcome::Locked;

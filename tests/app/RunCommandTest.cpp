@@ -239,7 +239,9 @@ TEST_F(RunCommandTest, RefusedCoefficientOfZoneTwelveNamesItsZone)
     EXPECT_EQ(Count(result, "  ZONE 12\r\n"), 0u);
 }
 
-// A result file that vanishes while the run goes on: the next append finds no file.
+// The file a run writes (beside its result file, which it replaces when the run ends) that
+// vanishes while the run goes on: the next append finds no file, and the command ends without
+// replacing the result file with anything or beginning a headless file.
 TEST_F(RunCommandTest, AppendThatCannotOpenEndsTheCommand)
 {
     struct Case
@@ -257,13 +259,18 @@ TEST_F(RunCommandTest, AppendThatCannotOpenEndsTheCommand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        WriteBytes(resultPath, "earlier");
         int calls = 0;
         host = RecordingHost{};
         host.onProgress = [&](int zone, double z) {
             // The zone start comes first, then the first row at z = 0.
             if (zone == c.zone && z == c.z && calls++ == 0) {
                 // The zone's head or rows are yet to be written; keep what came before to compare.
-                std::filesystem::rename(resultPath, resultPath + ".kept");
+                for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                    if (entry.path().filename().string().starts_with("result.txt.velmora-tmp-")) {
+                        std::filesystem::rename(entry.path(), resultPath + ".kept");
+                    }
+                }
             }
             return true;
         };
@@ -271,9 +278,30 @@ TEST_F(RunCommandTest, AppendThatCannotOpenEndsTheCommand)
         EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(host.finishDialogs, 0);
         EXPECT_EQ(host.events.back(), "normal");
-        EXPECT_FALSE(std::filesystem::exists(resultPath));  // no headless file begun
+        EXPECT_EQ(Result(), "earlier");
         EXPECT_EQ(Count(ReadBytes(resultPath + ".kept"), "[SIMULATION RESULTS]"), c.sections);
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            ++files;  // no headless file begun beside them
+        }
+        EXPECT_EQ(files, 2u);
     }
+}
+
+// A run into a file that was there replaces it only when the run ends; until then the file
+// the user had is untouched, and the run's lines go to a file beside it named for it.
+TEST_F(RunCommandTest, TheResultFileIsReplacedWhenTheRunEnds)
+{
+    WriteBytes(resultPath, "earlier");
+    std::size_t checks = 0;
+    host.onProgress = [&](int, double) {
+        EXPECT_EQ(Result(), "earlier");
+        ++checks;
+        return true;
+    };
+    ASSERT_EQ(Run(), RunOutcome::Finished);
+    EXPECT_GT(checks, 100u);
+    EXPECT_TRUE(SameText(Result(), Reference));
 }
 
 TEST_F(RunCommandTest, ProgressCanCancelTheRun)

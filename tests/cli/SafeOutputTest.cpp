@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -121,7 +122,9 @@ TEST(SafeOutputs, EveryWriterRefusesOrFailsWithTheTargetUnchanged)
         {"MissingDirectory", "none/out.svg", 3, "No such file or directory", ""},
         {"ReadOnlyDirectory", "locked/out.svg", 3, "Permission denied", ""},
         {"SizeLimitPartWay", "old.svg", 3, "File too large", "ulimit -f 1;"},
+        {"SolventLibrary", "lib.svg", 2, "is the solvent library", "VELMORA_MATERIALS=mat"},  // a link to it
     };
+    const std::string library = ReadBytes(VELMORA_MATERIALS_DIR "/solvents.csv");
     const std::string data = QuickDataFile();
     for (const Writer& w : writers) {
         for (const Target& t : targets) {
@@ -139,6 +142,9 @@ TEST(SafeOutputs, EveryWriterRefusesOrFailsWithTheTargetUnchanged)
             fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
             ASSERT_EQ(::mkfifo(dir.file("pipe.svg").c_str(), 0600), 0);
             WriteBytes(dir.file("old.svg"), "the file the user had\r\n");
+            fs::create_directory(dir.file("mat"));
+            WriteBytes(dir.file("mat/solvents.csv"), library);
+            fs::create_symlink("mat/solvents.csv", dir.file("lib.svg"));
             const std::vector<std::string> before = Entries(dir);
 
             std::string path = t.path;
@@ -152,8 +158,48 @@ TEST(SafeOutputs, EveryWriterRefusesOrFailsWithTheTargetUnchanged)
             EXPECT_NE(o.err.find(t.message), std::string::npos) << o.err;
             EXPECT_EQ(ReadBytes(dir.file(w.data)), data);
             EXPECT_EQ(ReadBytes(dir.file("old.svg")), "the file the user had\r\n");
+            EXPECT_EQ(ReadBytes(dir.file("mat/solvents.csv")), library);
             EXPECT_EQ(Entries(dir), before);
         }
+    }
+}
+
+// The result file is written beside its target and put in place as the run ends: over the
+// data file or the library the run reads it is refused, and a write that fails part-way
+// (the size limit) leaves the file the user had as it was, with nothing beside it.
+TEST(SafeOutputs, TheResultFileIsReplacedWholeOrNotAtAll)
+{
+    const struct
+    {
+        const char* name;
+        std::string target;
+        int status;
+        std::string message;
+        std::string prefix;
+    } cases[] = {
+        {"DataFile", "d.dat", 2, "is the data file", ""},
+        {"SolventLibrary", "mat/solvents.csv", 2, "is the solvent library", "VELMORA_MATERIALS=mat"},
+        {"SizeLimitPartWay", "old.txt", 3, "Can not write the result file old.txt: File too large", "ulimit -f 4;"},
+        {"Directory", "sub", 3, "File can not open!", ""},
+    };
+    const std::string library = ReadBytes(VELMORA_MATERIALS_DIR "/solvents.csv");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(dir.file("d.dat"), QuickDataFile());
+        WriteBytes(dir.file("old.txt"), "the results the user had\r\n");
+        fs::create_directory(dir.file("sub"));
+        fs::create_directory(dir.file("mat"));
+        WriteBytes(dir.file("mat/solvents.csv"), library);
+        const std::vector<std::string> before = Entries(dir);
+        const Outcome o = Velmora(dir, "run d.dat -o " + c.target, c.prefix);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("velmora-tmp"), std::string::npos) << o.err;
+        EXPECT_EQ(ReadBytes(dir.file("d.dat")), QuickDataFile());
+        EXPECT_EQ(ReadBytes(dir.file("old.txt")), "the results the user had\r\n");
+        EXPECT_EQ(ReadBytes(dir.file("mat/solvents.csv")), library);
+        EXPECT_EQ(Entries(dir), before);
     }
 }
 
@@ -251,7 +297,8 @@ TEST(SafeOutputs, AnInterruptedSweepKeepsItsFinishedRows)
         for (int i = 0; i < 600 && !streaming; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             for (const std::string& name : Entries(dir)) {
-                streaming = streaming || (name.starts_with(".out.csv.") && Lines(ReadBytes(dir.file(name))) >= 4);
+                streaming =
+                    streaming || (name.starts_with("out.csv.velmora-tmp-") && Lines(ReadBytes(dir.file(name))) >= 4);
             }
         }
         ASSERT_TRUE(streaming);
@@ -297,6 +344,8 @@ TEST(SafeOutputs, StudiesRefuseNonsenseUpFront)
         {"sweep --vary speed=1,2 -o a.csv -o b.csv", "-o given twice"},
         {"sweep --vary speed=1,2 --jobs 1 --jobs 2", "--jobs given twice"},
         {"sweep --vary speed=1,2 --shard 1/2 --shard 2/2", "--shard given twice"},
+        {"sweep --vary speed=1 --jobs 70000", "--jobs 70000: at most 1024"},
+        {"optimize --vary speed=0.5:1 --minimize residual --jobs 1025", "--jobs 1025: at most 1024"},
         {"max-speed --residual 0.02 --residual 0.03", "--residual given twice"},
         {"max-speed --residual 0.02 --summary a.json --summary b.json", "--summary given twice"},
         {"check-accuracy --summary a.json --summary b.json", "--summary given twice"},
@@ -314,6 +363,160 @@ TEST(SafeOutputs, StudiesRefuseNonsenseUpFront)
     const Outcome fault = Velmora(dir, "check-accuracy --set z_increment=90 --set Edit7=150 --set Edit8=150");
     EXPECT_EQ(fault.status, 3) << fault.out;
     EXPECT_NE(fault.out.find("cannot be judged"), std::string::npos) << fault.out;
+}
+
+// Waits until a temporary file beside `output` holds at least `lines` lines: the command is
+// writing it. False after 30 s.
+bool WaitForTemporary(const TempDir& dir, const std::string& output, std::size_t lines)
+{
+    for (int i = 0; i < 600; ++i) {
+        for (const std::string& name : Entries(dir)) {
+            if (name.starts_with(output + ".velmora-tmp-") && Lines(ReadBytes(dir.file(name))) >= lines) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Where OUT.partial may not take the rows (it is the data file, or a directory), they are
+// kept under the next free name, said on a line of its own, and the input is untouched.
+TEST(SafeOutputs, AnInterruptedSweepNeverKeepsItsRowsOverAnInput)
+{
+    const struct
+    {
+        const char* name;
+        std::string data;  // the data file's name
+        bool directory;    // out.csv.partial is a directory
+        std::string why;
+    } cases[] = {
+        {"PartialIsTheDataFile", "out.csv.partial", false,
+         "  \"out.csv.partial\" was not used: it is the data file \"out.csv.partial\""},
+        {"PartialIsADirectory", "d.dat", true, "  \"out.csv.partial\" was not used: it is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(dir.file(c.data), QuickDataFile());
+        if (c.directory) {
+            fs::create_directory(dir.file("out.csv.partial"));
+        }
+        const pid_t sweep =
+            Start(dir, {"sweep", c.data, "--vary", "speed=0.5:1.5:100000", "--jobs", "1", "-o", "out.csv"});
+        ASSERT_GT(sweep, 0);
+        ASSERT_TRUE(WaitForTemporary(dir, "out.csv", 4));
+        ::kill(sweep, SIGINT);
+        EXPECT_EQ(Wait(sweep), 130);
+        EXPECT_EQ(ReadBytes(dir.file(c.data)), QuickDataFile());
+        const std::string kept = ReadBytes(dir.file("out.csv.partial.1"));
+        EXPECT_GE(Lines(kept), 4u);
+        const std::string err = ReadBytes(dir.file("err.txt"));
+        EXPECT_NE(err.find("their rows are in \"out.csv.partial.1\""), std::string::npos) << err;
+        EXPECT_NE(err.find("\n" + c.why + "\n"), std::string::npos) << err;
+        std::vector<std::string> expected = {c.data, "err.txt", "out.csv.partial", "out.csv.partial.1"};
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(Entries(dir), expected);
+    }
+}
+
+// The longest run the quick inputs allow: about 3,900 increments of 20 layers.
+const std::vector<std::string> LongRun = {"--set", "z_increment=0.15", "--set", "layers=20"};
+
+// A signal that ends a command (a run has no partial result to keep) removes the temporary
+// file it was writing: the file the user had stays, and nothing is left beside it.
+TEST(SafeOutputs, ARunEndedByASignalLeavesNothingBehind)
+{
+    TempDir dir;
+    WriteBytes(dir.file("d.dat"), QuickDataFile());
+    std::vector<std::string> args = {"run", "d.dat", "-o", "old.txt"};
+    args.insert(args.end(), LongRun.begin(), LongRun.end());
+    // A run lasts a few hundredths of a second: tried until the signal finds one writing.
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        WriteBytes(dir.file("old.txt"), "the results the user had\r\n");
+        const pid_t run = Start(dir, args);
+        ASSERT_GT(run, 0);
+        for (int i = 0; i < 5000 && !caught; ++i) {
+            for (const std::string& name : Entries(dir)) {
+                caught = caught || name.starts_with("old.txt.velmora-tmp-");
+            }
+            if (!caught) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        ::kill(run, SIGTERM);
+        const int status = Wait(run);
+        caught = caught && status == 128 + SIGTERM;
+    }
+    ASSERT_TRUE(caught);
+    EXPECT_EQ(ReadBytes(dir.file("old.txt")), "the results the user had\r\n");
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"d.dat", "err.txt", "old.txt"}));
+}
+
+// Killed outright (SIGKILL, which no program can answer) at any moment, a command leaves
+// every file it was writing either as it was or whole and new; a temporary file it leaves is
+// named for its output, and the next command writing that output removes it.
+TEST(SafeOutputs, AKillLeavesEachFileOldOrWholeAndTheNextRunClearsUp)
+{
+    TempDir dir;
+    WriteBytes(dir.file("d.dat"), QuickDataFile());
+    std::vector<std::string> args = {"run", "d.dat", "-o", "r.txt"};
+    args.insert(args.end(), LongRun.begin(), LongRun.end());
+    ASSERT_EQ(Wait(Start(dir, args)), 0);
+    const std::string whole = ReadBytes(dir.file("r.txt"));
+    const std::string old = "the results the user had\r\n";
+    int leftBehind = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE(trial);
+        WriteBytes(dir.file("r.txt"), old);
+        const pid_t run = Start(dir, args);
+        ASSERT_GT(run, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * trial));
+        ::kill(run, SIGKILL);
+        Wait(run);
+        const std::string now = ReadBytes(dir.file("r.txt"));
+        EXPECT_TRUE(now == old || now == whole) << now.size() << " bytes";
+        for (const std::string& name : Entries(dir)) {
+            if (name != "d.dat" && name != "err.txt" && name != "r.txt") {
+                EXPECT_TRUE(name.starts_with("r.txt.velmora-tmp-")) << name;
+                ++leftBehind;
+            }
+        }
+    }
+    ASSERT_EQ(Wait(Start(dir, args)), 0);
+    EXPECT_EQ(ReadBytes(dir.file("r.txt")), whole);
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"d.dat", "err.txt", "r.txt"})) << leftBehind << " left behind";
+}
+
+// Interrupted, the optimiser stops at its next evaluation and writes the trace so far, the
+// best setting so far and its summary, which says the search was interrupted.
+TEST(SafeOutputs, AnInterruptedOptimisationKeepsWhatItFound)
+{
+    TempDir dir;
+    WriteBytes(dir.file("d.dat"), QuickDataFile());
+    std::vector<std::string> args = {"optimize", "d.dat",    "--minimize", "residual", "--evaluations",
+                                     "100000",   "--jobs",   "1",          "--trace",  "t.csv",
+                                     "-o",       "best.dat", "--summary",  "s.json"};
+    for (int zone = 2; zone <= 4; ++zone) {
+        for (const char* key : {"_gas_temperature=30:90", "_heat_coeff=10:60"}) {
+            args.insert(args.end(), {"--vary", "zone" + std::to_string(zone) + key});
+        }
+    }
+    args.insert(args.end(), LongRun.begin(), LongRun.end());
+    // Each evaluation a long run: 28 of them in the start alone.
+    const pid_t search = Start(dir, args);
+    ASSERT_GT(search, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ::kill(search, SIGINT);
+    EXPECT_EQ(Wait(search), 130);
+    const std::string err = ReadBytes(dir.file("err.txt"));
+    EXPECT_NE(err.find("velmora optimize: interrupted after "), std::string::npos) << err;
+    EXPECT_GE(Lines(ReadBytes(dir.file("t.csv"))), 2u);
+    EXPECT_NE(ReadBytes(dir.file("s.json")).find("\"interrupted\": true"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir.file("best.dat")).find("Zone 2"), std::string::npos);
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"best.dat", "d.dat", "err.txt", "s.json", "t.csv"}));
 }
 
 }  // namespace

@@ -321,9 +321,13 @@ TEST(DataFileLongLineTest, LinesUpToTheLimitAreReadWholeLongerOnesRefuseTheFile)
         Messages host;
 
         if (!c.value) {
-            EXPECT_EQ(Load(path, sheet, control, host), DataFileLoad::Refused);
-            ASSERT_EQ(host.calls.size(), 1u);
-            EXPECT_NE(host.calls[0].find("is not a correct data file!"), std::string::npos) << host.calls[0];
+            const DataFileResult result = LoadDataFile(path, sheet, control);
+            EXPECT_EQ(result.Status, DataFileLoad::Refused);
+            EXPECT_NE(result.Message.find("is not a correct data file!"), std::string::npos) << result.Message;
+            // The detail says what is wrong with the line, not that the file ends before it.
+            ASSERT_FALSE(result.Details.Lines.empty());
+            EXPECT_TRUE(result.Details.Lines[0].starts_with("line 1 is longer than 65536 bytes: \"xxxx"))
+                << result.Details.Lines[0];
             EXPECT_EQ(sheet.text(14), MemorySheet().text(14));
             continue;
         }

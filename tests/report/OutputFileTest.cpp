@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "report/ResultFile.h"
 #include "support/TempDir.h"
@@ -125,9 +126,100 @@ TEST(OutputFile, UnfinishedOutputIsKeptAsPartialOrDropped)
 
     OutputFile out(path);
     out.Write("half");
-    EXPECT_EQ(out.KeepAs(path + ".partial"), path + ".partial");
+    const OutputFile::Kept kept = out.KeepAs(path + ".partial", {});
+    EXPECT_EQ(kept.Path, path + ".partial");
+    EXPECT_FALSE(kept.PassedOver);
     EXPECT_EQ(ReadBytes(path + ".partial"), "half");
     EXPECT_EQ(ReadBytes(path), "old\r\n");
+}
+
+// The name asked for an unfinished output's bytes is passed over when it is an input, a
+// directory or no regular file; the bytes then go to the first free "NAME.N", never over a
+// file there, and are never lost.
+TEST(OutputFile, UnfinishedOutputNeverReplacesAnInputOrADirectory)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const TempDir&)> prepare;  // d.dat, the input, is there already
+        const char* input;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"Input", [](const TempDir& d) { d.Write("out.csv.partial", "the data file"); }, "out.csv.partial",
+         "it is the data file"},
+        {"InputThroughALink", [](const TempDir& d) { fs::create_symlink("d.dat", d.file("out.csv.partial")); }, "d.dat",
+         "it is the data file"},
+        {"Directory", [](const TempDir& d) { fs::create_directory(d.file("out.csv.partial")); }, "d.dat",
+         "it is a directory"},
+        {"Fifo", [](const TempDir& d) { ::mkfifo(d.file("out.csv.partial").c_str(), 0600); }, "d.dat",
+         "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write("d.dat", "the data file");
+        c.prepare(dir);
+        dir.Write("out.csv.partial.1", "an older keeping");
+        const std::string input = dir.file(c.input);
+        OutputFile out(dir.file("out.csv"));
+        out.Write("rows");
+        const OutputFile::Kept kept = out.KeepAs(dir.file("out.csv.partial"), {{"data file", input}});
+        EXPECT_EQ(kept.Path, dir.file("out.csv.partial.2"));
+        EXPECT_EQ(ReadBytes(kept.Path), "rows");
+        ASSERT_TRUE(kept.PassedOver);
+        EXPECT_NE(kept.PassedOver->find(c.why), std::string::npos) << *kept.PassedOver;
+        EXPECT_EQ(ReadBytes(dir.file("out.csv.partial.1")), "an older keeping");
+        EXPECT_EQ(ReadBytes(dir.file("d.dat")), "the data file");
+        EXPECT_FALSE(fs::exists(dir.file("out.csv")));
+    }
+}
+
+// The temporary file is visible and named for its output and its process; one whose process
+// has gone (a kill) is removed by the next output to the same target, one of a running
+// process is not, nor the files of other targets.
+TEST(OutputFile, TemporaryFilesAreNamedForTheirOutputAndStaleOnesRemoved)
+{
+    TempDir dir;
+    const std::string path = dir.file("out.csv");
+    {
+        OutputFile out(path);
+        out.Write("x");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_TRUE(names[0].starts_with("out.csv.velmora-tmp-" + std::to_string(::getpid()) + "-")) << names[0];
+    }
+    // A process that has ended: its id is free (until reused, which the test cannot rule out
+    // but which only keeps the file).
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = dir.Write("out.csv.velmora-tmp-" + std::to_string(gone) + "-0badf00d", "cut");
+    const std::string running =
+        dir.Write("out.csv.velmora-tmp-" + std::to_string(::getpid()) + "-12345678", "being written");
+    const std::string other = dir.Write("other.csv.velmora-tmp-" + std::to_string(gone) + "-0badf00d", "not ours");
+    WriteOutputFile(path, "new");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_EQ(ReadBytes(path), "new");
+}
+
+// A symbolic link whose target does not exist yet is written through, as a link to a file
+// that exists is: the link stays, and the file appears where it points.
+TEST(OutputFile, ADanglingLinkIsWrittenThrough)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("real"));
+    fs::create_symlink("real/out.csv", dir.file("link.csv"));
+    WriteOutputFile(dir.file("link.csv"), "a\r\n");
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.csv")));
+    EXPECT_EQ(ReadBytes(dir.file("real/out.csv")), "a\r\n");
 }
 
 // An output is refused when it is an input or another output: by name, by another spelling,
