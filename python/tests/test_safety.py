@@ -94,7 +94,7 @@ def test_a_chart_is_written_whole_never_over_an_input(tmp_path):
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: velmora.run(speed=10**400), "speed: .* too large"),
+    (lambda: velmora.run(speed=10**400), "speed: the number is too large"),
     (lambda: velmora.sweep(vary={"speed": [1.0]}, jobs=100000), "jobs: at most 1024"),
     (lambda: velmora.optimize(vary={"zone2_gas_temperature": (30, 90)}, minimize="residual", jobs=100000),
      "jobs: at most 1024"),

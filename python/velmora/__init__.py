@@ -24,6 +24,7 @@ import json
 import math
 import numbers
 import os
+import sys
 from dataclasses import dataclass
 from typing import Any, Mapping, Optional, Sequence, Union
 
@@ -65,7 +66,7 @@ def _number(key: str, value: Any) -> float:
     try:
         number = float(value)
     except OverflowError:
-        raise ValueError(f"{key}: {value} is too large for a number of this program") from None
+        raise ValueError(f"{key}: the number is too large (the largest is {sys.float_info.max:g})") from None
     if not math.isfinite(number):
         raise ValueError(f"{key}: {number} is not a finite number")
     return number

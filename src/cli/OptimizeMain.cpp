@@ -80,9 +80,10 @@ OptimizeVariable ParseVariable(std::string_view text)
     return variable;
 }
 
-// The outputs of one search, put in place together: every file is written out first, and
-// only when all of them are complete do they replace what was there, so that the files
-// beside each other always come from one search (all new, or all as they were).
+// The outputs of one search, put in place together: every file is written out and on disk
+// first, and only when all of them are complete do they replace what was there, one rename
+// after another, so that the files beside each other come from one search (all new, or all
+// as they were; only a kill between two renames could part them).
 class OutputsTogether
 {
 public:
@@ -95,10 +96,15 @@ public:
             for (auto& [out, text] : pending_) {
                 if (out != nullptr) {
                     out->Write(text);
+                    out->Prepare();
                 }
             }
             for (auto& [out, text] : pending_) {
-                WriteWhole(out, out != nullptr ? std::string() : text);
+                if (out != nullptr) {
+                    out->Commit();
+                } else {
+                    std::cout << text << std::flush;
+                }
             }
             return true;
         } catch (const OutputFileError& error) {

@@ -236,16 +236,32 @@ void OutputFile::Write(std::string_view bytes)
 
 void OutputFile::Flush()
 {
+    if (flushed_) {
+        return;
+    }
     Begin();  // an empty output is still a file
     // A device may not sync (a terminal, /dev/null): its bytes are written, which is all.
     if (::fsync(fd_) != 0 && !(device_ && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
         Fail(path_, errno);
     }
+    // A file that was there keeps its permissions; a new one has the umask's. Set now, so
+    // that putting the file in place is the rename alone.
+    struct stat old
+    {};
+    if (!device_ && ::stat(target_.c_str(), &old) == 0) {
+        ::fchmod(fd_, old.st_mode & 07777);
+    }
     const int fd = fd_;
     fd_ = -1;
+    flushed_ = true;
     if (::close(fd) != 0 && errno != EINTR) {
         Fail(path_, errno);
     }
+}
+
+void OutputFile::Prepare()
+{
+    Flush();
 }
 
 void OutputFile::Commit()
@@ -253,12 +269,6 @@ void OutputFile::Commit()
     Flush();
     if (device_) {
         return;
-    }
-    // A file that was there keeps its permissions; a new one has the umask's.
-    struct stat old
-    {};
-    if (::stat(target_.c_str(), &old) == 0) {
-        ::chmod(temp_.c_str(), old.st_mode & 07777);
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         Fail(path_, errno);

@@ -78,6 +78,11 @@ public:
     // Appends bytes. Throws OutputFileError on a write error; the target is unchanged.
     void Write(std::string_view bytes);
 
+    // Flushes the bytes to disk, so that Commit only has the rename left to do: outputs
+    // that belong together are each prepared before any is committed. No writes after it.
+    // Throws OutputFileError; the target is unchanged then.
+    void Prepare();
+
     // Flushes the bytes to disk and puts them in the target's place (a file there keeps its
     // permissions). Throws OutputFileError; the target is unchanged then.
     void Commit();
@@ -110,6 +115,7 @@ private:
     std::string temp_;     // empty before the first bytes and when the target is a device
     std::unique_ptr<TemporaryRegistration> registration_;  // removes temp_ on a signal
     bool device_ = false;  // written directly
+    bool flushed_ = false;  // on disk and closed: only the rename is left
     int fd_ = -1;
 };
 
