@@ -9,6 +9,7 @@ import time
 import pytest
 
 import velmora
+from conftest import write_datafile
 from conftest import velmora_cli
 
 # Coarse steps along the line: runs of a few milliseconds.
@@ -37,10 +38,11 @@ def test_optimize_is_the_command_line_and_its_best_inputs_rerun(tmp_path):
     assert [row["evaluation"] for row in found.trace] == list(range(1, found.evaluations + 1))
     assert [row["status"] for row in found.trace] == [row["status"] for row in rows]
 
-    # Both faces of each group key are in the inputs, and they rerun to the summary.
-    assert sorted(found.inputs) == ["zone2_heat_coeff1", "zone2_heat_coeff2",
+    # The base overrides and both faces of each group key are in the inputs, and they rerun
+    # to the summary from nothing.
+    assert sorted(found.inputs) == ["z_increment", "zone2_heat_coeff1", "zone2_heat_coeff2",
                                     "zone3_gas_temperature1", "zone3_gas_temperature2"]
-    assert velmora.run(**CHEAP, **found.inputs).summary == found.summary
+    assert velmora.run(**found.inputs).summary == found.summary
 
 
 def test_speed_alone_is_max_speed():
@@ -77,7 +79,7 @@ def test_least_heat_is_the_command_line_and_reruns(tmp_path):
     assert found.summary["exit"]["mean_weight_ratio"] <= 0.02
     best = found.trace[found.evaluation - 1]
     assert best["objective"] == best["heat_to_web_kj_per_kg_dry"] == found.value
-    assert velmora.run(**CHEAP, **found.inputs).summary == found.summary
+    assert velmora.run(**found.inputs).summary == found.summary
 
 
 def test_an_exhaust_limit_binds_the_fastest_speed():
@@ -152,3 +154,17 @@ def test_group_keys_set_both_faces_of_the_zone():
     rows = rows.to_dict("records") if hasattr(rows, "to_dict") else rows
     assert rows[0]["zone3_gas_temperature"] == 70
     assert rows[0]["exit_mean_weight_ratio"] == faces.summary["exit"]["mean_weight_ratio"]
+
+
+def test_the_best_inputs_rerun_with_the_data_file_and_the_base(tmp_path):
+    # A data file, a base solvent and speed, and a speed found: the answer reruns to the bit,
+    # its values the short decimals shown.
+    data = write_datafile(tmp_path / "d.dat")
+    found = velmora.optimize(data, vary={"zone3_gas_temperature": (40, 90), "zone4_gas_temperature": (40, 90)},
+                             maximize="speed", residual=0.02, margin=5, solvent="toluene", **CHEAP)
+    assert found.found
+    assert list(found.inputs)[:3] == ["datafile", "solvent", "z_increment"]
+    assert velmora.run(**found.inputs).summary == {k: v for k, v in found.summary.items() if k != "max_speed_m_per_min"}
+    assert found.summary["max_speed_m_per_min"] == found.value
+    for value in [found.value, *found.values.values()]:
+        assert len(repr(value)) <= 10, value

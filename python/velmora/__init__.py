@@ -437,9 +437,10 @@ class OptimizeResult:
             nothing ran to the end).
         values: varied key -> its value at the best setting (without a feasible one, at
             the least violated).
-        inputs: field key -> text: what the best setting changes in the inputs (each face
-            of a group key, and the speed found), so that ``velmora.run(**inputs)`` on the
-            same base reruns it to the bit. Empty when nothing was found.
+        inputs: everything that reruns the best setting from nothing: ``datafile`` (when
+            one was given), the base overrides, then what the setting changes (field key ->
+            text: each face of a group key, and the speed found), so that
+            ``velmora.run(**inputs)`` reruns it to the bit. Empty when nothing was found.
         summary: the summary of the best run (or the least violated); None when every
             candidate was refused.
         evaluation: its number in the trace.
@@ -540,7 +541,7 @@ def optimize(
         found=found["found"],
         value=found.get("value"),
         values=dict(found.get("values", {})),
-        inputs=dict(found["inputs"]),
+        inputs=_rerun_inputs(datafile, overrides, found["inputs"]),
         summary=json.loads(found["summary_json"]) if "summary_json" in found else None,
         evaluation=found.get("evaluation"),
         evaluations=found["evaluations"],
@@ -549,6 +550,20 @@ def optimize(
         converged=found["converged"],
         trace=trace,
     )
+
+
+def _rerun_inputs(datafile: Optional[PathLike], overrides: Mapping[str, Any], found: Sequence) -> dict:
+    """Everything ``velmora.run(**inputs)`` needs to rerun a setting a study found from
+    nothing: the data file, the base overrides in the order given, then what the setting
+    changes (which wins where both name a field). Empty when nothing was found."""
+    if not found:
+        return {}
+    inputs = {} if datafile is None else {"datafile": _path(datafile, "datafile")}
+    inputs.update(overrides)
+    for key, text in found:
+        inputs.pop(key, None)  # set after the base, as the search set it
+        inputs[key] = text
+    return inputs
 
 
 def fields() -> list:

@@ -8,6 +8,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -51,6 +53,21 @@ double RadicalInverse(std::size_t index, int base)
     for (; index > 0; index /= static_cast<std::size_t>(base)) {
         value += static_cast<double>(index % static_cast<std::size_t>(base)) * place;
         place /= base;
+    }
+    return value;
+}
+
+// The shortest decimal within `within` of value (and inside low ... high): the value as
+// a person would write it at the precision it is known to. The value itself when none is.
+double ShortDecimalNear(double value, double within, double low, double high)
+{
+    for (int digits = 1; digits <= 17; ++digits) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+        const double near = std::strtod(text, nullptr);
+        if (std::fabs(near - value) <= within && near >= low && near <= high) {
+            return near;
+        }
     }
     return value;
 }
@@ -126,13 +143,21 @@ public:
 
     OptimizeEvaluation Evaluate(const std::vector<double>& unit) const
     {
-        OptimizeEvaluation e;
+        std::vector<double> values;
         for (std::size_t i = 0; i < variables_.size(); ++i) {
             const OptimizeVariable& v = variables_[i];
             const double u = std::clamp(unit[i], 0.0, 1.0);
             // The top of the range is the range's own number, not a sum that rounds past it.
-            e.Values.push_back(u == 1.0 ? v.High : v.Low + (v.High - v.Low) * u);
+            values.push_back(u == 1.0 ? v.High : v.Low + (v.High - v.Low) * u);
         }
+        return EvaluateValues(std::move(values));
+    }
+
+    // The candidate with these values of the variables.
+    OptimizeEvaluation EvaluateValues(std::vector<double> values) const
+    {
+        OptimizeEvaluation e;
+        e.Values = std::move(values);
         std::vector<std::pair<int, std::string>> texts;
         for (std::size_t i = 0; i < variables_.size(); ++i) {
             for (const int field : variables_[i].Fields) {
@@ -152,13 +177,10 @@ public:
     // the worst seen.
     double Objective(const OptimizeEvaluation& e) const
     {
-        if (settings_.Objective == OptimizeObjective::MaximizeSpeed) {
-            if (e.Status == CandidateStatus::Feasible) {
-                return -*e.Value / scale_;
-            }
-            return std::min(e.Violation, 1.0);  // above every feasible speed, lowest near the limits
+        if (!e.Value) {
+            return worst_;
         }
-        return e.Value ? *e.Value / scale_ : worst_;
+        return (settings_.Objective == OptimizeObjective::MaximizeSpeed ? -*e.Value : *e.Value) / scale_;
     }
 
     // The limits for the polish, each at most 0 when kept (the objectives at a given speed).
@@ -172,9 +194,6 @@ public:
 
     std::size_t ConstraintCount() const
     {
-        if (settings_.Objective == OptimizeObjective::MaximizeSpeed) {
-            return 0;
-        }
         const OptimizeLimits& l = settings_.Limits;
         return (l.MaxExitWeightRatio ? 1 : 0) + (l.MinBoilingMarginC ? 1 : 0) + (l.MaxWebTemperatureC ? 1 : 0)
                + (l.MaxZoneExhaustM3PerMin ? 1 : 0);
@@ -209,7 +228,9 @@ private:
         target.MaxWebTemperatureC = l.MaxWebTemperatureC;
         target.MaxZoneExhaustM3PerMin = l.MaxZoneExhaustM3PerMin;
         const MemorySheet sheet = SheetWith(base_, separator_, texts);
-        SpeedSearch search = FindMaxSpeed(sheet, separator_, target);
+        // The fastest speed the exit limit allows, and whether the other limits hold there:
+        // the speed is what the polish pushes up, the other limits its constraints.
+        SpeedSearch search = FindMaxSpeed(sheet, separator_, target, SpeedScan::TopOnly);
         e.Runs = std::max(search.Runs, 1);
         e.Summary = std::move(search.AtSpeed);
         switch (search.Outcome) {
@@ -222,6 +243,9 @@ private:
         case SpeedSearch::Verdict::NoSpeedMeets:
             e.Status = StatusOfRun(e.Summary);
             e.Violation = Violation(e.Summary, l);
+            if (search.TopSpeed > 0) {
+                e.Value = search.TopSpeed;  // the speed the broken limits stand in the way of
+            }
             break;
         case SpeedSearch::Verdict::Refused:
             e.Status = CandidateStatus::Refused;
@@ -531,7 +555,8 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
         }
     }
 
-    const int left = settings.MaxEvaluations - startSize;
+    // One evaluation is kept back to run the answer's values as short decimals.
+    const int left = settings.MaxEvaluations - startSize - 1;
     std::vector<Polish> polishes(chosen.size());
     arena.execute([&] {
         tbb::parallel_for(std::size_t(0), chosen.size(), [&](std::size_t k) {
@@ -571,6 +596,46 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
     }
     if (result.Best) {
         result.LeastViolated.reset();
+        // The answer's values as short decimals within the search's resolution, run once more:
+        // the value shown (and written to a data file) is then the value run. Kept when that
+        // run still keeps every limit.
+        // Tried at the search's resolution first, then each time ten times finer, while the
+        // evaluations last: an answer right on a limit may need the finer digits to keep it.
+        const std::vector<double> found = result.Trace[*result.Best].Values;
+        double share = RangeTolerance / 2;
+        for (int attempt = 0; attempt < 4 && !stopped.load(); ++attempt, share /= 10) {
+            std::vector<double> shown = found;
+            for (std::size_t i = 0; i < n; ++i) {
+                shown[i] = ShortDecimalNear(found[i], share * (variables[i].High - variables[i].Low), variables[i].Low,
+                                            variables[i].High);
+            }
+            if (shown == found || result.Trace.size() >= static_cast<std::size_t>(settings.MaxEvaluations)) {
+                break;
+            }
+            OptimizeEvaluation rounded = problem.EvaluateValues(shown);
+            rounded.Phase = "rounded";
+            rounded.Number = result.Trace.size() + 1;
+            result.Runs += rounded.Runs;
+            tally.Add(rounded);
+            const bool kept = rounded.Status == CandidateStatus::Feasible;
+            result.Trace.push_back(std::move(rounded));
+            if (kept) {
+                ++result.Feasible;
+                result.Best = result.Trace.size() - 1;
+                break;
+            }
+        }
+        // A value on an end of its range: the range, not the drying, may have decided it.
+        const OptimizeEvaluation& answer = result.Trace[*result.Best];
+        result.AtBound.assign(n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double reach = RangeTolerance * (variables[i].High - variables[i].Low);
+            if (answer.Values[i] <= variables[i].Low + reach) {
+                result.AtBound[i] = -1;
+            } else if (answer.Values[i] >= variables[i].High - reach) {
+                result.AtBound[i] = +1;
+            }
+        }
     }
     return result;
 }

@@ -87,7 +87,8 @@ const char* CandidateStatusName(CandidateStatus status);
 struct OptimizeEvaluation
 {
     std::size_t Number = 0;       // from 1, in evaluation order
-    std::string Phase;            // "start", or "local N" for the N-th polish
+    std::string Phase;            // "start", "local N" for the N-th polish, or "rounded": the
+                                  // answer's values as short decimals, run once more
     std::vector<double> Values;   // the varied inputs, in variable order
     std::optional<double> Value;  // the objective: m/min, the exit mean weight ratio, or kJ/kg
     CandidateStatus Status = CandidateStatus::Refused;
@@ -105,6 +106,9 @@ struct OptimizeResult
     int Runs = 0;                              // engine runs in all
     bool Converged = false;                    // the polish converged (else the evaluations ran out)
     bool Interrupted = false;                  // stopped on request before the search was done
+    // For each variable, whether the answer lies on an end of its range (within the search's
+    // resolution): -1 the low end, +1 the high end, 0 inside. Empty without an answer.
+    std::vector<int> AtBound;
 };
 
 // Told after each evaluation with the evaluations done, the most allowed and the best

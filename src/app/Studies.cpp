@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <map>
+#include <tuple>
 
 #include "app/SharedZones.h"
 #include "engine/ArithmeticChecks.h"
@@ -258,82 +263,340 @@ std::optional<double> PeakZoneExhaust(const RunSummary& summary)
     return peak;
 }
 
-SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target)
+namespace {
+
+// A limit as the unit a miss is measured in: never 0 or below, which would turn the sign of
+// the miss (a limit of 0 or less still compares as itself).
+double Positive(double limit)
+{
+    return limit > 0 ? limit : 1e-12;
+}
+
+// How far a run misses the target, as the largest share by which one of its limits is
+// broken: at most 0 when it meets every limit (exactly when each limit holds as the target
+// states it), infinite for a run that did not complete. A continuous figure, so that a
+// scan can see a window it steps over coming closer.
+double SpeedShortfall(const RunSummary& s, const SpeedTarget& target)
+{
+    if (!Completed(s) || !s.Exit) {
+        return std::numeric_limits<double>::infinity();
+    }
+    double worst = (s.Exit->MeanWeightRatio - target.MaxExitWeightRatio) / Positive(target.MaxExitWeightRatio);
+    if (target.MinBoilingMarginC && s.BoilingMarginC) {
+        worst =
+            std::max(worst, (*target.MinBoilingMarginC - *s.BoilingMarginC) / std::max(*target.MinBoilingMarginC, 1.0));
+    }
+    if (target.MaxWebTemperatureC) {
+        if (!s.Peak) {
+            return std::numeric_limits<double>::infinity();
+        }
+        worst = std::max(worst, (s.Peak->WebTemperatureC - *target.MaxWebTemperatureC)
+                                    / std::max(std::fabs(*target.MaxWebTemperatureC), 1.0));
+    }
+    if (target.MaxZoneExhaustM3PerMin) {
+        const std::optional<double> exhaust = PeakZoneExhaust(s);
+        if (!exhaust) {
+            return std::numeric_limits<double>::infinity();
+        }
+        worst = std::max(worst, (*exhaust - *target.MaxZoneExhaustM3PerMin) / Positive(*target.MaxZoneExhaustM3PerMin));
+    }
+    return worst;
+}
+
+// The runs of one speed search, each speed run once.
+class SpeedRuns
+{
+public:
+    SpeedRuns(const InputSheet& base, char separator, const SpeedTarget& target, int& runs)
+        : base_(base),
+          separator_(separator),
+          target_(target),
+          runs_(runs)
+    {
+    }
+
+    const RunSummary& At(double speed)
+    {
+        auto found = runs_at_.find(speed);
+        if (found == runs_at_.end()) {
+            ++runs_;
+            found = runs_at_
+                        .emplace(speed, SummarizeRun(RunCaseWith(base_, separator_,
+                                                                 {{SpeedField, ShortestNumber(speed, separator_)}})))
+                        .first;
+        }
+        return found->second;
+    }
+
+    // How far the run misses the limits that only a slower line can meet: the solvent left at
+    // the exit and, when limited, the exhaust air a zone needs (the solvent a zone gives off
+    // in a minute grows with the speed), each as a share of its limit. At most 0 when both
+    // are met; infinite for a run that did not complete or lacks the exhaust figures.
+    double RisingExcess(double speed)
+    {
+        const RunSummary& s = At(speed);
+        if (!Completed(s) || !s.Exit) {
+            return std::numeric_limits<double>::infinity();
+        }
+        double excess = (s.Exit->MeanWeightRatio - target_.MaxExitWeightRatio) / Positive(target_.MaxExitWeightRatio);
+        if (target_.MaxZoneExhaustM3PerMin) {
+            const std::optional<double> exhaust = PeakZoneExhaust(s);
+            if (!exhaust) {
+                return std::numeric_limits<double>::infinity();
+            }
+            excess = std::max(excess,
+                              (*exhaust - *target_.MaxZoneExhaustM3PerMin) / Positive(*target_.MaxZoneExhaustM3PerMin));
+        }
+        return excess;
+    }
+
+    bool RisingMet(double speed) { return RisingExcess(speed) <= 0; }
+
+    // The edge of those limits between a speed that meets them and a faster one that does
+    // not, to `tolerance` of the speed. Both figures rise smoothly with the speed, so the next
+    // speed tried is where the line through the bracket's ends meets the limit (regula falsi,
+    // with the Illinois halving so that both ends move), never closer than half the tolerance
+    // to an end; bisection where a run did not complete.
+    std::pair<double, double> RisingEdge(double lo, double hi, double tolerance)
+    {
+        double flo = RisingExcess(lo);
+        double fhi = RisingExcess(hi);
+        int kept = 0;  // which end the last step kept: -1 the slow one, +1 the fast one
+        while (hi - lo > tolerance * lo) {
+            double v = lo + (hi - lo) / 2;
+            if (std::isfinite(fhi) && fhi > flo) {
+                v = lo + (hi - lo) * (-flo / (fhi - flo));
+            }
+            const double gap = std::min((hi - lo) / 2, tolerance * lo / 2);
+            v = std::clamp(v, lo + gap, hi - gap);
+            const double fv = RisingExcess(v);
+            if (fv <= 0) {
+                lo = v;
+                flo = fv;
+                if (kept == +1) {
+                    fhi /= 2;
+                }
+                kept = +1;
+            } else {
+                hi = v;
+                fhi = fv;
+                if (kept == -1) {
+                    flo /= 2;
+                }
+                kept = -1;
+            }
+        }
+        return {lo, hi};
+    }
+
+    double Shortfall(double speed) { return SpeedShortfall(At(speed), target_); }
+    bool Meets(double speed) { return Shortfall(speed) <= 0; }
+
+    // Bisects between a speed that meets `met` and one that does not, to 0.1 % of the
+    // speed; the two ends.
+    template <class Met>
+    std::pair<double, double> Edge(double good, double bad, Met met, double tolerance = SpeedTolerance)
+    {
+        while (std::fabs(bad - good) > tolerance * std::min(good, bad)) {
+            const double mid = good + (bad - good) / 2;
+            (met(mid) ? good : bad) = mid;
+        }
+        return {good, bad};
+    }
+
+private:
+    const InputSheet& base_;
+    char separator_;
+    const SpeedTarget& target_;
+    int& runs_;
+    std::map<double, RunSummary> runs_at_;
+};
+
+// value rounded down to a decimal of `digits` significant digits, as the double that
+// decimal reads as (so that its shortest text is that decimal).
+double RoundedDown(double value, int digits)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+    double rounded = std::strtod(text, nullptr);
+    if (rounded > value) {
+        // One unit less in the last digit: the mantissa and exponent of the text.
+        char* exponent = std::strchr(text, 'e');
+        const double mantissa = std::strtod(text, nullptr) / std::pow(10.0, std::atoi(exponent + 1));
+        std::snprintf(text, sizeof text, "%.*fe%d", digits - 1, mantissa - std::pow(10.0, -(digits - 1)),
+                      std::atoi(exponent + 1));
+        rounded = std::strtod(text, nullptr);
+    }
+    return rounded;
+}
+
+// The digits a speed found is given: the search's resolution of 0.1 %.
+constexpr int SpeedDigits = 4;
+
+// The scan below the top steps down by this factor, over at most ScanDecades decades.
+constexpr double ScanFactor = 0.9;
+constexpr double ScanDecades = 3;
+// Golden-section steps that look into a dip of the shortfall between scan points.
+constexpr int DipSteps = 10;
+
+// Looks between lo and hi (both missing the target, with mid between them missing it least)
+// for a speed that meets it. The speed found, if any.
+std::optional<double> LookIntoDip(SpeedRuns& runs, double lo, double mid, double hi)
+{
+    const double golden = 0.3819660112501051;
+    for (int step = 0; step < DipSteps; ++step) {
+        if (runs.Meets(mid)) {
+            return mid;
+        }
+        const bool upper = hi - mid > mid - lo;
+        const double probe = upper ? mid + golden * (hi - mid) : mid - golden * (mid - lo);
+        if (runs.Shortfall(probe) < runs.Shortfall(mid)) {
+            (upper ? lo : hi) = mid;
+            mid = probe;
+        } else {
+            (upper ? hi : lo) = probe;
+        }
+    }
+    return runs.Meets(mid) ? std::optional(mid) : std::nullopt;
+}
+
+}  // namespace
+
+SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target, SpeedScan scan)
 {
     SpeedSearch search;
-    const auto meets = [&](double speed, RunSummary& summary) {
-        summary =
-            SummarizeRun(RunCaseWith(base, decimalSeparator, {{SpeedField, ShortestNumber(speed, decimalSeparator)}}));
-        ++search.Runs;
-        return Completed(summary) && summary.Exit && summary.Exit->MeanWeightRatio <= target.MaxExitWeightRatio
-               && (!target.MinBoilingMarginC || !summary.BoilingMarginC
-                   || *summary.BoilingMarginC >= *target.MinBoilingMarginC)
-               && (!target.MaxWebTemperatureC
-                   || (summary.Peak && summary.Peak->WebTemperatureC <= *target.MaxWebTemperatureC))
-               && (!target.MaxZoneExhaustM3PerMin
-                   || PeakZoneExhaust(summary).value_or(std::numeric_limits<double>::infinity()) <= *target.MaxZoneExhaustM3PerMin);
-    };
-
     const std::optional<double> given = TextToFloat(base.text(SpeedField), decimalSeparator);
-    RunSummary summary;
     if (!given || !(*given > 0)) {
         search.AtSpeed = SummarizeRun(RunCaseWith(base, decimalSeparator, {}));
         search.Outcome = SpeedSearch::Verdict::Refused;
         search.Message = search.AtSpeed.Message;
         return search;
     }
+    SpeedRuns runs(base, decimalSeparator, target, search.Runs);
+    if (runs.At(*given).Status == SummaryStatus::Refused) {
+        search.Outcome = SpeedSearch::Verdict::Refused;
+        search.Message = runs.At(*given).Message;
+        search.AtSpeed = runs.At(*given);
+        return search;
+    }
+
+    // 1. The fastest speed the exit limit (and the exhaust limit, if any) allows: bracketed
+    //    from the sheet's speed by doubling or halving, then narrowed. No speed above it can
+    //    meet the target.
     double lo = 0;
     double hi = 0;
-    if (meets(*given, summary)) {
+    if (runs.RisingMet(*given)) {
         lo = *given;
-        search.AtSpeed = summary;
         for (int step = 0; step < BracketSteps && hi == 0; ++step) {
-            if (meets(lo * 2, summary)) {
+            if (runs.RisingMet(lo * 2)) {
                 lo = lo * 2;
-                search.AtSpeed = summary;
             } else {
                 hi = lo * 2;
             }
         }
-        if (hi == 0) {
-            search.Outcome = SpeedSearch::Verdict::NoUpperBracket;
-            search.Speed = lo;
-            return search;
-        }
     } else {
-        if (summary.Status == SummaryStatus::Refused) {
-            search.Outcome = SpeedSearch::Verdict::Refused;
-            search.Message = summary.Message;
-            search.AtSpeed = summary;
-            return search;
-        }
         hi = *given;
-        search.AtSpeed = summary;
         for (int step = 0; step < BracketSteps && lo == 0; ++step) {
-            if (meets(hi / 2, summary)) {
+            if (runs.RisingMet(hi / 2)) {
                 lo = hi / 2;
-                search.AtSpeed = summary;
             } else {
                 hi = hi / 2;
             }
         }
-        if (lo == 0) {
+    }
+    if (hi != 0 && lo != 0) {
+        std::tie(lo, hi) = runs.RisingEdge(lo, hi, SpeedTolerance / 10);
+    }
+
+    // 2. Below it, the fastest speed that meets every limit: the top itself, or the upper edge
+    //    of the fastest window a scan down from it finds (a margin to the boiling point can
+    //    fail slow lines, which heat the coating longest, as well as meet them).
+    std::optional<double> best;
+    std::optional<double> above;        // the nearest speed above best seen to miss the target
+    double lowest = lo != 0 ? lo : hi;  // the slowest speed tried
+    if (lo != 0) {
+        const double top = lo;
+        search.TopSpeed = top;
+        std::vector<double> scanned = {top};
+        if (runs.Meets(top)) {
+            best = top;
+            above = hi != 0 ? std::optional(hi) : std::nullopt;
+        } else if (scan == SpeedScan::TopOnly) {
             search.Outcome = SpeedSearch::Verdict::NoSpeedMeets;
-            search.FailingSpeed = hi;
+            search.FailingSpeed = top;
+            search.AtSpeed = runs.At(top);
             return search;
         }
-    }
-    while (hi - lo > SpeedTolerance * lo) {
-        const double mid = lo + (hi - lo) / 2;
-        if (meets(mid, summary)) {
-            lo = mid;
-            search.AtSpeed = summary;
-        } else {
-            hi = mid;
+        for (double v = top * ScanFactor; !best && v > top * std::pow(10.0, -ScanDecades); v *= ScanFactor) {
+            scanned.push_back(v);
+            lowest = v;
+            const std::size_t n = scanned.size();
+            if (runs.Meets(v)) {
+                best = v;
+                above = scanned[n - 2];
+                break;
+            }
+            // A dip of the shortfall between scan points may hide a narrow window.
+            if (n >= 3 && runs.Shortfall(scanned[n - 2]) < runs.Shortfall(scanned[n - 3])
+                && runs.Shortfall(scanned[n - 2]) < runs.Shortfall(v)) {
+                if (const auto inside = LookIntoDip(runs, v, scanned[n - 2], scanned[n - 3])) {
+                    best = *inside;
+                    above = scanned[n - 3];
+                }
+            }
+        }
+        if (best && above) {
+            std::tie(best, above) = runs.Edge(
+                *best, *above, [&](double v) { return runs.Meets(v); }, SpeedTolerance / 10);
         }
     }
-    search.Speed = lo;
-    search.FailingSpeed = hi;
+
+    if (!best) {
+        search.Outcome = SpeedSearch::Verdict::NoSpeedMeets;
+        search.FailingSpeed = lowest;
+        search.AtSpeed = runs.At(*given);
+        return search;
+    }
+    // The answer as a short decimal of four significant digits, rounded down, the run that
+    // reports it run at that speed: the speed shown is the speed run, and a data file or
+    // field gets "2.584", not 2.5843750000000003. More digits only where a window is
+    // narrower than the rounding.
+    for (int digits = SpeedDigits; digits <= 17; ++digits) {
+        const double shown = RoundedDown(*best, digits);
+        if (shown > 0 && runs.Meets(shown)) {
+            best = shown;
+            break;
+        }
+    }
+    search.Speed = *best;
+    search.AtSpeed = runs.At(*best);
+    if (!above) {
+        search.Outcome = SpeedSearch::Verdict::NoUpperBracket;
+        return search;
+    }
+    search.FailingSpeed = *above;
+
+    // 3. For the user, every window of speeds that meets the target, from the fastest down:
+    //    a scan over the same decades, each edge bisected.
+    if (scan == SpeedScan::MapWindows) {
+        bool inside = true;           // following a window down
+        double upper = search.Speed;  // its upper edge
+        double previous = search.Speed;
+        const auto meets = [&](double x) { return runs.Meets(x); };
+        for (double v = search.Speed * ScanFactor; v > search.Speed * std::pow(10.0, -ScanDecades); v *= ScanFactor) {
+            const bool met = runs.Meets(v);
+            if (inside && !met) {
+                search.Windows.emplace_back(runs.Edge(previous, v, meets).first, upper);
+            } else if (!inside && met) {
+                upper = runs.Edge(v, previous, meets).first;
+            }
+            inside = met;
+            previous = v;
+        }
+        if (inside) {
+            search.Windows.emplace_back(0.0, upper);  // reaching below the scan
+        }
+    }
     return search;
 }
 

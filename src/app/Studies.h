@@ -129,6 +129,13 @@ MemorySheet SheetWith(const InputSheet& base, char decimalSeparator,
 RunResult RunCaseWith(const InputSheet& base, char decimalSeparator,
                       const std::vector<std::pair<int, std::string>>& texts);
 
+// How far below the fastest speed the exit and exhaust limits allow a speed search looks.
+enum class SpeedScan {
+    TopOnly,        // only the fastest speed the exit and exhaust limits allow
+    FastestWindow,  // down to the fastest window of speeds that meets every limit
+    MapWindows,     // on below it, listing every window
+};
+
 // The largest line speed that meets a drying target.
 struct SpeedTarget
 {
@@ -155,17 +162,32 @@ struct SpeedSearch
     Verdict Outcome = Verdict::Found;
     double Speed = 0;         // m/min: the largest speed seen to meet the target
     double FailingSpeed = 0;  // m/min: the smallest speed seen to fail it
+    double TopSpeed = 0;      // m/min: the fastest the exit and exhaust limits allow (0: none)
     RunSummary AtSpeed;       // the run at Speed (or at the data file's speed when none met)
     int Runs = 0;
     std::string Message;  // for a refusal: why
+    // When asked for: every window of speeds that meets the target, fastest first, as (lowest,
+    // highest) m/min, each edge to 0.1 %; a lowest of 0 reaches below the speeds scanned.
+    std::vector<std::pair<double, double>> Windows;
 };
 
-// Brackets the speed from the sheet's, doubling or halving it, then bisects to 0.1 % of the
-// speed. A run meets the target when it finishes (or halts dry) without a fault, leaves at
-// most the residual and, when asked, keeps the margin to the boiling point, the web below
-// the highest temperature allowed and every zone's exhaust within the most allowed (a run
-// without the exhaust figures cannot show that it does, and fails).
-SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target);
+// The fastest speed that meets a drying target, to 0.1 %, whatever the sheet's speed. A run
+// meets the target when it finishes (or halts dry) without a fault, leaves at most the
+// residual and, when asked, keeps the margin to the boiling point, the web below the highest
+// temperature allowed and every zone's exhaust within the most allowed (a run without the
+// exhaust figures cannot show that it does, and fails). The solvent left at the exit and the
+// exhaust a zone needs grow with the speed, so those two limits allow every speed up to one
+// (the top), found by bracketing from the sheet's speed (doubling or halving) and narrowing.
+// Where another limit fails there (a margin can fail a slow line, which heats the coating
+// longest, as well as a fast one), a scan steps down from it by 10 % over three decades,
+// looking into every dip of how far the runs miss, for the fastest window of speeds that
+// meets the target; its upper edge is bisected. The speed found is rounded down to a short
+// decimal of four significant digits (more only for a narrower window), and the run that
+// reports it is run at that speed. With MapWindows, the scan goes on and lists every window
+// it finds; with TopOnly, there is no scan: where another limit fails at the top, no speed is
+// found, and AtSpeed is the run at the top (the optimiser weighs how far it misses there).
+SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target,
+                         SpeedScan scan = SpeedScan::FastestWindow);
 
 // The inputs as given, with half the increment of z, and with twice the layers (at most 24).
 struct AccuracyRun

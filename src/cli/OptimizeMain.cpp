@@ -149,6 +149,16 @@ std::string SummaryWithSearch(const RunSummary& best, const std::vector<Optimize
         json.Key("interrupted");
         json.Bool(true);
     }
+    // The variables whose answer lies on an end of their range, and which end.
+    json.Key("at_bound");
+    json.BeginObject();
+    for (std::size_t i = 0; i < variables.size() && i < result.AtBound.size(); ++i) {
+        if (result.AtBound[i] != 0) {
+            json.Key(variables[i].Name);
+            json.String(result.AtBound[i] < 0 ? "low" : "high");
+        }
+    }
+    json.EndObject();
     json.Key("time_s");
     json.Number(seconds);
     json.EndObject();
@@ -389,6 +399,16 @@ int OptimizeMain(std::vector<std::string_view> argv)
                   : result.Converged ? "the local search converged."
                                      : "the evaluations ran out before it converged.")
               << '\n';
+
+    for (std::size_t i = 0; i < variables.size() && i < result.AtBound.size(); ++i) {
+        if (result.AtBound[i] != 0) {
+            const OptimizeVariable& v = variables[i];
+            std::cerr << "Warning: " << v.Name << " is at the " << (result.AtBound[i] < 0 ? "low" : "high")
+                      << " end of its range (" << ShortestNumber(result.AtBound[i] < 0 ? v.Low : v.High)
+                      << "): the range, not the drying, decides it; widen it to see whether a better setting lies"
+                         " beyond, or accept it.\n";
+        }
+    }
 
     bool written = true;
     if (bestFile) {

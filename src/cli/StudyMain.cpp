@@ -283,7 +283,7 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
     } catch (const BadUsage& problem) {
         return ReportBadUsage("max-speed", problem, MaxSpeedUsage);
     }
-    const SpeedSearch search = FindMaxSpeed(sheet, inputs.DecimalSeparator, target);
+    const SpeedSearch search = FindMaxSpeed(sheet, inputs.DecimalSeparator, target, SpeedScan::MapWindows);
     const std::string goal = "a mean solvent weight ratio of at most " + ShortestNumber(*residual) + " at the exit"
                              + (target.MinBoilingMarginC ? " and a boiling margin of at least "
                                                                + ShortestNumber(*target.MinBoilingMarginC) + " degC"
@@ -303,13 +303,30 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
     case SpeedSearch::Verdict::Found:
         break;
     }
-    // The search is good to 0.1 %: four significant digits say all it knows (the summary
-    // keeps the full double of the speed it ran).
-    const auto speedText = [](double speed) { return FormatGeneral(speed, 4, 0); };
-    std::cout << speedText(search.Speed) << '\n';
-    std::cerr << "Largest line speed for " << goal << ": " << speedText(search.Speed) << " m/min (exit ratio "
-              << ShortestNumber(search.AtSpeed.Exit->MeanWeightRatio) << "); at " << speedText(search.FailingSpeed)
-              << " m/min it is not met. " << search.Runs << " runs.\n";
+    // The speed found is a short decimal (four significant digits, the search's resolution of
+    // 0.1 %, more only for a narrower window): the speed the reported run ran at.
+    std::cout << ShortestNumber(search.Speed) << '\n';
+    // The failing speed with as many digits as tell it from the answer.
+    std::string failing;
+    for (int digits = 4; digits <= 17 && (failing.empty() || failing == ShortestNumber(search.Speed)); ++digits) {
+        failing = FormatGeneral(search.FailingSpeed, digits, 0);
+    }
+    std::cerr << "Largest line speed for " << goal << ": " << ShortestNumber(search.Speed) << " m/min (exit ratio "
+              << ShortestNumber(search.AtSpeed.Exit->MeanWeightRatio) << "); at " << failing << " m/min it is not met. "
+              << search.Runs << " runs.\n";
+    // Where slower lines meet the target too, apart from the fastest window: the windows.
+    if (search.Windows.size() > 1 || (search.Windows.size() == 1 && search.Windows[0].first > 0)) {
+        std::cerr << "Speeds that meet it (scanned down to " << FormatGeneral(search.Speed / 1000, 4, 0) << " m/min):";
+        for (std::size_t w = 0; w < search.Windows.size(); ++w) {
+            const auto& [low, high] = search.Windows[w];
+            if (low > 0) {
+                std::cerr << ' ' << FormatGeneral(low, 4, 0) << " to";
+            } else {
+                std::cerr << " up to";
+            }
+            std::cerr << ' ' << FormatGeneral(high, 4, 0) << " m/min" << (w + 1 == search.Windows.size() ? ".\n" : ";");
+        }
+    }
     if (summaryFile) {
         RunSummary atSpeed = search.AtSpeed;
         atSpeed.MaxSpeedMPerMin = search.Speed;

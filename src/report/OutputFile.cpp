@@ -73,13 +73,22 @@ bool IsDevice(mode_t mode)
 
 // Creates a file that no one else has, beside the target and named for it (see
 // TemporaryNameBeside). The mode 0666 goes through the umask as a new file's would.
-int CreateBeside(const std::string& target, std::string& temp)
+// It is registered before it exists, so that no signal finds it unregistered (the name
+// holds this process's id: no other process's file is under it).
+int CreateBeside(const std::string& target, std::string& temp, std::unique_ptr<TemporaryRegistration>& registration)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = TemporaryNameBeside(target);
+        registration = std::make_unique<TemporaryRegistration>(temp);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd >= 0) {
             return fd;
+        }
+        const int error = errno;
+        registration.reset();
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
         }
     }
     errno = EEXIST;
@@ -184,6 +193,7 @@ OutputFile::OutputFile(const std::string& path)
     fd_ = -1;
     ::unlink(temp_.c_str());
     temp_.clear();
+    registration_.reset();
 }
 
 void OutputFile::Begin()
@@ -194,13 +204,12 @@ void OutputFile::Begin()
     if (device_) {
         Fail(path_, EBADF);  // written and closed already
     }
-    fd_ = CreateBeside(target_, temp_);
+    fd_ = CreateBeside(target_, temp_, registration_);
     if (fd_ < 0) {
         const int error = errno;
         temp_.clear();
         Fail(path_, error);
     }
-    registration_ = std::make_unique<TemporaryRegistration>(temp_);
 }
 
 OutputFile::~OutputFile()

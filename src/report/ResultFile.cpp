@@ -167,14 +167,17 @@ void ResultFileTarget::Begin(const std::string& path)
     }
     RemoveStaleTemporaries(target_);
     std::string temp = TemporaryNameBeside(target_);
+    // Registered before it exists, so that no signal finds it unregistered; the name holds
+    // this process's id, so no other process's file can be under it.
+    registration_ = std::make_unique<TemporaryRegistration>(temp);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
+        registration_.reset();
         return;  // written directly: its open says why when that fails too
     }
     ::close(fd);
     temp_ = std::move(temp);
     write_ = temp_;
-    registration_ = std::make_unique<TemporaryRegistration>(temp_);
 }
 
 bool ResultFileTarget::Finish()

@@ -49,6 +49,37 @@ TEST(Optimize, SpeedAloneIsTheMaxSpeedSearch)
     EXPECT_LE(result.Trace.size(), 12u);
 }
 
+// The fastest line over three zones' gas temperatures under a residual and a margin to the
+// boiling point: the feasible settings lie along a narrow ridge (zones 3 and 4 just below the
+// boiling point less the margin, zone 2 hotter), where a grid of 7 x 7 x 7 at 10 degC steps
+// finds at best 2.04 m/min and the point (85, 74.589, 74.589) gives 2.585. The search finds
+// the ridge's top in under 1,500 runs, and answers in short decimals that rerun to its figures.
+TEST(Optimize, FindsTheFastestLineOnANarrowRidge)
+{
+    const MemorySheet base;
+    OptimizeSettings settings;
+    settings.Objective = OptimizeObjective::MaximizeSpeed;
+    settings.Limits.MaxExitWeightRatio = 0.02;
+    settings.Limits.MinBoilingMarginC = 5;
+    const std::vector<OptimizeVariable> variables = {Variable("zone2_gas_temperature", 30, 90),
+                                                     Variable("zone3_gas_temperature", 30, 90),
+                                                     Variable("zone4_gas_temperature", 30, 90)};
+    const OptimizeResult result = Optimize(base, '.', variables, settings);
+    ASSERT_TRUE(result.Best);
+    const OptimizeEvaluation& best = result.Trace[*result.Best];
+    EXPECT_GE(*best.Value, 2.572);
+    EXPECT_LE(result.Runs, 1500);
+    EXPECT_LE(ShortestNumber(*best.Value).size(), 6u);
+    for (const double v : best.Values) {
+        EXPECT_LE(ShortestNumber(v).size(), 8u) << v;
+    }
+    EXPECT_EQ(result.AtBound, std::vector<int>(3, 0));
+    const RunSummary rerun =
+        SummarizeRun(RunCaseWith(base, '.', CandidateTexts(variables, best, settings.Objective, '.')));
+    EXPECT_EQ(rerun.Exit->MeanWeightRatio, best.Summary.Exit->MeanWeightRatio);
+    EXPECT_EQ(*rerun.BoilingMarginC, *best.Summary.BoilingMarginC);
+}
+
 // Minimum residual solvent without blisters over two zone temperatures: the optimiser
 // lands where a fine grid of every combination says the optimum is, with fewer runs,
 // and the same answer on one core as on two.
@@ -240,9 +271,11 @@ TEST(Optimize, TraceHoldsEveryEvaluationAndTheBestReruns)
         EXPECT_EQ(e.Number, i + 1);
         if (i < 12) {
             EXPECT_EQ(e.Phase, "start");
-        } else {  // the polishes' evaluations, one polish after the other
+        } else if (e.Phase != "rounded") {  // the polishes' evaluations, one polish after the other
             EXPECT_EQ(e.Phase, i == 12 ? std::string("local 1") : std::max(e.Phase, result.Trace[i - 1].Phase));
             EXPECT_TRUE(e.Phase == "local 1" || e.Phase == "local 2") << e.Phase;
+        } else {  // the answer's values as short decimals, after the polishes
+            EXPECT_TRUE(i + 1 == result.Trace.size() || result.Trace[i + 1].Phase == "rounded");
         }
         runs += e.Runs;
         feasible += e.Status == CandidateStatus::Feasible ? 1 : 0;

@@ -101,6 +101,34 @@ TEST(MaxSpeed, FindsTheFastestLineThatStillDries)
     EXPECT_EQ(FindMaxSpeed(base, '.', {0.02, 70.0}).Outcome, SpeedSearch::Verdict::NoSpeedMeets);
 }
 
+// Where a margin to the boiling point fails the middle speeds (slow lines stay in the hot
+// zones long enough to dry, fast ones stay wet and cool by evaporation), the speeds that meet
+// the target are apart: the search answers the fastest window's upper edge from any speed
+// it starts at, as the short decimal it ran, and lists the windows.
+TEST(MaxSpeed, FindsTheFastestWindowFromAnyStart)
+{
+    for (const char* start : {"0.1", "0.8", "2.5", "10"}) {
+        SCOPED_TRACE(start);
+        MemorySheet base;
+        base.setText(SpeedField, start);
+        for (const char* key : {"zone2_gas_temperature", "zone3_gas_temperature", "zone4_gas_temperature"}) {
+            for (const int field : FieldsByKey(key)) {
+                base.setText(field, std::string(key) == "zone2_gas_temperature" ? "85" : "74.589");
+            }
+        }
+        const SpeedSearch search = FindMaxSpeed(base, '.', {0.02, 5.0}, SpeedScan::MapWindows);
+        ASSERT_EQ(search.Outcome, SpeedSearch::Verdict::Found);
+        EXPECT_EQ(search.Speed, 2.585);
+        EXPECT_EQ(SummarizeRun(RunCaseWith(base, '.', {{SpeedField, "2.585"}})).Exit->MeanWeightRatio,
+                  search.AtSpeed.Exit->MeanWeightRatio);
+        EXPECT_GE(*search.AtSpeed.BoilingMarginC, 5.0);
+        ASSERT_GE(search.Windows.size(), 2u);
+        EXPECT_EQ(search.Windows[0].second, 2.585);
+        EXPECT_NEAR(search.Windows[0].first, 2.55, 0.01);
+        EXPECT_NEAR(search.Windows[1].second, 0.1426, 0.0002);  // the slow lines' window
+    }
+}
+
 TEST(MaxSpeed, SaysWhenNoSpeedMeetsTheTargetOrTheInputsAreRefused)
 {
     MemorySheet base;

@@ -276,13 +276,13 @@ TEST(VelmoraCommand, StudiesAnswerOrSayWhyNot)
     const double found = std::stod(speed.out);
     EXPECT_GT(found, 0.8);  // the defaults leave 0.019 at 0.8 m/min
     EXPECT_LT(found, 1.0);
-    EXPECT_EQ(speed.out.size(), std::string("0.8711\n").size()) << speed.out;  // to the search's resolution
-    // The summary keeps the speed the search ran, which the printed one rounds.
+    EXPECT_LE(speed.out.size(), std::string("0.8711\n").size()) << speed.out;  // to the search's resolution
+    // The summary's is the speed printed: the speed its run ran at.
     const std::string json = ReadBytes(dir.file("at-speed.json"));
     const std::string key = "\"max_speed_m_per_min\": ";
     ASSERT_NE(json.find(key), std::string::npos) << json;
-    const double full = std::stod(json.substr(json.find(key) + key.size()));
-    EXPECT_NEAR(full, found, 0.00005);
+    EXPECT_EQ(json.substr(json.find(key) + key.size(), speed.out.size() - 1),
+              speed.out.substr(0, speed.out.size() - 1));
     EXPECT_NE(json.find("\"status\": \"finished\""), std::string::npos) << json;
 
     const Outcome none = Velmora(dir, {"max-speed", "--residual", "0.02", "--margin", "70"});
