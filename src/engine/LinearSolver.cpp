@@ -233,7 +233,15 @@ inline void RecordStep(RecordedElimination* record, int k, int p, const Window& 
     }
     step.FirstAbove = first;
     const double* multipliers = rows.columns[k & RingMask].data();
-    std::copy(multipliers + first, multipliers + std::max(first, k), record->Above[k].data() + first);
+    // The replay skips the update of a position whose multiplier is zero; with none
+    // among them it needs no test at all.
+    bool hasZero = false;
+    double* kept = record->Above[k].data();
+    for (int i = first; i < k; ++i) {
+        kept[i] = multipliers[i];
+        hasZero = hasZero || multipliers[i] == 0.0;
+    }
+    step.AboveHasZero = hasZero;
 }
 
 // The steps from k on for as long as each is one of the two usual steps of the engine's
@@ -660,19 +668,18 @@ void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, con
     }
 }
 
+namespace {
+
 // The right-hand side's part of each step of the banded elimination: the pivot row's
 // is divided by the pivot unless it is zero, and then the rows below and above with a
-// multiplier take their multiple of it.
-void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs)
+// multiplier take their multiple of it. A step whose multipliers above hold no zero
+// updates every position there, as the elimination did.
+template <int Lower>
+void ReplayElimination(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs, int n)
 {
-    const int n = record.Size;
-    const int lower = record.Lower;
-    if (n <= 0) {
-        throw EngineFault("no elimination is recorded for this system");
-    }
     // window[q]: the right-hand side of position k + q; +0.0 past position n - 1.
-    std::array<double, SystemBandWidth + 1> window{};
-    for (int q = 0; q <= lower && q < n; ++q) {
+    std::array<double, Lower + 1> window{};
+    for (int q = 0; q <= Lower && q < n; ++q) {
         window[q] = rhs[q];
     }
     NodeVector above;
@@ -684,21 +691,40 @@ void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution
         double x = window[0];
         if (x != 0.0) {
             x = x / step.Pivot;
-            for (int q = 1; q <= lower; ++q) {
+            for (int q = 1; q <= Lower; ++q) {
                 if (step.Below[q] != 0.0) {
                     window[q] = window[q] - step.Below[q] * x;
                 }
             }
-            UpdateRows<true>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
+            if (step.AboveHasZero) {
+                UpdateRows<true>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
+            } else {
+                UpdateRows<false>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
+            }
         }
         above[k] = x;
-        for (int q = 0; q < lower; ++q) {
+        for (int q = 0; q < Lower; ++q) {
             window[q] = window[q + 1];
         }
-        window[lower] = k + 1 + lower < n ? rhs[k + 1 + lower] : 0.0;
+        window[Lower] = k + 1 + Lower < n ? rhs[k + 1 + Lower] : 0.0;
     }
     for (int i = 0; i < n; ++i) {
         solution[i] = above[i];
+    }
+}
+
+}  // namespace
+
+void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs)
+{
+    const int n = record.Size;
+    if (n <= 0) {
+        throw EngineFault("no elimination is recorded for this system");
+    }
+    if (record.Lower == 1) {
+        ReplayElimination<1>(record, solution, rhs, n);
+    } else {
+        ReplayElimination<SystemBandWidth>(record, solution, rhs, n);
     }
 }
 

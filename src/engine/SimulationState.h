@@ -33,6 +33,7 @@ struct RecordedElimination
         double Pivot;                                   // the pivot
         std::array<double, SystemBandWidth + 1> Below;  // [q]: multiplier of the row q positions below
         int FirstAbove;                                 // first position above that may have a multiplier
+        bool AboveHasZero;  // a multiplier of a position from FirstAbove to the step's own is zero
     };
     int Size = 0;
     int Lower = 0;

@@ -351,6 +351,16 @@ TEST_P(BandedAgainstDense, ReplaysARecordedEliminationWithTheSameBits)
                     continue;
                 }
                 ASSERT_EQ(record->Size, n);
+                // The replay leaves out the test of each multiplier where the record says
+                // that none is zero: the record must say so exactly.
+                for (int k = 0; k < n; ++k) {
+                    const auto& step = record->Steps[k];
+                    bool hasZero = false;
+                    for (int i = step.FirstAbove; i < k; ++i) {
+                        hasZero = hasZero || record->Above[k][i] == 0.0;
+                    }
+                    ASSERT_EQ(step.AboveHasZero, hasZero) << c.name << ": n = " << n << ", step " << k;
+                }
                 const Outcome dense = Observe([&](NodeVector& x) { SolveLinearSystem(*s.matrix, x, other.rhs, n); });
                 const Outcome replayed = Observe([&](NodeVector& x) { SolveRecordedSystem(*record, x, other.rhs); });
                 const int unknown = FirstDifference(replayed, dense, c.nanMatchesNan);
