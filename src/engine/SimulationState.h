@@ -38,7 +38,7 @@ struct RecordedElimination
     int Size = 0;
     int Lower = 0;
     std::array<Step, MaxUnknowns> Steps{};
-    std::array<NodeVector, MaxUnknowns> Above{};  // [k][i]: multiplier of position i at step k
+    std::array<NodeVector, MaxUnknowns> Above{};  // [k][i]: multiplier of position i < k at step k (zeros too)
 };
 
 // What the march carries from one increment to the next: grid, coefficients, profiles,
