@@ -54,6 +54,26 @@ inline Pair Updated(Pair old, Pair m, Pair p) noexcept
     }
 }
 
+inline double UpdatedOne(bool skip, double old, double m, double p) noexcept
+{
+    return skip && m == 0.0 ? old : old - m * p;
+}
+
+// target[i] = target[i] - mult[i] * p for the rows i in [first, last) (with
+// mult[i] != 0 where Skip).
+template <bool Skip>
+void UpdateRows(double* __restrict target, const double* __restrict mult, double p, int first, int last) noexcept
+{
+    const Pair pp = {p, p};
+    int i = first;
+    for (; i + 2 <= last; i += 2) {
+        StorePair(target + i, Updated<Skip>(LoadPair(target + i), LoadPair(mult + i), pp));
+    }
+    if (i < last) {
+        target[i] = UpdatedOne(Skip, target[i], mult[i], p);
+    }
+}
+
 // After step k the window moves one position down and one column right: column
 // k + 1 + Reach comes in as +0.0 for the rows already in it, and row k + 1 + Lower comes
 // in with its band (+0.0 past column n - 1, and all +0.0 past position n - 1).
@@ -455,11 +475,10 @@ void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, con
 
 namespace {
 
-// The right-hand side's part of the banded elimination, in its two sweeps: down the
-// diagonal, each pivot row's right-hand side is divided by the pivot unless it is zero,
-// and the rows below with a multiplier take their multiple of it; then each row above
-// takes the multiples of the later pivot rows' right-hand sides in their order, two rows
-// at a time, a zero multiplier (and a right-hand side that was zero) leaving it as it is.
+// The right-hand side's part of each step of the banded elimination: the pivot row's
+// is divided by the pivot unless it is zero, and then the rows below and above with a
+// multiplier take their multiple of it. A step whose multipliers above hold no zero
+// updates every position there, as the elimination did.
 template <int Lower>
 void ReplayElimination(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs, int n)
 {
@@ -468,55 +487,34 @@ void ReplayElimination(const RecordedElimination& record, NodeVector& solution, 
     for (int q = 0; q <= Lower && q < n; ++q) {
         window[q] = rhs[q];
     }
-    NodeVector x;
-    std::uint64_t live = 0;  // bit k: pivot row k's right-hand side was not zero
+    NodeVector above;
     for (int k = 0; k < n; ++k) {
         const RecordedElimination::Step& step = record.Steps[k];
         if (step.Exchange != 0) {
             std::swap(window[0], window[step.Exchange]);
         }
-        double v = window[0];
-        if (v != 0.0) {
-            live |= std::uint64_t{1} << k;
-            v = v / step.Pivot;
+        double x = window[0];
+        if (x != 0.0) {
+            x = x / step.Pivot;
             for (int q = 1; q <= Lower; ++q) {
                 if (step.Below[q] != 0.0) {
-                    window[q] = window[q] - step.Below[q] * v;
+                    window[q] = window[q] - step.Below[q] * x;
                 }
             }
+            if (step.AboveHasZero) {
+                UpdateRows<true>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
+            } else {
+                UpdateRows<false>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
+            }
         }
-        x[k] = v;
+        above[k] = x;
         for (int q = 0; q < Lower; ++q) {
             window[q] = window[q + 1];
         }
         window[Lower] = k + 1 + Lower < n ? rhs[k + 1 + Lower] : 0.0;
     }
-
-    const auto takesPart = [live](int k) { return ((live >> k) & 1U) != 0; };
-    int i = 0;
-    for (; i + 1 < n; i += 2) {
-        // Row i takes step i + 1 alone; from step i + 2 on, rows i and i + 1 go together.
-        double first = x[i];
-        const double m = record.Above[i + 1][i];
-        if (takesPart(i + 1) && m != 0.0) {
-            first = first - m * x[i + 1];
-        }
-        Pair r = {first, x[i + 1]};
-        for (int k = i + 2; k < n; ++k) {
-            if (!takesPart(k)) {
-                continue;
-            }
-            const RecordedElimination::Step& step = record.Steps[k];
-            const Pair multipliers = LoadPair(record.Above[k].data() + i);
-            const Pair xk = {x[k], x[k]};
-            r = step.FirstAbove == 0 && !step.AboveHasZero ? Updated<false>(r, multipliers, xk)
-                                                           : Updated<true>(r, multipliers, xk);
-        }
-        solution[i] = r[0];
-        solution[i + 1] = r[1];
-    }
-    if (i < n) {
-        solution[i] = x[i];  // the last row: no pivot row comes after it
+    for (int i = 0; i < n; ++i) {
+        solution[i] = above[i];
     }
 }
 
