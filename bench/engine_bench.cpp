@@ -40,6 +40,31 @@ void ZoneOneMarch(benchmark::State& bench)
 }
 BENCHMARK(ZoneOneMarch)->Unit(benchmark::kMicrosecond);
 
+// One hot zone of 200 cm at an increment of 0.5 cm (400 increments) on 10 or 24 layers
+// (the argument): the counter is the time per increment of the march, heat step, surface
+// iteration and acceptance together.
+void MarchPerIncrement(benchmark::State& bench)
+{
+    TRunParameters params = DefaultRunParameters();
+    testing::SetLayers(params, static_cast<int>(bench.range(0)));
+    params.ZIncrement = 0.5;
+    testing::SetZone(params, 200.0, 60.0, 60.0, 0.0, 40.0, 9.0);
+    auto state = std::make_unique<TSimulationState>();
+    QuietListener listener;
+    double increments = 0;
+    for (auto _ : bench) {
+        MarchFirstZone(params, *state, listener);
+        increments += state->ZoneStartRow;
+        benchmark::DoNotOptimize(state->MeanWeightRatio);
+    }
+    if (state->ZoneStartRow != 400) {
+        bench.SkipWithError("the zone did not march its 400 increments");
+    }
+    bench.counters["per_increment"] =
+        benchmark::Counter(increments, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(MarchPerIncrement)->Arg(10)->Arg(24)->Unit(benchmark::kMillisecond);
+
 // The two ways to solve a system: the dense elimination, and the one that works only
 // inside the band (the engine's way). Both give the same bits.
 enum class SolverPath {

@@ -2,6 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -84,5 +89,28 @@ void BM_HeavyRun(benchmark::State& state)
     RunSheet(state, sheet);
 }
 BENCHMARK(BM_HeavyRun)->Unit(benchmark::kMillisecond);
+
+// Process start: `velmora --version`, started and waited for, its output to /dev/null.
+// Most of it is the dynamic loader's work on the shared libraries the program links.
+void BM_ProcessStart(benchmark::State& state)
+{
+    char program[] = VELMORA_PROGRAM;
+    char option[] = "--version";
+    char* argv[] = {program, option, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawn(&child, program, &actions, nullptr, argv, environ) != 0 || waitpid(child, &status, 0) != child
+            || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("velmora --version did not run");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -16,10 +16,13 @@ using namespace velmora;
 
 constexpr int SweepCases = 1000;
 
-void Sweep(benchmark::State& state, const char* key, double from, double to)
+void Sweep(benchmark::State& state, const char* key, double from, double to, const char* zIncrement = nullptr)
 {
     const int jobs = static_cast<int>(state.range(0));
-    const MemorySheet base;
+    MemorySheet base;
+    if (zIncrement != nullptr) {
+        base.setText(ZIncrementField, zIncrement);
+    }
     const std::vector<SweepAxis> axes = {{key, *FieldByKey(key), EvenlySpaced(from, to, SweepCases, '.')}};
     for (auto _ : state) {
         const std::vector<SweepRow> rows = RunSweep(base, '.', axes, {}, jobs);
@@ -55,6 +58,20 @@ BENCHMARK(SweepOfZone4Temperature)
     ->Arg(static_cast<int>(std::thread::hardware_concurrency()))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The two sweeps at an increment of 1 cm (five times the increments of the defaults), the
+// figures the README states.
+void SweepOfSpeedAtOneCm(benchmark::State& state)
+{
+    Sweep(state, "speed", 0.5, 1.5, "1");
+}
+BENCHMARK(SweepOfSpeedAtOneCm)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SweepOfZone4TemperatureAtOneCm(benchmark::State& state)
+{
+    Sweep(state, "zone4_gas_temperature1", 40, 100, "1");
+}
+BENCHMARK(SweepOfZone4TemperatureAtOneCm)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // check-accuracy at ten line speeds: three runs each (as given, half the increment of z,
 // twice the layers), one after the other on one core.

@@ -31,6 +31,15 @@ struct Boundary
     RunResult Result;
 };
 
+// What a SharedZoneMemory keeps: the boundaries of the latest shared zones, each under the
+// key of the texts of its zones (Ended: the run ended within them, its result final).
+struct KeptBoundary
+{
+    std::string Key;
+    bool Ended = false;
+    std::shared_ptr<const Boundary> At;
+};
+
 // What one worker thread keeps from case to case: an engine state (3.3 MB of history, so
 // allocated once per thread), a sheet and a result whose record keeps its storage.
 struct Worker
@@ -64,14 +73,33 @@ void Clear(RunResult& result)
     result.Outcome = RunOutcome::Finished;
 }
 
+}  // namespace
+
+struct SharedZoneMemory::Entries
+{
+    static constexpr std::size_t Limit = 8;
+    std::mutex Lock;
+    std::vector<KeptBoundary> Latest;  // oldest first
+};
+
+SharedZoneMemory::SharedZoneMemory()
+    : entries_(std::make_unique<Entries>())
+{
+}
+
+SharedZoneMemory::~SharedZoneMemory() = default;
+
+namespace {
+
 class CaseTree
 {
 public:
-    CaseTree(const InputSheet& base, char separator, const std::vector<CaseTexts>& cases,
-             const CaseFinished& finished)
+    CaseTree(const InputSheet& base, char separator, const std::vector<CaseTexts>& cases, const CaseFinished& finished,
+             SharedZoneMemory* memory)
         : separator_(separator),
           cases_(cases),
           finished_(finished),
+          memory_(memory),
           workers_([separator] { return Worker(separator); })
     {
         baseTexts_[0].clear();
@@ -104,6 +132,8 @@ public:
             for (int zone = 1; zone <= LastZone; ++zone) {
                 std::string& key = keys_[c][zone];
                 for (const int field : fieldsOfZone[zone]) {
+                    key += std::to_string(field);
+                    key += '=';
                     key += *text[field];
                     key += '\0';
                 }
@@ -127,22 +157,46 @@ public:
             }
         }
 
-        // The zones all members share are marched once, by the first of them.
-        std::unique_ptr<Boundary> shared;
+        // The zones all members share are marched once, by the first of them (or were,
+        // by an earlier call with the same memory). A lone case's zones are its own: they
+        // are neither looked for nor kept.
+        std::shared_ptr<const Boundary> shared;
         if (split - 1 > done) {
-            Worker& worker = Prepare(first, from);
-            if (RunCaseZones(worker.Sheet, worker.Run, worker.Result, done + 1, split - 1)) {
+            SharedZoneMemory* const memory = members.size() > 1 ? memory_ : nullptr;
+            const std::string key = memory != nullptr ? KeyOfZones(first, split - 1) : std::string();
+            bool ended = false;
+            shared = Recall(memory, key, ended);
+            if (shared && ended) {
                 for (const std::size_t m : members) {
-                    finished_(m, worker.Result);
+                    finished_(m, shared->Result);
                 }
                 return;
             }
-            shared = std::make_unique<Boundary>();
-            shared->Zone = split - 1;
-            shared->Parameters = worker.Run.RunParameters;
-            shared->Control = worker.Run.Control;
-            shared->March = *worker.Run.State;
-            shared->Result = worker.Result;
+            if (!shared) {
+                Worker& worker = Prepare(first, from);
+                ended = RunCaseZones(worker.Sheet, worker.Run, worker.Result, done + 1, split - 1);
+                if (ended) {
+                    for (const std::size_t m : members) {
+                        finished_(m, worker.Result);
+                    }
+                }
+                if (ended && memory == nullptr) {
+                    return;
+                }
+                auto boundary = std::make_shared<Boundary>();
+                boundary->Zone = split - 1;
+                boundary->Result = worker.Result;
+                if (!ended) {
+                    boundary->Parameters = worker.Run.RunParameters;
+                    boundary->Control = worker.Run.Control;
+                    boundary->March = *worker.Run.State;
+                }
+                Remember(memory, key, ended, boundary);
+                if (ended) {
+                    return;
+                }
+                shared = std::move(boundary);
+            }
             from = shared.get();
         }
 
@@ -164,6 +218,52 @@ public:
     }
 
 private:
+    // The texts of zones 1 ... last of case `index`: equal keys march those zones alike.
+    std::string KeyOfZones(std::size_t index, int last) const
+    {
+        std::string key;
+        for (int zone = 1; zone <= last; ++zone) {
+            key += keys_[index][zone];
+            key += '\x01';
+        }
+        return key;
+    }
+
+    static std::shared_ptr<const Boundary> Recall(SharedZoneMemory* memory, const std::string& key, bool& ended)
+    {
+        if (memory == nullptr) {
+            return nullptr;
+        }
+        SharedZoneMemory::Entries& kept = memory->Kept();
+        const std::lock_guard<std::mutex> lock(kept.Lock);
+        for (const KeptBoundary& entry : kept.Latest) {
+            if (entry.Key == key) {
+                ended = entry.Ended;
+                return entry.At;
+            }
+        }
+        return nullptr;
+    }
+
+    static void Remember(SharedZoneMemory* memory, const std::string& key, bool ended,
+                         std::shared_ptr<const Boundary> boundary)
+    {
+        if (memory == nullptr) {
+            return;
+        }
+        SharedZoneMemory::Entries& kept = memory->Kept();
+        const std::lock_guard<std::mutex> lock(kept.Lock);
+        for (const KeptBoundary& entry : kept.Latest) {
+            if (entry.Key == key) {
+                return;  // another thread marched the same zones meanwhile
+            }
+        }
+        if (kept.Latest.size() == SharedZoneMemory::Entries::Limit) {
+            kept.Latest.erase(kept.Latest.begin());
+        }
+        kept.Latest.push_back({key, ended, std::move(boundary)});
+    }
+
     // This thread's worker, set up to run case `index` from `from` (from the start when null).
     Worker& Prepare(std::size_t index, const Boundary* from)
     {
@@ -195,6 +295,7 @@ private:
     char separator_;
     const std::vector<CaseTexts>& cases_;
     const CaseFinished& finished_;
+    SharedZoneMemory* memory_;
     std::array<std::string, FieldCount + 1> baseTexts_;
     std::vector<std::array<std::string, LastZone + 2>> keys_;  // [case][zone], zone 15 empty
     tbb::enumerable_thread_specific<Worker> workers_;
@@ -217,13 +318,13 @@ int FirstReadingZone(int field)
     return 1;
 }
 
-void RunCasesSharingZones(const InputSheet& base, char decimalSeparator, const std::vector<CaseTexts>& cases,
-                          int jobs, const CaseFinished& finished)
+void RunCasesSharingZones(const InputSheet& base, char decimalSeparator, const std::vector<CaseTexts>& cases, int jobs,
+                          const CaseFinished& finished, SharedZoneMemory* memory)
 {
     if (cases.empty()) {
         return;
     }
-    CaseTree tree(base, decimalSeparator, cases, finished);
+    CaseTree tree(base, decimalSeparator, cases, finished, memory);
     std::vector<std::size_t> all(cases.size());
     for (std::size_t c = 0; c < all.size(); ++c) {
         all[c] = c;
@@ -233,7 +334,7 @@ void RunCasesSharingZones(const InputSheet& base, char decimalSeparator, const s
 }
 
 void RunSweepRows(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes,
-                  std::vector<SweepRow>& rows, int jobs, const SweepProgress& progress)
+                  std::vector<SweepRow>& rows, int jobs, const SweepProgress& progress, SharedZoneMemory* memory)
 {
     std::vector<CaseTexts> cases(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -246,13 +347,16 @@ void RunSweepRows(const InputSheet& base, char decimalSeparator, const std::vect
     }
     std::mutex progressLock;
     std::size_t done = 0;
-    RunCasesSharingZones(base, decimalSeparator, cases, jobs, [&](std::size_t i, const RunResult& result) {
-        rows[i].Summary = SummarizeRun(result);
-        if (progress) {
-            const std::lock_guard<std::mutex> lock(progressLock);
-            progress(++done, rows.size());
-        }
-    });
+    RunCasesSharingZones(
+        base, decimalSeparator, cases, jobs,
+        [&](std::size_t i, const RunResult& result) {
+            rows[i].Summary = SummarizeRun(result);
+            if (progress) {
+                const std::lock_guard<std::mutex> lock(progressLock);
+                progress(++done, rows.size());
+            }
+        },
+        memory);
 }
 
 }  // namespace velmora

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,14 +34,36 @@ using CaseTexts = std::vector<std::pair<int, std::string>>;
 // the result is valid during the call only.
 using CaseFinished = std::function<void(std::size_t index, const RunResult& result)>;
 
+// The runs as they stood at the end of shared zones, kept from one call of
+// RunCasesSharingZones to the next on the same base sheet, so that a sweep run a block of
+// cases at a time marches the zones its cases share once in all, not once per block. It
+// keeps a few of the latest (each holds a run's record so far), and may be used by one
+// call at a time.
+class SharedZoneMemory
+{
+public:
+    SharedZoneMemory();
+    ~SharedZoneMemory();
+    SharedZoneMemory(const SharedZoneMemory&) = delete;
+    SharedZoneMemory& operator=(const SharedZoneMemory&) = delete;
+
+    struct Entries;
+    Entries& Kept() noexcept { return *entries_; }
+
+private:
+    std::unique_ptr<Entries> entries_;
+};
+
 // Runs every case on up to `jobs` threads (0: every core). Each worker thread reuses its
-// engine state and record storage from case to case.
-void RunCasesSharingZones(const InputSheet& base, char decimalSeparator, const std::vector<CaseTexts>& cases,
-                          int jobs, const CaseFinished& finished);
+// engine state and record storage from case to case. With `memory`, zones already marched
+// by an earlier call with the same memory (and the same base sheet) are not marched again.
+void RunCasesSharingZones(const InputSheet& base, char decimalSeparator, const std::vector<CaseTexts>& cases, int jobs,
+                          const CaseFinished& finished, SharedZoneMemory* memory = nullptr);
 
 // Runs the sweep's rows (their Case and Texts set, any cases of the sweep in any order)
 // and fills in their summaries; the progress is told after each case as RunSweep's is.
 void RunSweepRows(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes,
-                  std::vector<SweepRow>& rows, int jobs, const SweepProgress& progress = {});
+                  std::vector<SweepRow>& rows, int jobs, const SweepProgress& progress = {},
+                  SharedZoneMemory* memory = nullptr);
 
 }  // namespace velmora

@@ -173,6 +173,8 @@ SweepOutcome StreamSweep(const InputSheet& base, char decimalSeparator, const st
     // answered at the next block (the cases of the running one finish and are handed out,
     // so the rows always form a gapless run from the first).
     const std::size_t blockSize = 32 * static_cast<std::size_t>(arena.max_concurrency());
+    // The zones the cases share are marched once for the whole sweep, not once a block.
+    SharedZoneMemory sharedZones;
     std::vector<SweepRow> block;
     while (outcome.Done < outcome.Total && !(hooks.StopRequested && hooks.StopRequested())) {
         block.clear();
@@ -185,7 +187,7 @@ SweepOutcome StreamSweep(const InputSheet& base, char decimalSeparator, const st
         if (hooks.Progress) {
             progress = [&](std::size_t done, std::size_t) { hooks.Progress(before + done, outcome.Total); };
         }
-        RunSweepRows(baseCopy, decimalSeparator, axes, block, jobs, progress);
+        RunSweepRows(baseCopy, decimalSeparator, axes, block, jobs, progress, &sharedZones);
         for (const SweepRow& row : block) {
             if (hooks.Row) {
                 hooks.Row(row);

@@ -62,6 +62,16 @@ bool FluxResidualWithinTolerance(double fluxResidual, double evaporationFlux);
 int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, int zone,
                                 MarchListener& listener);
 
+// The same iteration with no test of the floating-point flags between passes, for the
+// march's usual increment, which tests them once at its end. Before it tells the listener
+// anything it tests them: when one is up, or a pass found a zero pivot, or the residual is
+// no number, it gives up and returns -1, having told the listener nothing; the march then
+// makes the increment again from its start under SurfaceEvaporationIteration's tests, so
+// that a fault reads as it always has. Otherwise returns the number of passes made, with
+// the flags clear or raised only by what the passes computed.
+int SurfaceEvaporationIterationUntested(const TRunParameters& params, TSimulationState& state, int zone,
+                                        MarchListener& listener);
+
 // Step records into history row StepIndex (the state the increment started from).
 void RecordHeatStep(const TRunParameters& params, TSimulationState& state);
 void RecordSolventStep(const TRunParameters& params, TSimulationState& state);

@@ -8,21 +8,20 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace velmora {
 
 namespace {
 
-// The updates of the rows above the pivot row run over contiguous values, two rows at
-// a time. An update whose multiplier m is exactly zero is skipped, as in the dense
-// elimination, since target - 0 * p would turn -0.0 into +0.0 and an infinite p into
-// a NaN. While a column of multipliers is known to hold no zero, nothing needs
-// skipping; otherwise (Skip) the skip is made with bit masks instead of a branch, so
-// that the loops stay vectorised: a skipped row multiplies by zero, which raises no
-// flag, and keeps its value. Each value goes through exactly the operations written,
-// one rounding each. Every loop tells whether it wrote a zero, which keeps track of
-// the columns that hold none.
+// The updates of the rows above the pivot row run two rows at a time. An update whose
+// multiplier m is exactly zero is skipped, as in the dense elimination, since
+// target - 0 * p would turn -0.0 into +0.0 and an infinite p into a NaN. Where no
+// multiplier is zero, nothing needs skipping; otherwise (Skip) the skip is made with bit
+// masks instead of a branch: a skipped row multiplies by zero, which raises no flag,
+// and keeps its value. Each value goes through exactly the operations written, one
+// rounding each.
 using Pair = double __attribute__((vector_size(16)));
 using PairMask = std::int64_t __attribute__((vector_size(16)));
 
@@ -55,131 +54,25 @@ inline Pair Updated(Pair old, Pair m, Pair p) noexcept
     }
 }
 
-// The same for an entry that is still +0.0: 0.0 - m * p, or +0.0.
-template <bool Skip>
-inline Pair Filled(Pair m, Pair p) noexcept
-{
-    if constexpr (Skip) {
-        const PairMask live = m != Pair{};
-        return Select(live, Pair{} - m * Select(live, p, Pair{}), Pair{});
-    } else {
-        return Pair{} - m * p;
-    }
-}
-
 inline double UpdatedOne(bool skip, double old, double m, double p) noexcept
 {
     return skip && m == 0.0 ? old : old - m * p;
 }
 
-inline double FilledOne(bool skip, double m, double p) noexcept
-{
-    return skip && m == 0.0 ? 0.0 : 0.0 - m * p;
-}
-
-inline bool AnyLane(PairMask mask) noexcept
-{
-    return (mask[0] | mask[1]) != 0;
-}
-
 // target[i] = target[i] - mult[i] * p for the rows i in [first, last) (with
-// mult[i] != 0 where Skip). Returns true when it wrote a zero.
+// mult[i] != 0 where Skip).
 template <bool Skip>
-bool UpdateRows(double* __restrict target, const double* __restrict mult, double p, int first, int last) noexcept
+void UpdateRows(double* __restrict target, const double* __restrict mult, double p, int first, int last) noexcept
 {
     const Pair pp = {p, p};
-    PairMask zero = {};
     int i = first;
     for (; i + 2 <= last; i += 2) {
-        const Pair v = Updated<Skip>(LoadPair(target + i), LoadPair(mult + i), pp);
-        zero |= v == Pair{};
-        StorePair(target + i, v);
+        StorePair(target + i, Updated<Skip>(LoadPair(target + i), LoadPair(mult + i), pp));
     }
-    bool wroteZero = AnyLane(zero);
     if (i < last) {
         target[i] = UpdatedOne(Skip, target[i], mult[i], p);
-        wroteZero = wroteZero || target[i] == 0.0;
     }
-    return wroteZero;
 }
-
-// target[i] = 0.0 - mult[i] * p (+0.0 where Skip and mult[i] is zero) for the rows
-// i in [first, last) whose entry was never written. Returns true when it wrote a zero.
-template <bool Skip>
-bool FillRows(double* __restrict target, const double* __restrict mult, double p, int first, int last) noexcept
-{
-    const Pair pp = {p, p};
-    PairMask zero = {};
-    int i = first;
-    for (; i + 2 <= last; i += 2) {
-        const Pair v = Filled<Skip>(LoadPair(mult + i), pp);
-        zero |= v == Pair{};
-        StorePair(target + i, v);
-    }
-    bool wroteZero = AnyLane(zero);
-    if (i < last) {
-        target[i] = FilledOne(Skip, mult[i], p);
-        wroteZero = wroteZero || target[i] == 0.0;
-    }
-    return wroteZero;
-}
-
-// One pass over the rows [first, last) for the usual step: the right-hand side and
-// Updates columns are updated, then Fills columns that held nothing yet are filled.
-// Returns, bit c for column c, which columns it wrote a zero into.
-template <bool Skip, int Updates, int Fills>
-[[gnu::always_inline]] inline unsigned UpdateAndFillRows(const std::array<double*, Updates + Fills>& columns,
-                                                         const std::array<double, Updates + Fills>& factors,
-                                                         double* __restrict rhs, double xk,
-                                                         const double* __restrict mult, int first, int last) noexcept
-{
-    constexpr int Count = Updates + Fills;
-    std::array<Pair, Count> pp;
-    for (int c = 0; c < Count; ++c) {
-        pp[c] = Pair{factors[c], factors[c]};
-    }
-    const Pair xx = {xk, xk};
-    std::array<PairMask, Count> zero{};
-    int i = first;
-    for (; i + 2 <= last; i += 2) {
-        const Pair m = LoadPair(mult + i);
-        for (int c = 0; c < Count; ++c) {
-            const Pair v = c < Updates ? Updated<Skip>(LoadPair(columns[c] + i), m, pp[c]) : Filled<Skip>(m, pp[c]);
-            zero[c] |= v == Pair{};
-            StorePair(columns[c] + i, v);
-        }
-        StorePair(rhs + i, Updated<Skip>(LoadPair(rhs + i), m, xx));
-    }
-    unsigned wroteZero = 0;
-    for (int c = 0; c < Count; ++c) {
-        if (AnyLane(zero[c])) {
-            wroteZero |= 1U << c;
-        }
-    }
-    if (i < last) {
-        for (int c = 0; c < Count; ++c) {
-            double& v = columns[c][i];
-            v = c < Updates ? UpdatedOne(Skip, v, mult[i], factors[c]) : FilledOne(Skip, mult[i], factors[c]);
-            if (v == 0.0) {
-                wroteZero |= 1U << c;
-            }
-        }
-        rhs[i] = UpdatedOne(Skip, rhs[i], mult[i], xk);
-    }
-    return wroteZero;
-}
-
-// The rows already pivoted, kept column by column (see EliminateBanded): column j is
-// columns[j % Ring], stored from position top[j] on; nonZero[j] when no stored value is
-// zero; aboveRhs[i] is the right-hand side of position i.
-template <int Ring, int Capacity>
-struct RowsAbove
-{
-    std::array<std::array<double, MaxUnknowns>, Ring> columns;
-    std::array<double, MaxUnknowns> aboveRhs;
-    std::array<int, Capacity> top;
-    std::array<bool, Capacity> nonZero;
-};
 
 // After step k the window moves one position down and one column right: column
 // k + 1 + Reach comes in as +0.0 for the rows already in it, and row k + 1 + Lower comes
@@ -214,175 +107,170 @@ template <int Lower, int Reach, typename Window>
     }
 }
 
-// Keeps what step k does that depends on the matrix alone: called once the pivot row
-// is chosen (window[0]) and before any update; first is the first position above that
-// may hold a multiplier.
-template <int Lower, typename Window, typename Above>
-inline void RecordStep(RecordedElimination* record, int k, int p, const Window& window, int first,
-                       const Above& rows) noexcept
+// The pivot rows of the banded elimination as each was normalised at its step k:
+// Row[k][d] for column k + d (d = 1 ... Reach), Row[k][Reach + 1] the right-hand side.
+// Live[k] has bit d - 1 when column k + d was non-zero before the division (only those
+// columns take part in the step's updates, even where the quotient underflowed), and
+// bit Reach when the right-hand side was.
+template <int Reach>
+struct PivotRows
 {
-    if (record == nullptr) {
-        return;
+    std::array<std::array<double, Reach + 2>, MaxUnknowns> Row;
+    std::array<unsigned, MaxUnknowns> Live;
+};
+
+// Step k's update of rows above the pivot row: e holds their entries of columns k ...
+// k + Reach (e[0] the multipliers), r their right-hand sides; Value is one row (double)
+// or two (Pair). A zero multiplier leaves its row as it is, as in the dense elimination
+// (Skip: some multiplier may be zero). The usual steps (one column, or two, and the
+// right-hand side) are written out.
+template <typename Value, bool Skip, int Reach>
+[[gnu::always_inline]] inline void TakeMultipleOfPivotRow(std::array<Value, Reach + 1>& e, Value& r,
+                                                          const std::array<double, Reach + 2>& pivotRow, unsigned live)
+{
+    constexpr unsigned RhsBit = 1U << Reach;
+    const Value m = e[0];
+    const auto update = [&m](Value& target, double factor) {
+        if constexpr (std::is_same_v<Value, double>) {
+            target = target - m * factor;
+        } else {
+            target = Updated<Skip>(target, m, Pair{factor, factor});
+        }
+    };
+    if (live == (RhsBit | 1U)) {
+        update(e[1], pivotRow[1]);
+        update(r, pivotRow[Reach + 1]);
+    } else if (live == (RhsBit | 3U)) {
+        update(e[1], pivotRow[1]);
+        update(e[2], pivotRow[2]);
+        update(r, pivotRow[Reach + 1]);
+    } else {
+        for (int d = 1; d <= Reach; ++d) {
+            if ((live & (1U << (d - 1))) != 0) {
+                update(e[d], pivotRow[d]);
+            }
+        }
+        if ((live & RhsBit) != 0) {
+            update(r, pivotRow[Reach + 1]);
+        }
     }
-    constexpr int RingMask = static_cast<int>(std::tuple_size_v<decltype(rows.columns)>) - 1;
-    RecordedElimination::Step& step = record->Steps[k];
-    step.Exchange = p;
-    step.Pivot = window[0][0];
-    for (int q = 1; q <= Lower; ++q) {
-        step.Below[q] = window[q][0];
-    }
-    step.FirstAbove = first;
-    const double* multipliers = rows.columns[k & RingMask].data();
-    std::copy(multipliers + first, multipliers + std::max(first, k), record->Above[k].data() + first);
 }
 
-// The steps from k on for as long as each is one of the two usual steps of the engine's
-// systems, whose rows hold three neighbouring entries: the pivot is the row at k, or
-// the row below it (a row exchange), and the pivot row has, past its pivot, one
-// column, or two, all non-zero, a non-zero right-hand side and nothing else within its
-// reach; the rows further below have a zero multiplier; the rows above hold no zero
-// multiplier, the column after the pivot is empty above (one column) or stored from
-// the first row above or earlier (two columns), and the columns after it are empty.
-// These steps make the operations of the general step with the window in registers
-// and no other bookkeeping. window is the general step's window (Lower + 1 rows of
-// columns k ... k + Reach, then the right-hand side); returns the first step that is
-// not a usual one, or n.
-template <int Lower, int Reach, typename Window, typename Above>
-int UsualSteps(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k, Window& window, Above& rows,
-               RecordedElimination* record)
+// The entries a row above holds as it leaves step k: columns k + 1 ... k + 1 + Reach.
+template <typename Value, int Reach>
+[[gnu::always_inline]] inline void MoveColumnsOn(std::array<Value, Reach + 1>& e) noexcept
 {
-    constexpr int Rhs = Reach + 1;
-    constexpr int RingMask = static_cast<int>(std::tuple_size_v<decltype(rows.columns)>) - 1;
-    Window w = window;
-    while (k + 1 < n) {
-        const int first = rows.top[k];
-        const bool rowsAbove = first < k;  // else first == k: the first step, or nothing stored in column k
-        // The pivot search of the general step: the rows further below cannot win.
-        bool usual = !rowsAbove || rows.nonZero[k];
-        for (int q = 2; q <= Lower; ++q) {
-            usual = usual && w[q][0] == 0.0;
-        }
-        const int p = std::fabs(w[1][0]) > std::fabs(w[0][0]) ? 1 : 0;
-        const auto& candidate = w[p];
-        const bool twoColumns = std::bit_cast<std::uint64_t>(candidate[2]) != 0;
-        usual = usual && candidate[0] != 0.0 && candidate[1] != 0.0 && candidate[Rhs] != 0.0
-                && (!twoColumns ? rows.top[k + 1] >= k && rows.top[k + 2] == k + 2
-                    : rowsAbove ? candidate[2] != 0.0 && rows.top[k + 1] <= first && rows.top[k + 2] >= k
-                                : candidate[2] != 0.0 && rows.top[k + 1] == k + 1 && rows.top[k + 2] == k + 2);
-        for (int d = 3; d <= Reach; ++d) {
-            usual = usual && std::bit_cast<std::uint64_t>(candidate[d]) == 0 && rows.top[k + d] == k + d;
-        }
-        if (!usual) {
-            break;
-        }
-        const double pivot = candidate[0];
-        const double f1 = candidate[1] / pivot;
-        const double f2 = twoColumns ? candidate[2] / pivot : 0.0;
-        const double xk = candidate[Rhs] / pivot;
-        if (!rowsAbove && (f1 == 0.0 || (twoColumns && f2 == 0.0))) {
-            // A quotient that underflowed to zero with no rows above is left implicit;
-            // the general step keeps that account (its divisions give the same bits).
-            break;
-        }
-        if (p != 0) {
-            std::swap(w[0], w[1]);
-        }
-        RecordStep<Lower>(record, k, p, w, first, rows);
-        const double multiplier = w[1][0];
-        if (multiplier != 0.0) {
-            w[1][1] = w[1][1] - multiplier * f1;
-            if (twoColumns) {
-                w[1][2] = w[1][2] - multiplier * f2;
-            }
-            w[1][Rhs] = w[1][Rhs] - multiplier * xk;
-        }
-
-        // The rows above, then the pivot row joins them at position k.
-        const double* multipliers = rows.columns[k & RingMask].data();
-        double* column1 = rows.columns[(k + 1) & RingMask].data();
-        if (!rowsAbove) {
-            rows.top[k + 1] = k;
-            rows.nonZero[k + 1] = true;
-            if (twoColumns) {
-                rows.columns[(k + 2) & RingMask][k] = f2;
-                rows.top[k + 2] = k;
-                rows.nonZero[k + 2] = true;
-            }
-        } else if (twoColumns) {
-            double* column2 = rows.columns[(k + 2) & RingMask].data();
-            const unsigned wroteZero =
-                UpdateAndFillRows<false, 1, 1>(std::array<double*, 2>{column1, column2}, std::array<double, 2>{f1, f2},
-                                               rows.aboveRhs.data(), xk, multipliers, first, k);
-            rows.nonZero[k + 1] =
-                (wroteZero & 1U) == 0 && (rows.top[k + 1] == first || rows.nonZero[k + 1]) && f1 != 0.0;
-            rows.nonZero[k + 2] = (wroteZero & 2U) == 0 && f2 != 0.0;
-            column2[k] = f2;
-            rows.top[k + 2] = first;  // column k + 1 keeps its values from top[k + 1] on
-        } else {
-            const unsigned wroteZero =
-                UpdateAndFillRows<false, 0, 1>(std::array<double*, 1>{column1}, std::array<double, 1>{f1},
-                                               rows.aboveRhs.data(), xk, multipliers, first, k);
-            rows.nonZero[k + 1] = wroteZero == 0 && f1 != 0.0;
-            rows.top[k + 1] = first;
-        }
-        column1[k] = f1;
-        rows.aboveRhs[k] = xk;
-
-        MoveWindowOn<Lower, Reach>(w, matrix, rhs, n, k);
-        ++k;
+    for (int d = 0; d < Reach; ++d) {
+        e[d] = e[d + 1];
     }
-    if (k + 1 == n) {
-        // The last step, whose pivot row holds nothing past its pivot but the right-hand
-        // side, which the rows above take.
-        const int first = rows.top[k];
-        const double pivot = w[0][0];
-        bool last = first < k && rows.nonZero[k] && pivot != 0.0 && w[0][Rhs] != 0.0;
-        for (int d = 1; d <= Reach; ++d) {
-            last = last && std::bit_cast<std::uint64_t>(w[0][d]) == 0 && rows.top[k + d] == k + d;
-        }
-        if (last) {
-            RecordStep<Lower>(record, k, 0, w, first, rows);
-            const double xk = w[0][Rhs] / pivot;
-            UpdateRows<false>(rows.aboveRhs.data(), rows.columns[k & RingMask].data(), xk, first, k);
-            rows.aboveRhs[k] = xk;
-            ++k;
-        }
+    e[Reach] = Value{};
+}
+
+// Row i, pivoted at step i: its entries of columns i + 1 ... i + 1 + Reach and its
+// right-hand side as it joins the rows above.
+template <int Reach>
+[[gnu::always_inline]] inline void StartRowAbove(const std::array<double, Reach + 2>& own,
+                                                 std::array<double, Reach + 1>& e, double& r) noexcept
+{
+    for (int d = 0; d < Reach; ++d) {
+        e[d] = own[d + 1];
     }
-    window = w;
-    return k;
+    e[Reach] = 0.0;
+    r = own[Reach + 1];
+}
+
+// Row i alone takes the multiple of pivot row k.
+template <bool Record, int Reach>
+[[gnu::always_inline]] inline void OneRowStep(const PivotRows<Reach>& pivots, int i, int k,
+                                              std::array<double, Reach + 1>& e, double& r, RecordedElimination* record)
+{
+    if constexpr (Record) {
+        record->Above[k][i] = e[0];
+    }
+    if (e[0] != 0.0) {
+        TakeMultipleOfPivotRow<double, false, Reach>(e, r, pivots.Row[k], pivots.Live[k]);
+    }
+    MoveColumnsOn<double, Reach>(e);
+}
+
+// The part of the elimination's steps 0 ... steps - 1 that falls on the rows already
+// pivoted, made row by row: row i, pivoted at step i, takes the multiple of each later
+// pivot row in turn. Each entry goes through the very operations of the dense
+// elimination in their order (the order of the rows does not matter, since a row's
+// update reads only itself and the pivot row). Two rows go side by side, in the two
+// lanes of a Pair. Row i's right-hand side ends in solution[i]; with `record`, its
+// multiplier at step k is kept in Above[k][i].
+template <bool Record, int Reach>
+void EliminateAbove(const PivotRows<Reach>& pivots, int steps, NodeVector& solution, RecordedElimination* record)
+{
+    int i = 0;
+    for (; i + 1 < steps; i += 2) {
+        // Row i takes step i + 1 alone; from step i + 2 on, rows i and i + 1 go together.
+        std::array<double, Reach + 1> first;
+        double firstRhs;
+        StartRowAbove<Reach>(pivots.Row[i], first, firstRhs);
+        OneRowStep<Record, Reach>(pivots, i, i + 1, first, firstRhs, record);
+        std::array<double, Reach + 1> second;
+        double secondRhs;
+        StartRowAbove<Reach>(pivots.Row[i + 1], second, secondRhs);
+
+        std::array<Pair, Reach + 1> e;
+        for (int d = 0; d <= Reach; ++d) {
+            e[d] = Pair{first[d], second[d]};
+        }
+        Pair r = {firstRhs, secondRhs};
+        for (int k = i + 2; k < steps; ++k) {
+            if constexpr (Record) {
+                StorePair(record->Above[k].data() + i, e[0]);
+            }
+            const PairMask live = e[0] != Pair{};
+            if ((live[0] & live[1]) != 0) {
+                TakeMultipleOfPivotRow<Pair, false, Reach>(e, r, pivots.Row[k], pivots.Live[k]);
+            } else if ((live[0] | live[1]) != 0) {
+                TakeMultipleOfPivotRow<Pair, true, Reach>(e, r, pivots.Row[k], pivots.Live[k]);
+            }
+            MoveColumnsOn<Pair, Reach>(e);
+        }
+        solution[i] = r[0];
+        solution[i + 1] = r[1];
+    }
+    if (i < steps) {
+        std::array<double, Reach + 1> e;
+        double r;
+        StartRowAbove<Reach>(pivots.Row[i], e, r);
+        for (int k = i + 1; k < steps; ++k) {
+            OneRowStep<Record, Reach>(pivots, i, k, e, r, record);
+        }
+        solution[i] = r;
+    }
 }
 
 // The Gauss-Jordan elimination of SolveLinearSystem for a matrix with at most Lower
-// diagonals below and Upper above the main one. Rows below position k + Lower still
-// start after column k, so only the Lower rows after the pivot position can win the
-// pivot search or take an update from the pivot row, and the rows past them have
-// never moved. A pivot row reaches column k + Lower + Upper at most (a row exchanged
-// upwards brings its band along), so every row, pivoted or not, can hold non-zero
-// entries only in the columns k ... k + Reach that are still alive.
-// The pivot position and the Lower positions after it are a small window that moves
-// down the diagonal; exchanging two positions exchanges their window rows. The rows
-// already pivoted keep their live columns column by column, so that the update of all
-// rows above the pivot reads and writes contiguous values. Every entry that is not
-// stored is +0.0 in the dense elimination as well: it was zero in the matrix and no
-// update has reached it.
+// diagonals below and Upper above the main one, in two sweeps. The pivot rows depend
+// only on the rows at and below the pivot position, never on the rows above it; so
+// the first sweep moves a window of Lower + 1 rows down the diagonal (pivot search,
+// exchange, normalisation, the updates of the Lower rows below) and keeps each
+// normalised pivot row, and the second gives each row above the multiples of the later
+// pivot rows (EliminateAbove). Every value takes the same operations in the same order
+// as in the dense elimination, so the bits and the flags are the same; at a zero pivot
+// the second sweep is made for the steps before it, as the dense elimination made
+// them, before the fault is thrown.
 template <int Lower, int Upper>
-void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
-                     RecordedElimination* record)
+void EliminateInTwoSweeps(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
+                          RecordedElimination* record)
 {
     if (record != nullptr) {
         record->Size = 0;  // until the elimination is through
         record->Lower = Lower;
     }
+    if (n <= 0) {
+        return;
+    }
     constexpr int Reach = Lower + Upper;
     constexpr int Rhs = Reach + 1;
+    constexpr unsigned RhsBit = 1U << Reach;
     using WindowRow = std::array<double, Reach + 2>;  // columns k ... k + Reach, then the right-hand side
-    // Column j of the rows above lives in above[j % Ring] while it is alive.
-    constexpr int Ring = static_cast<int>(std::bit_ceil(static_cast<unsigned>(Reach + 1)));
-    constexpr int RingMask = Ring - 1;
 
-    // window[q] is the row at position k + q. Its entries past column n - 1, and the rows
-    // past position n - 1, are +0.0: they never take part, since a zero neither becomes
-    // a pivot-row column nor a multiplier.
     std::array<WindowRow, Lower + 1> window{};
     for (int q = 0; q <= Lower && q < n; ++q) {
         for (int c = 0; c <= Reach && c < n; ++c) {
@@ -393,26 +281,8 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
         window[q][Rhs] = rhs[q];
     }
 
-    // Rows already pivoted, by position: column j is stored from position top[j] up to
-    // the pivot position; the positions before top[j] hold +0.0 (top[j] = j: nothing
-    // stored yet). nonZero[j]: none of the stored values is zero. aboveRhs[i] is the
-    // right-hand side of position i.
-    RowsAbove<Ring, MaxUnknowns + Reach> rows;
-    auto& above = rows.columns;
-    auto& aboveRhs = rows.aboveRhs;
-    auto& top = rows.top;
-    auto& nonZero = rows.nonZero;
-    for (int j = 0; j < n + Reach; ++j) {
-        top[j] = j;
-        nonZero[j] = true;
-    }
-
+    PivotRows<Reach> pivots;
     for (int k = 0; k < n; ++k) {
-        k = UsualSteps<Lower, Reach>(matrix, rhs, n, k, window, rows, record);
-        if (k == n) {
-            break;
-        }
-
         // The pivot search compares exactly the candidates that the dense search can
         // find non-zero, so that a NaN raises the same flag.
         const int below = std::min(Lower, n - 1 - k);
@@ -433,127 +303,70 @@ void EliminateBanded(const SystemMatrixType& matrix, NodeVector& solution, const
         const WindowRow& pivotRow = window[0];
         const double pivot = pivotRow[0];
         if (pivot == 0.0) {
+            NodeVector unused;
+            EliminateAbove<false, Reach>(pivots, k, unused, nullptr);
             throw ZeroPivotFault(k, n);
         }
-
-        const int first = top[k];
-        RecordStep<Lower>(record, k, p, window, first, rows);
-        double xk;
-        {
-            // Normalisation of the pivot row; a zero entry keeps its value and its column
-            // is left out of every update of this step.
-            std::array<double, Reach + 1> factor;
-            std::array<bool, Reach + 1> live;
-            unsigned liveColumns = 0;  // bit d - 1 for column k + d
-            for (int d = 1; d <= Reach; ++d) {
-                const double v = pivotRow[d];
-                live[d] = v != 0.0;
-                factor[d] = live[d] ? v / pivot : v;
-                liveColumns |= static_cast<unsigned>(live[d]) << (d - 1);
-            }
-            xk = pivotRow[Rhs];
-            const bool rhsLive = xk != 0.0;
-            if (rhsLive) {
-                xk = xk / pivot;
-            }
-
+        if (record != nullptr) {
+            RecordedElimination::Step& step = record->Steps[k];
+            step.Exchange = p;
+            step.Pivot = pivot;
             for (int q = 1; q <= Lower; ++q) {
-                WindowRow& row = window[q];
-                const double multiplier = row[0];
-                if (multiplier == 0.0) {
-                    continue;
-                }
-                for (int d = 1; d <= Reach; ++d) {
-                    if (live[d]) {
-                        row[d] = row[d] - multiplier * factor[d];
-                    }
-                }
-                if (rhsLive) {
-                    row[Rhs] = row[Rhs] - multiplier * xk;
-                }
-            }
-
-            // The rows above: those before top[k] have a zero multiplier and are skipped.
-            if (first < k) {
-                const double* multipliers = above[k & RingMask].data();
-                const bool skip = !nonZero[k];
-                double* column1 = above[(k + 1) & RingMask].data();
-                double* column2 = above[(k + 2) & RingMask].data();
-                if (rhsLive && liveColumns == 1U && top[k + 1] >= k) {
-                    // A tridiagonal step: one column, nothing stored in it yet.
-                    const std::array<double*, 1> columns = {column1};
-                    const std::array<double, 1> factors = {factor[1]};
-                    const unsigned wroteZero = skip ? UpdateAndFillRows<true, 0, 1>(columns, factors, aboveRhs.data(),
-                                                                                    xk, multipliers, first, k)
-                                                    : UpdateAndFillRows<false, 0, 1>(columns, factors, aboveRhs.data(),
-                                                                                     xk, multipliers, first, k);
-                    top[k + 1] = first;
-                    nonZero[k + 1] = wroteZero == 0;
-                } else if (rhsLive && liveColumns == 3U && top[k + 1] <= first && top[k + 2] >= k) {
-                    // A step whose pivot row came up from below: column k + 1 is stored from
-                    // top[k + 1] <= first on, column k + 2 holds nothing yet.
-                    const std::array<double*, 2> columns = {column1, column2};
-                    const std::array<double, 2> factors = {factor[1], factor[2]};
-                    const unsigned wroteZero = skip ? UpdateAndFillRows<true, 1, 1>(columns, factors, aboveRhs.data(),
-                                                                                    xk, multipliers, first, k)
-                                                    : UpdateAndFillRows<false, 1, 1>(columns, factors, aboveRhs.data(),
-                                                                                     xk, multipliers, first, k);
-                    // The positions of column k + 1 before first keep their values.
-                    nonZero[k + 1] = (wroteZero & 1U) == 0 && (top[k + 1] == first || nonZero[k + 1]);
-                    top[k + 2] = first;
-                    nonZero[k + 2] = (wroteZero & 2U) == 0;
-                } else {
-                    for (int d = 1; d <= Reach; ++d) {
-                        if (!live[d]) {
-                            continue;
-                        }
-                        const int j = k + d;
-                        double* column = above[j & RingMask].data();
-                        const int stored = std::min(top[j], k);
-                        // The positions from top[j] to first - 1, if any, keep their values.
-                        bool wroteZero = top[j] < first && !nonZero[j];
-                        if (first < stored) {
-                            wroteZero = (skip ? FillRows<true>(column, multipliers, factor[d], first, stored)
-                                              : FillRows<false>(column, multipliers, factor[d], first, stored))
-                                        || wroteZero;
-                            top[j] = first;
-                        }
-                        const int from = std::max(first, stored);
-                        wroteZero = (skip ? UpdateRows<true>(column, multipliers, factor[d], from, k)
-                                          : UpdateRows<false>(column, multipliers, factor[d], from, k))
-                                    || wroteZero;
-                        nonZero[j] = !wroteZero;
-                    }
-                    if (rhsLive) {
-                        if (skip) {
-                            UpdateRows<true>(aboveRhs.data(), multipliers, xk, first, k);
-                        } else {
-                            UpdateRows<false>(aboveRhs.data(), multipliers, xk, first, k);
-                        }
-                    }
-                }
-            }
-
-            // The pivot row joins the rows above at position k. A +0.0 that would be the
-            // first value stored in its column stays implicit (so do the columns past n - 1).
-            for (int d = 1; d <= Reach; ++d) {
-                const int j = k + d;
-                if (top[j] < j || std::bit_cast<std::uint64_t>(factor[d]) != 0) {
-                    above[j & RingMask][k] = factor[d];
-                    top[j] = std::min(top[j], k);
-                    nonZero[j] = nonZero[j] && factor[d] != 0.0;  // a division may underflow to zero
-                }
+                step.Below[q] = window[q][0];
             }
         }
-        aboveRhs[k] = xk;
+
+        // Normalisation: a zero entry keeps its value and its column is left out of
+        // every update of this step.
+        WindowRow& f = pivots.Row[k];
+        unsigned live = 0;
+        for (int d = 1; d <= Rhs; ++d) {
+            const double v = pivotRow[d];
+            const bool nonZero = v != 0.0;
+            f[d] = nonZero ? v / pivot : v;
+            live |= static_cast<unsigned>(nonZero) << (d - 1);
+        }
+        pivots.Live[k] = live;
+
+        for (int q = 1; q <= Lower; ++q) {
+            WindowRow& row = window[q];
+            const double multiplier = row[0];
+            if (multiplier == 0.0) {
+                continue;
+            }
+            for (int d = 1; d <= Reach; ++d) {
+                if ((live & (1U << (d - 1))) != 0) {
+                    row[d] = row[d] - multiplier * f[d];
+                }
+            }
+            if ((live & RhsBit) != 0) {
+                row[Rhs] = row[Rhs] - multiplier * f[Rhs];
+            }
+        }
 
         MoveWindowOn<Lower, Reach>(window, matrix, rhs, n, k);
     }
 
-    for (int i = 0; i < n; ++i) {
-        solution[i] = aboveRhs[i];
-    }
-    if (record != nullptr) {
+    if (record == nullptr) {
+        EliminateAbove<false, Reach>(pivots, n, solution, nullptr);
+    } else {
+        EliminateAbove<true, Reach>(pivots, n, solution, record);
+        // The replay updates the positions from the first with a multiplier on, and
+        // tests each multiplier only where one of them is zero.
+        for (int k = 0; k < n; ++k) {
+            RecordedElimination::Step& step = record->Steps[k];
+            const double* multipliers = record->Above[k].data();
+            int first = 0;
+            while (first < k && multipliers[first] == 0.0) {
+                ++first;
+            }
+            bool hasZero = false;
+            for (int i = first; i < k; ++i) {
+                hasZero = hasZero || multipliers[i] == 0.0;
+            }
+            step.FirstAbove = first;
+            step.AboveHasZero = hasZero;
+        }
         record->Size = n;
     }
 }
@@ -649,9 +462,9 @@ void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, con
 {
     const int width = std::max(lower, upper);
     if (n <= MaxUnknowns && width <= 1) {
-        EliminateBanded<1, 1>(matrix, solution, rhs, n, record);
+        EliminateInTwoSweeps<1, 1>(matrix, solution, rhs, n, record);
     } else if (n <= MaxUnknowns && width == 2) {
-        EliminateBanded<2, 2>(matrix, solution, rhs, n, record);
+        EliminateInTwoSweeps<2, 2>(matrix, solution, rhs, n, record);
     } else {
         if (record != nullptr) {
             record->Size = 0;
@@ -660,19 +473,18 @@ void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, con
     }
 }
 
+namespace {
+
 // The right-hand side's part of each step of the banded elimination: the pivot row's
 // is divided by the pivot unless it is zero, and then the rows below and above with a
-// multiplier take their multiple of it.
-void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs)
+// multiplier take their multiple of it. A step whose multipliers above hold no zero
+// updates every position there, as the elimination did.
+template <int Lower>
+void ReplayElimination(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs, int n)
 {
-    const int n = record.Size;
-    const int lower = record.Lower;
-    if (n <= 0) {
-        throw EngineFault("no elimination is recorded for this system");
-    }
     // window[q]: the right-hand side of position k + q; +0.0 past position n - 1.
-    std::array<double, SystemBandWidth + 1> window{};
-    for (int q = 0; q <= lower && q < n; ++q) {
+    std::array<double, Lower + 1> window{};
+    for (int q = 0; q <= Lower && q < n; ++q) {
         window[q] = rhs[q];
     }
     NodeVector above;
@@ -684,21 +496,40 @@ void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution
         double x = window[0];
         if (x != 0.0) {
             x = x / step.Pivot;
-            for (int q = 1; q <= lower; ++q) {
+            for (int q = 1; q <= Lower; ++q) {
                 if (step.Below[q] != 0.0) {
                     window[q] = window[q] - step.Below[q] * x;
                 }
             }
-            UpdateRows<true>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
+            if (step.AboveHasZero) {
+                UpdateRows<true>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
+            } else {
+                UpdateRows<false>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
+            }
         }
         above[k] = x;
-        for (int q = 0; q < lower; ++q) {
+        for (int q = 0; q < Lower; ++q) {
             window[q] = window[q + 1];
         }
-        window[lower] = k + 1 + lower < n ? rhs[k + 1 + lower] : 0.0;
+        window[Lower] = k + 1 + Lower < n ? rhs[k + 1 + Lower] : 0.0;
     }
     for (int i = 0; i < n; ++i) {
         solution[i] = above[i];
+    }
+}
+
+}  // namespace
+
+void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs)
+{
+    const int n = record.Size;
+    if (n <= 0) {
+        throw EngineFault("no elimination is recorded for this system");
+    }
+    if (record.Lower == 1) {
+        ReplayElimination<1>(record, solution, rhs, n);
+    } else {
+        ReplayElimination<SystemBandWidth>(record, solution, rhs, n);
     }
 }
 

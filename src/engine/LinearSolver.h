@@ -15,13 +15,15 @@ namespace velmora {
 void SolveLinearSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, std::uint8_t n);
 
 // The same elimination for a system whose leading n x n block holds nothing but +0.0
-// more than `lower` diagonals below or `upper` diagonals above the main one. It makes,
-// in the same order, every operation of SolveLinearSystem that can change a value,
-// row exchanges included, and so gives the same bits, the same floating-point flags
-// and the same ZeroPivotFault; the entries outside the band are never read. Each
-// column costs a few operations per row above it instead of one per row and column:
-// about n^2 multiply-subtract pairs in all for a tridiagonal system. Bands wider than
-// 2 take SolveLinearSystem.
+// more than `lower` diagonals below or `upper` diagonals above the main one, as the
+// engine's heat and solvent steps assemble them. It makes every operation of
+// SolveLinearSystem that can change a value, row exchanges included, each value's in
+// the same order, and so gives the same bits, the same floating-point flags and the
+// same ZeroPivotFault; the entries outside the band are never read. It moves a small
+// window down the diagonal for the pivot rows, then gives each row above the multiples
+// of the later pivot rows, two rows at a time: about n^2 multiply-subtract pairs in all
+// for a tridiagonal system, with little besides. Bands wider than 2 take
+// SolveLinearSystem, the general path.
 // With `record`, what the elimination does that depends on the matrix alone is kept
 // there (bands up to SystemBandWidth; a wider band leaves nothing recorded).
 void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, std::uint8_t n,

@@ -23,6 +23,79 @@ namespace {
                       + fault.Advice());
 }
 
+// What the heat step and the surface iteration read and then overwrite: the flux and the
+// surface ratio they start from, and the bracket points the iteration carries from one
+// increment to the next. Everything else they read stays as it is until the increment is
+// accepted.
+struct IncrementStart
+{
+    double EvaporationFlux;
+    double SurfaceWeightRatio;
+    double PositiveBracketResidual;
+    double NegativeBracketResidual;
+    double PositiveBracketWeightRatio;
+    double NegativeBracketWeightRatio;
+};
+
+IncrementStart SavedStart(const TSimulationState& state)
+{
+    return {state.EvaporationFlux,         state.SurfaceWeightRatio,         state.PositiveBracketResidual,
+            state.NegativeBracketResidual, state.PositiveBracketWeightRatio, state.NegativeBracketWeightRatio};
+}
+
+// The heat step, its record and the surface iteration with one test of the flags at the
+// end. Keeps the state's start in `start` first; returns false, having told the listener
+// nothing, when the increment must be made again from there under the tests of each step.
+bool UntestedHeatAndSolventSteps(const TRunParameters& params, TSimulationState& state, int zone,
+                                 MarchListener& listener, IncrementStart& start)
+{
+    start = SavedStart(state);
+    try {
+        HeatTransferStep(params, state);
+    } catch (const ZeroPivotFault&) {
+        return false;
+    }
+    RecordHeatStep(params, state);
+    return SurfaceEvaporationIterationUntested(params, state, zone, listener) >= 0 && RaisedArithmeticFlags() == 0;
+}
+
+void RestoreStart(TSimulationState& state, const IncrementStart& start)
+{
+    state.EvaporationFlux = start.EvaporationFlux;
+    state.SurfaceWeightRatio = start.SurfaceWeightRatio;
+    state.PositiveBracketResidual = start.PositiveBracketResidual;
+    state.NegativeBracketResidual = start.NegativeBracketResidual;
+    state.PositiveBracketWeightRatio = start.PositiveBracketWeightRatio;
+    state.NegativeBracketWeightRatio = start.NegativeBracketWeightRatio;
+}
+
+// The same steps with the flags tested after each: the first fault is thrown as a
+// StepFault that names it.
+void TestedHeatAndSolventSteps(const TRunParameters& params, TSimulationState& state, int zone, MarchListener& listener)
+{
+    try {
+        HeatTransferStep(params, state);
+    } catch (const ZeroPivotFault& fault) {
+        throw StepFault("the temperature system across coating and base film is singular (zero pivot there).",
+                        "Check the conductivities, thicknesses and heat-transfer coefficients.", fault.Column());
+    }
+    if (const int flags = RaisedArithmeticFlags()) {
+        int node = -1;
+        for (int i = 0; i < params.NodeCount && node < 0; ++i) {
+            if (!std::isfinite(state.SystemSolution[i])) {
+                node = i;
+            }
+        }
+        throw StepFault("the heat transfer step failed (" + DescribeArithmeticFlags(flags) + ")"
+                            + (node >= 0 ? " and gave no finite temperature there." : "."),
+                        "Check the gas temperatures and heat-transfer coefficients of this zone, and try a "
+                        "smaller increment of z.",
+                        node);
+    }
+    RecordHeatStep(params, state);
+    SurfaceEvaporationIteration(params, state, zone, listener);
+}
+
 }  // namespace
 
 // A history row holds the state an increment started from.
@@ -113,28 +186,15 @@ IncrementOutcome MarchIncrement(const TRunParameters& params, TSimulationState& 
 
     try {
         ClearRaisedArithmeticFlags();
-        try {
-            HeatTransferStep(params, state);
-        } catch (const ZeroPivotFault& fault) {
-            throw StepFault("the temperature system across coating and base film is singular (zero pivot there).",
-                            "Check the conductivities, thicknesses and heat-transfer coefficients.", fault.Column());
+        IncrementStart start;
+        if (!UntestedHeatAndSolventSteps(params, state, zone, listener, start)) {
+            // Something raised a flag (or found a zero pivot): the increment is made
+            // again from its start with a test after each step and pass, which finds the
+            // first fault and names it.
+            RestoreStart(state, start);
+            ClearArithmeticFlags();
+            TestedHeatAndSolventSteps(params, state, zone, listener);
         }
-        if (const int flags = RaisedArithmeticFlags()) {
-            int node = -1;
-            for (int i = 0; i < params.NodeCount && node < 0; ++i) {
-                if (!std::isfinite(state.SystemSolution[i])) {
-                    node = i;
-                }
-            }
-            throw StepFault("the heat transfer step failed (" + DescribeArithmeticFlags(flags) + ")"
-                                + (node >= 0 ? " and gave no finite temperature there." : "."),
-                            "Check the gas temperatures and heat-transfer coefficients of this zone, and try a "
-                            "smaller increment of z.",
-                            node);
-        }
-        RecordHeatStep(params, state);
-
-        SurfaceEvaporationIteration(params, state, zone, listener);
         RecordSolventStep(params, state);
         // Whatever the listener does to the floating-point flags is cleared before the
         // accept step's test, so they need no keeping across the call.

@@ -33,11 +33,12 @@ struct RecordedElimination
         double Pivot;                                   // the pivot
         std::array<double, SystemBandWidth + 1> Below;  // [q]: multiplier of the row q positions below
         int FirstAbove;                                 // first position above that may have a multiplier
+        bool AboveHasZero;  // a multiplier of a position from FirstAbove to the step's own is zero
     };
     int Size = 0;
     int Lower = 0;
     std::array<Step, MaxUnknowns> Steps{};
-    std::array<NodeVector, MaxUnknowns> Above{};  // [k][i]: multiplier of position i at step k
+    std::array<NodeVector, MaxUnknowns> Above{};  // [k][i]: multiplier of position i < k at step k (zeros too)
 };
 
 // What the march carries from one increment to the next: grid, coefficients, profiles,

@@ -292,4 +292,54 @@ int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& 
     }
 }
 
+int SurfaceEvaporationIterationUntested(const TRunParameters& params, TSimulationState& state, int zone,
+                                        MarchListener& listener)
+{
+    PrepareSolventIteration(params, state);
+    int pass = 1;
+    for (;;) {
+        // A flag the convergence test raises (an overflowing ratio) is harmless, but it
+        // sends the increment through the tested iteration all the same: rare, and that
+        // iteration knows which flags count.
+        if (pass > MinimumPasses && FluxResidualWithinTolerance(state.FluxResidual, state.EvaporationFlux)) {
+            return pass - 1;
+        }
+        try {
+            SolventTransferPass(params, state);
+        } catch (const ZeroPivotFault&) {
+            return -1;
+        }
+        const TrialUpdate update = RecordTrialAndChooseNext(state);
+        if (std::isnan(state.FluxResidual)) {
+            return -1;  // a fault for sure: no need to go on to the pass limit
+        }
+
+        if (update == TrialUpdate::FalsePosition && state.SecantStepCount > SecantStepLimit) {
+            if (RaisedArithmeticFlags() != 0) {
+                return -1;
+            }
+            const PreservedArithmeticFlags keep;
+            listener.NonConvergence(zone, state.ZPosition);
+            return pass;
+        }
+
+        pass = pass + 1;
+        if (pass > MaximumPasses) {
+            if (RaisedArithmeticFlags() != 0) {
+                return -1;
+            }
+            // The passes were sound; the convergence test may overflow harmlessly and
+            // its flag is dropped, as the tested iteration drops it before the increment
+            // is accepted.
+            const bool converged = FluxResidualWithinTolerance(state.FluxResidual, state.EvaporationFlux);
+            ClearRaisedArithmeticFlags();
+            if (!converged) {
+                const PreservedArithmeticFlags keep;
+                listener.PassLimitReached(zone, state.ZPosition);
+            }
+            return MaximumPasses;
+        }
+    }
+}
+
 }  // namespace velmora

@@ -190,17 +190,19 @@ void RenderExponentForm(NumberText& out, const DecimalForm& form, int exponentDi
 // distance to the half. Otherwise nothing: the expansion decides.
 std::optional<std::uint64_t> ScaledFixedValue(double value, int precision, int decimals)
 {
-    constexpr double Limit = 1e9;  // the product's rounding error stays below 1e-7
+    constexpr double Limit = 1e9;  // the product's rounding error stays below 1e-7, the count below 2^32
     const double scaled = std::fabs(value) * DoublePowersOfTen[decimals];
     if (!(scaled < std::min(Limit, DoublePowersOfTen[precision]) - 1.0)) {
         return std::nullopt;
     }
-    const auto whole = static_cast<std::uint64_t>(scaled);  // the floor: scaled is not negative
+    // The floor: scaled is not negative, and below 1e9 a signed conversion (one
+    // instruction each way, where the unsigned one takes several) gives the same.
+    const auto whole = static_cast<std::int64_t>(scaled);
     const double fraction = scaled - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) <= 1e-6) {
         return std::nullopt;
     }
-    return whole + (fraction > 0.5 ? 1 : 0);
+    return static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
 }
 
 // The count of the last decimal `scaled` in fixed notation, written backwards from
@@ -219,6 +221,55 @@ char* WriteScaled(char* end, std::uint64_t scaled, bool negative, int decimals, 
         *--first = static_cast<char>('0' + scaled % 10);
         scaled /= 10;
     } while (scaled != 0);
+    if (negative && !zero) {
+        *--first = '-';
+    }
+    return first;
+}
+
+// "00" "01" ... "99": two digits of a count at a time.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// WriteScaled for a count below 2^32 (ScaledFixedValue keeps it below 1e9), two digits
+// at a time in 32-bit arithmetic: the same text.
+char* WriteSmallScaled(char* end, std::uint32_t scaled, bool negative, int decimals, char decimalSeparator)
+{
+    const auto putPair = [](char*& at, std::uint32_t pair) {
+        at -= 2;
+        at[0] = DigitPairs[2 * pair];
+        at[1] = DigitPairs[2 * pair + 1];
+    };
+    char* first = end;
+    const bool zero = scaled == 0;
+    int fraction = decimals;
+    for (; fraction >= 2; fraction -= 2) {
+        const std::uint32_t rest = scaled / 100;
+        putPair(first, scaled - rest * 100);
+        scaled = rest;
+    }
+    if (fraction == 1) {
+        const std::uint32_t rest = scaled / 10;
+        *--first = static_cast<char>('0' + (scaled - rest * 10));
+        scaled = rest;
+    }
+    *--first = decimalSeparator;
+    while (scaled >= 100) {
+        const std::uint32_t rest = scaled / 100;
+        putPair(first, scaled - rest * 100);
+        scaled = rest;
+    }
+    if (scaled >= 10) {
+        putPair(first, scaled);
+    } else {
+        *--first = static_cast<char>('0' + scaled);
+    }
     if (negative && !zero) {
         *--first = '-';
     }
@@ -348,11 +399,12 @@ void AppendFormatFixedField(std::string& out, double value, int width, int decim
         if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, ClampPrecision(width), decimals)) {
             char text[LongestPadded + 24];
             char* const end = text + sizeof text;
-            char* first = WriteScaled(end, *scaled, std::signbit(value), decimals, decimalSeparator);
+            char* first = WriteSmallScaled(end, static_cast<std::uint32_t>(*scaled), std::signbit(value), decimals,
+                                           decimalSeparator);
             while (end - first < width) {
                 *--first = ' ';
             }
-            out.append(first, end);
+            out.append(first, static_cast<std::size_t>(end - first));
             return;
         }
     }

@@ -114,11 +114,21 @@ std::optional<BlisterPoint> FindBlister(const RunRecord& record)
     }
     const VaporPressureConstants& vp = *record.VaporPressure;
     const std::size_t coatingNodes = static_cast<std::size_t>(record.CoatingNodeCount());
+    // w exp(1 - w) is at most 1 (at w = 1), so a node whose Ps(T) is below 0.99 atm
+    // cannot meet the test, whatever its rounding. Where Ps rises with T (B > 0, T + C >
+    // 0), that is every node colder than the temperature at which log10 Ps = log10 0.99;
+    // such nodes are passed over without the exponential.
+    const double log10Limit = std::log10(0.99);
+    const bool rising = vp.B > 0.0 && vp.A - log10Limit > 0.0;
+    const double coldLimit = rising ? vp.B / (vp.A - log10Limit) - vp.C : 0.0;
     for (std::size_t r = 0; r < record.Rows.size(); ++r) {
         const auto t = record.TemperaturesAt(r);
         const auto w = record.WeightRatiosAt(r);
         std::optional<BlisterPoint> worst;
         for (std::size_t n = 0; n < coatingNodes; ++n) {
+            if (rising && t[n] + vp.C > 0.0 && t[n] < coldLimit) {
+                continue;
+            }
             const double pressure = VaporPressure(vp.A, vp.B, vp.C, t[n]) * w[n] * std::exp(1.0 - w[n]);
             if (pressure >= 1.0 && (!worst || pressure > worst->PartialPressureAtm)) {
                 worst = BlisterPoint{record.Rows[r].Zone, record.Rows[r].DistanceCm, static_cast<int>(n), pressure,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -116,6 +118,8 @@ class SharedZonesSweep : public testing::TestWithParam<SharedSweep>
 
 // Each case of a sweep that shares zones, run on one worker (which reuses its state from
 // case to case) and on two, is its run on its own to the bit: record, messages, ending.
+// So is each when the cases run two at a time with one memory of the shared zones, where
+// later pairs go on from the zones an earlier pair marched (or ended in).
 TEST_P(SharedZonesSweep, EveryCaseIsItsSingleRun)
 {
     const SharedSweep& sweep = GetParam();
@@ -132,19 +136,31 @@ TEST_P(SharedZonesSweep, EveryCaseIsItsSingleRun)
         cases.push_back(std::move(texts));
     }
     for (const int jobs : {1, 2}) {
-        SCOPED_TRACE(jobs);
-        std::vector<RunResult> results(cases.size());
-        std::vector<int> calls(cases.size(), 0);
-        std::mutex lock;
-        RunCasesSharingZones(base, '.', cases, jobs, [&](std::size_t index, const RunResult& result) {
-            const std::lock_guard<std::mutex> guard(lock);
-            results[index] = result;
-            ++calls[index];
-        });
-        for (std::size_t c = 0; c < cases.size(); ++c) {
-            SCOPED_TRACE(c);
-            ASSERT_EQ(calls[c], 1);
-            ExpectSameResult(results[c], RunCaseWith(base, '.', cases[c]));
+        for (const bool inPairs : {false, true}) {
+            SCOPED_TRACE(testing::Message() << jobs << (inPairs ? " in pairs" : ""));
+            std::vector<RunResult> results(cases.size());
+            std::vector<int> calls(cases.size(), 0);
+            std::mutex lock;
+            const std::size_t blockSize = inPairs ? 2 : cases.size();
+            SharedZoneMemory memory;
+            for (std::size_t from = 0; from < cases.size(); from += blockSize) {
+                const std::size_t to = std::min(cases.size(), from + blockSize);
+                const std::vector<CaseTexts> block(cases.begin() + static_cast<std::ptrdiff_t>(from),
+                                                   cases.begin() + static_cast<std::ptrdiff_t>(to));
+                RunCasesSharingZones(
+                    base, '.', block, jobs,
+                    [&](std::size_t index, const RunResult& result) {
+                        const std::lock_guard<std::mutex> guard(lock);
+                        results[from + index] = result;
+                        ++calls[from + index];
+                    },
+                    inPairs ? &memory : nullptr);
+            }
+            for (std::size_t c = 0; c < cases.size(); ++c) {
+                SCOPED_TRACE(c);
+                ASSERT_EQ(calls[c], 1);
+                ExpectSameResult(results[c], RunCaseWith(base, '.', cases[c]));
+            }
         }
     }
 }
@@ -157,42 +173,40 @@ const std::vector<std::pair<const char*, const char*>> Zone5 = {
 
 INSTANTIATE_TEST_SUITE_P(
     Sweeps, SharedZonesSweep,
-    testing::Values(
-        SharedSweep{"Zone4Only",
-                    {},
-                    {{{"zone4_gas_temperature1", "40"}},
-                     {{"zone4_gas_temperature1", "60"}},
-                     {{"zone4_gas_temperature1", "60"}},  // the same case twice
-                     {{"zone4_gas_temperature1", "95"}},
-                     {{"zone4_gas_temperature1", "x"}}}},  // refused at zone 4
-        SharedSweep{"Zones3And4",
-                    {},
-                    {{{"zone3_gas_temperature1", "30"}, {"zone4_gas_temperature1", "50"}},
-                     {{"zone3_gas_temperature1", "30"}, {"zone4_gas_temperature1", "80"}},
-                     {{"zone3_gas_temperature1", "70"}, {"zone4_gas_temperature1", "50"}},
-                     {{"zone3_gas_temperature1", "70"}, {"zone4_gas_temperature1", "80"}}}},
-        SharedSweep{"Speed",
-                    {},
-                    {{{"speed", "0.6"}}, {{"speed", "0.9"}}, {{"speed", "1.2"}}, {{"speed", "0"}}}},
-        SharedSweep{"Layers", {}, {{{"layers", "10"}}, {{"layers", "13"}}, {{"layers", "20"}}}},
-        // Dry in zone 3 (shared by the cases that agree on it) or in zone 4 (a case's own).
-        SharedSweep{"HaltsInSharedAndOwnZones",
-                    {{"zone2_gas_temperature1", "90"}},
-                    {{{"zone3_gas_temperature1", "120"}, {"zone4_gas_temperature1", "60"}},
-                     {{"zone3_gas_temperature1", "120"}, {"zone4_gas_temperature1", "130"}},
-                     {{"zone3_gas_temperature1", "80"}, {"zone4_gas_temperature1", "60"}},
-                     {{"zone3_gas_temperature1", "80"}, {"zone4_gas_temperature1", "130"}}}},
-        // The oven's end moves: zone 5 is filled in some cases only, or a table zone is empty.
-        SharedSweep{"ZoneCountChanges",
-                    Zone5,
-                    {{{"zone5_length", ""}, {"zone4_heat_coeff1", "20"}},
-                     {{"zone5_length", "60"}, {"zone4_heat_coeff1", "20"}},
-                     {{"zone5_length", ""}, {"zone4_heat_coeff1", "-1"}},
-                     {{"zone4_length", ""}, {"zone5_length", "60"}}}},
-        // Zone 2 faults for every case: the shared zones end every run.
-        SharedSweep{"FaultInSharedZone",
-                    {{"zone2_gas_temperature1", "160"}},
-                    {{{"zone4_gas_temperature1", "40"}}, {{"zone4_gas_temperature1", "80"}}}}),
+    testing::Values(SharedSweep{"Zone4Only",
+                                {},
+                                {{{"zone4_gas_temperature1", "40"}},
+                                 {{"zone4_gas_temperature1", "60"}},
+                                 {{"zone4_gas_temperature1", "60"}},  // the same case twice
+                                 {{"zone4_gas_temperature1", "95"}},
+                                 {{"zone4_gas_temperature1", "x"}}}},  // refused at zone 4
+                    SharedSweep{"Zones3And4",
+                                {},
+                                {{{"zone3_gas_temperature1", "30"}, {"zone4_gas_temperature1", "50"}},
+                                 {{"zone3_gas_temperature1", "30"}, {"zone4_gas_temperature1", "80"}},
+                                 {{"zone3_gas_temperature1", "70"}, {"zone4_gas_temperature1", "50"}},
+                                 {{"zone3_gas_temperature1", "70"}, {"zone4_gas_temperature1", "80"}}}},
+                    SharedSweep{
+                        "Speed", {}, {{{"speed", "0.6"}}, {{"speed", "0.9"}}, {{"speed", "1.2"}}, {{"speed", "0"}}}},
+                    SharedSweep{"Layers", {}, {{{"layers", "10"}}, {{"layers", "13"}}, {{"layers", "20"}}}},
+                    // Dry in zone 3 (shared by the cases that agree on it) or in zone 4 (a case's own).
+                    SharedSweep{"HaltsInSharedAndOwnZones",
+                                {{"zone2_gas_temperature1", "90"}},
+                                {{{"zone3_gas_temperature1", "120"}, {"zone4_gas_temperature1", "60"}},
+                                 {{"zone3_gas_temperature1", "120"}, {"zone4_gas_temperature1", "130"}},
+                                 {{"zone3_gas_temperature1", "80"}, {"zone4_gas_temperature1", "60"}},
+                                 {{"zone3_gas_temperature1", "80"}, {"zone4_gas_temperature1", "130"}}}},
+                    // The oven's end moves: zone 5 is filled in some cases only, or a table zone is empty.
+                    SharedSweep{"ZoneCountChanges",
+                                Zone5,
+                                {{{"zone5_length", ""}, {"zone4_heat_coeff1", "20"}},
+                                 {{"zone5_length", "60"}, {"zone4_heat_coeff1", "20"}},
+                                 {{"zone5_length", ""}, {"zone4_heat_coeff1", "-1"}},
+                                 {{"zone4_length", ""}, {"zone5_length", "60"}}}},
+                    // Zone 2 faults for every case: the shared zones end every run.
+                    SharedSweep{"FaultInSharedZone",
+                                {{"zone2_gas_temperature1", "160"}},
+                                {{{"zone4_gas_temperature1", "40"}}, {{"zone4_gas_temperature1", "80"}}}}),
     [](const testing::TestParamInfo<SharedSweep>& info) { return std::string(info.param.Name); });
 
 }  // namespace

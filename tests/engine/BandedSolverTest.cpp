@@ -16,6 +16,7 @@
 
 #include "EngineTestSupport.h"
 #include "engine/DryingSteps.h"
+#include "support/RecordingListener.h"
 
 namespace velmora {
 namespace {
@@ -351,6 +352,16 @@ TEST_P(BandedAgainstDense, ReplaysARecordedEliminationWithTheSameBits)
                     continue;
                 }
                 ASSERT_EQ(record->Size, n);
+                // The replay leaves out the test of each multiplier where the record says
+                // that none is zero: the record must say so exactly.
+                for (int k = 0; k < n; ++k) {
+                    const auto& step = record->Steps[k];
+                    bool hasZero = false;
+                    for (int i = step.FirstAbove; i < k; ++i) {
+                        hasZero = hasZero || record->Above[k][i] == 0.0;
+                    }
+                    ASSERT_EQ(step.AboveHasZero, hasZero) << c.name << ": n = " << n << ", step " << k;
+                }
                 const Outcome dense = Observe([&](NodeVector& x) { SolveLinearSystem(*s.matrix, x, other.rhs, n); });
                 const Outcome replayed = Observe([&](NodeVector& x) { SolveRecordedSystem(*record, x, other.rhs); });
                 const int unknown = FirstDifference(replayed, dense, c.nanMatchesNan);
@@ -379,6 +390,65 @@ INSTANTIATE_TEST_SUITE_P(Systems, BandedAgainstDense,
                                            RandomCase{"AwkwardPentadiagonal", AwkwardBand<2, false>, 2, 20000},
                                            RandomCase{"NaNsInTheSystem", AwkwardBand<1, true>, 1, 10000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The systems of real runs: every increment's temperature system, and the solvent
+// system of its last pass, in zones from cool to hot on 10 to 24 layers, solved by the
+// banded elimination (and the solvent ones replayed for another right-hand side) and by
+// the dense one: the same bits and the same flags.
+TEST(BandedAgainstDense, SystemsRecordedFromRunsGiveTheSameBits)
+{
+    struct RunCase
+    {
+        int layers;
+        double zIncrement, gas, heatCoeff;
+    };
+    const RunCase runs[] = {{10, 5.0, 60.0, 40.0},
+                            {24, 2.0, 90.0, 60.0},
+                            {12, 10.0, 120.0, 9.0},
+                            {10, 1.0, 40.0, 200.0},
+                            {17, 0.5, 150.0, 30.0}};
+    int systems = 0;
+    for (const RunCase& run : runs) {
+        TRunParameters p = DefaultRunParameters();
+        SetLayers(p, run.layers);
+        p.ZIncrement = run.zIncrement;
+        testing::SetZone(p, 180.0, run.gas, run.gas, 0.0, run.heatCoeff, run.heatCoeff);
+        auto s = InitialisedState(p);
+        s->StepIndex = 0;
+        s->ZPosition = 0.0;
+        testing::RecordingListener listener;
+        const auto compare = [&](int n, int width, const char* what) {
+            const auto matrix = std::make_unique<SystemMatrixType>(s->SystemMatrix);
+            const NodeVector rhs = s->SystemRhs;
+            const Outcome dense = Observe([&](NodeVector& x) { SolveLinearSystem(*matrix, x, rhs, n); });
+            auto record = std::make_unique<RecordedElimination>();
+            const Outcome banded =
+                Observe([&](NodeVector& x) { SolveBandedSystem(*matrix, x, rhs, n, width, width, record.get()); });
+            ASSERT_EQ(FirstDifference(banded, dense, false), -1) << what << " at z = " << s->ZPosition;
+            ASSERT_EQ(banded.flags, dense.flags) << what << " at z = " << s->ZPosition;
+            NodeVector otherRhs = rhs;
+            otherRhs[0] = otherRhs[0] * 0.75;
+            const Outcome denseOther = Observe([&](NodeVector& x) { SolveLinearSystem(*matrix, x, otherRhs, n); });
+            const Outcome replayed = Observe([&](NodeVector& x) { SolveRecordedSystem(*record, x, otherRhs); });
+            ASSERT_EQ(FirstDifference(replayed, denseOther, false), -1) << what << " replayed at z = " << s->ZPosition;
+            ++systems;
+        };
+        // A run that ends in a fault (the hot zone with the long increment) has given its
+        // systems up to there.
+        for (bool going = true; going;) {
+            HeatTransferStep(p, *s);  // assembles this increment's temperature system
+            compare(p.NodeCount, 2, "temperature system");
+            try {
+                going = MarchIncrement(p, *s, 1, listener) == IncrementOutcome::Accepted;
+            } catch (const EngineFault&) {
+                going = false;
+            }
+            compare(p.LayerCount, 1, "solvent system");
+        }
+    }
+    EXPECT_GT(systems, 500);  // the runs went far enough to matter
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
 
 // The temperature system reaches two nodes to either side in rows the solvent system
 // shares; a solvent pass after a heat step must leave nothing of it in its block, so

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <random>
+#include <string>
 
 namespace velmora {
 namespace {
@@ -130,6 +132,43 @@ TEST(FormatFixedField, RightAlignsAndNeverCuts)
     EXPECT_EQ(FormatFixedField(99999.96, 5, 1), "  1E5");
     EXPECT_EQ(FormatFixedField(12345.6, 7, 2), "12345.60");
     EXPECT_EQ(FormatFixedField(1000.0, 5, 1), "1000.0");
+}
+
+// The table fields take a shorter way to their digits than FormatFixed; padded, the two
+// must give the same text for the values of every column, near the halves included,
+// with either separator.
+TEST(FormatFixedField, WritesWhatFormatFixedWritesPadded)
+{
+    struct Column
+    {
+        int Width;
+        int Decimals;
+        double Largest;
+    };
+    const Column columns[] = {{7, 2, 2000.0}, {5, 1, 400.0}, {7, 4, 0.5}, {5, 3, 1.0}, {9, 6, 50.0}, {12, 9, 1.0}};
+    std::mt19937_64 random(20261216);
+    for (const Column& c : columns) {
+        std::uniform_real_distribution<double> magnitude(0.0, c.Largest);
+        const double unit = std::pow(10.0, -c.Decimals);
+        for (int i = 0; i < 20000; ++i) {
+            double value = magnitude(random);
+            if (i % 4 == 1) {
+                value =
+                    (std::floor(value / unit) + 0.5) * unit;  // a half of the last decimal, as near as a double gets
+            }
+            if (i % 2 == 1) {
+                value = -value;
+            }
+            for (const char separator : {'.', ','}) {
+                std::string padded = FormatFixed(value, c.Width, c.Decimals, separator);
+                if (static_cast<int>(padded.size()) < c.Width) {
+                    padded.insert(0, static_cast<std::size_t>(c.Width) - padded.size(), ' ');
+                }
+                ASSERT_EQ(FormatFixedField(value, c.Width, c.Decimals, separator), padded)
+                    << value << " in " << c.Width << "." << c.Decimals;
+            }
+        }
+    }
 }
 
 TEST(FormatDecimalSeparator, UsesTheSeparatorGiven)

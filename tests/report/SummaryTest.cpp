@@ -191,6 +191,39 @@ TEST(Summary, FindsBlistersSupersaturatedGasAndPassLimitStops)
     EXPECT_NE(SummaryJson(cool).find("\"blister\": null"), std::string::npos);
 }
 
+// The scan passes over nodes too cold for their vapour pressure to reach 0.99 atm; the
+// test itself decides the rest. With w = 1 the test is Ps(T) >= 1: a surface just past
+// the boiling point meets it, one just short does not, and a material whose pressure
+// falls with the temperature (B < 0) is never passed over for being cold.
+TEST(Summary, BlisterScanDecidesAtTheBoilingPointItself)
+{
+    struct Case
+    {
+        VaporPressureConstants Constants;
+        double SurfaceC;
+        bool Blisters;
+    };
+    const Case cases[] = {
+        {{4.18295, 1261.46, 221.982}, 79.60, true},   // Ps = 1.0003 atm
+        {{4.18295, 1261.46, 221.982}, 79.58, false},  // Ps = 0.9997 atm
+        {{4.18295, 1261.46, 221.982}, 79.45, false},  // Ps = 0.995 atm
+        {{-1.0, -100.0, 0.0}, 20.0, true},            // Ps = 10^4 atm, falling with T
+        {{-1.0, -100.0, 0.0}, 150.0, false},          // Ps = 0.46 atm
+    };
+    for (const Case& c : cases) {
+        const double t = c.SurfaceC;
+        const std::vector<Row> rows = {{1, 0, 0.010, 1.0, 1.0, {t, t, t}}, {1, 10, 0.010, 1.0, 1.0, {t, t, t}}};
+        RunRecord record = MakeRecord(rows, TwoZones);
+        record.VaporPressure = c.Constants;
+        const RunSummary s = Summarize(record, SummaryStatus::Finished, "");
+        ASSERT_EQ(s.Blister.has_value(), c.Blisters) << c.SurfaceC << " degC, B = " << c.Constants.B;
+        if (c.Blisters) {
+            EXPECT_EQ(s.Blister->Node, 0);
+            EXPECT_GE(s.Blister->PartialPressureAtm, 1.0);
+        }
+    }
+}
+
 // The verdict says dry or wet at the exit, where it dried and the hottest web against the
 // boiling point; a run that reached no exit has none.
 TEST(Summary, VerdictLineSaysWhatBecameOfTheWeb)
