@@ -827,6 +827,8 @@ QWidget* StudiesWindow::setupOptimizePage()
     objective_->addItem(QStringLiteral("the fastest line speed"), static_cast<int>(velmora::OptimizeObjective::MaximizeSpeed));
     objective_->addItem(QStringLiteral("the least solvent left at the exit, at the speed given"),
                         static_cast<int>(velmora::OptimizeObjective::MinimizeResidual));
+    objective_->addItem(QStringLiteral("the least heat to the web per kg of dry coating, at the speed given"),
+                        static_cast<int>(velmora::OptimizeObjective::MinimizeHeat));
     const auto edit = [this](const char* name, const QString& text, const QString& placeholder) {
         auto* line = new QLineEdit(text);
         line->setObjectName(QLatin1String(name));
@@ -838,6 +840,7 @@ QWidget* StudiesWindow::setupOptimizePage()
                         QStringLiteral("none"));
     optMargin_ = edit("OptimizeMargin", QStringLiteral("5"), QStringLiteral("none"));
     optHottest_ = edit("OptimizeHottest", QString(), QStringLiteral("none"));
+    optExhaust_ = edit("OptimizeExhaust", QString(), QStringLiteral("none"));
     evaluations_ = edit("OptimizeEvaluations", QStringLiteral("400"), QString());
     auto* form = new QGridLayout;
     const auto row = [&](int r, const QString& text, QWidget* field) {
@@ -851,7 +854,8 @@ QWidget* StudiesWindow::setupOptimizePage()
     row(2, QStringLiteral("Residual: exit mean weight ratio at &most"), optResidual_);
     row(3, QStringLiteral("Margin: wet coating at least this far below &boiling (°C)"), optMargin_);
     row(4, QStringLiteral("&Hottest the web may get (°C)"), optHottest_);
-    row(5, QStringLiteral("&Evaluations at most"), evaluations_);
+    row(5, QStringLiteral("Most e&xhaust air a zone may need (m³/min)"), optExhaust_);
+    row(6, QStringLiteral("&Evaluations at most"), evaluations_);
     form->setColumnStretch(2, 1);
     optimize_ = new QPushButton(QStringLiteral("&Search"));
     optimize_->setObjectName(QStringLiteral("OptimizeButton"));
@@ -871,8 +875,8 @@ QWidget* StudiesWindow::setupOptimizePage()
     buttons->addStretch();
     auto* column = new QVBoxLayout(page);
     auto* about = new QLabel(QStringLiteral(
-        "The values of a few inputs, each within its range, that make the line fastest or leave the least solvent "
-        "while keeping the limits; as velmora optimize, from the inputs in the main window."));
+        "The values of a few inputs, each within its range, that make the line fastest, leave the least solvent or "
+        "take the least heat while keeping the limits; as velmora optimize, from the inputs in the main window."));
     about->setWordWrap(true);
     column->addWidget(about);
     column->addLayout(form);
@@ -930,8 +934,15 @@ void StudiesWindow::startOptimize()
     if (!optional(optHottest_, settings.Limits.MaxWebTemperatureC)) {
         return problem(QStringLiteral("The hottest web temperature is a number of °C, or empty for none."), optHottest_);
     }
+    if (!optional(optExhaust_, settings.Limits.MaxZoneExhaustM3PerMin)
+        || (settings.Limits.MaxZoneExhaustM3PerMin && !(*settings.Limits.MaxZoneExhaustM3PerMin > 0))) {
+        return problem(QStringLiteral("The exhaust limit is a flow above 0 m³/min, or empty for none."), optExhaust_);
+    }
     if (settings.Objective == velmora::OptimizeObjective::MaximizeSpeed && !settings.Limits.MaxExitWeightRatio) {
         return problem(QStringLiteral("The fastest speed needs a residual to meet."), optResidual_);
+    }
+    if (const auto undefined = velmora::ExhaustLimitUndefined(sheet_, variables, settings)) {
+        return problem(QString::fromStdString(*undefined), optExhaust_);
     }
     const auto evaluations = velmora::TextToInt(evaluations_->text().trimmed().toStdString());
     const int least = velmora::OptimizeStartSize(variables.size());
@@ -973,11 +984,18 @@ void StudiesWindow::startOptimize()
             if (evaluation) {
                 const velmora::OptimizeEvaluation& e = result.Trace[*evaluation];
                 texts = velmora::CandidateTexts(variables, e, settings.Objective, separator);
+                const QString unit = settings.Objective == velmora::OptimizeObjective::MaximizeSpeed
+                                         ? QStringLiteral(" m/min")
+                                     : settings.Objective == velmora::OptimizeObjective::MinimizeHeat
+                                         ? QStringLiteral(" kJ per kg of dry coating")
+                                         : QStringLiteral(" exit mean weight ratio");
                 text = result.Best ? QStringLiteral("<b>Best: %1%2</b> (evaluation %3 of %4, %5 runs%6)<br>")
-                                         .arg(e.Value ? QString::number(*e.Value, 'g', 6) : QStringLiteral("–"),
-                                              settings.Objective == velmora::OptimizeObjective::MaximizeSpeed
-                                                  ? QStringLiteral(" m/min")
-                                                  : QStringLiteral(" exit mean weight ratio"))
+                                         .arg(!e.Value ? QStringLiteral("–")
+                                              // a speed found is the short decimal run; a figure, six digits
+                                              : settings.Objective == velmora::OptimizeObjective::MaximizeSpeed
+                                                  ? QString::fromStdString(velmora::ShortestNumber(*e.Value))
+                                                  : QString::number(*e.Value, 'g', 6),
+                                              unit)
                                          .arg(e.Number)
                                          .arg(result.Trace.size())
                                          .arg(result.Runs)
@@ -986,13 +1004,27 @@ void StudiesWindow::startOptimize()
                                                     "violated:<br>")
                                          .arg(result.Trace.size());
                 for (std::size_t v = 0; v < variables.size(); ++v) {
-                    text += QStringLiteral("%1 = %2<br>")
-                                .arg(QString::fromStdString(variables[v].Name), QString::number(e.Values[v], 'g', 6));
+                    // The answer's values are the short decimals it ran.
+                    text +=
+                        QStringLiteral("%1 = %2%3<br>")
+                            .arg(QString::fromStdString(variables[v].Name),
+                                 QString::fromStdString(velmora::ShortestNumber(e.Values[v])),
+                                 v < result.AtBound.size() && result.AtBound[v] != 0
+                                     ? QStringLiteral(" (on the %1 end of its range: the range decides it)")
+                                           .arg(result.AtBound[v] < 0 ? QStringLiteral("low") : QStringLiteral("high"))
+                                     : QString());
                 }
                 const velmora::RunSummary& s = e.Summary;
                 text += QStringLiteral("exit mean weight ratio %1, margin below boiling %2 °C, hottest web %3 °C")
                             .arg(ExitRatio(s) ? Ratio(*ExitRatio(s)) : QStringLiteral("–"), Figure(s.BoilingMarginC, 1),
                                  Figure(s.Peak ? std::optional(s.Peak->WebTemperatureC) : std::nullopt, 1));
+                if (settings.Objective == velmora::OptimizeObjective::MinimizeHeat
+                    || settings.Limits.MaxZoneExhaustM3PerMin) {
+                    text +=
+                        QStringLiteral(", heat to the web %1 kJ per kg of dry coating, most exhaust a zone needs "
+                                       "%2 m³/min")
+                            .arg(Figure(velmora::HeatPerKgDryCoating(s), 1), Figure(velmora::PeakZoneExhaust(s), 2));
+                }
                 if (!result.Best) {
                     texts.clear();  // nothing to use
                 }

@@ -99,6 +99,7 @@ private:
     QLineEdit* optResidual_ = nullptr;
     QLineEdit* optMargin_ = nullptr;
     QLineEdit* optHottest_ = nullptr;
+    QLineEdit* optExhaust_ = nullptr;
     QLineEdit* evaluations_ = nullptr;
     QPushButton* optimize_ = nullptr;
     QLabel* optResult_ = nullptr;

@@ -185,31 +185,51 @@ void StudiesWindowTests::badValuesAreSaidAndNothingRuns()
 
 void StudiesWindowTests::optimiseFindsWhatTheOptimizerFindsAndUsesIt()
 {
-    child<QPlainTextEdit>("OptimizeVariables")->setPlainText(QStringLiteral("zone4_gas_temperature=40:80\n"));
-    auto* objective = child<QComboBox>("OptimizeObjective");
-    objective->setCurrentIndex(objective->findData(static_cast<int>(velmora::OptimizeObjective::MinimizeResidual)));
-    child<QLineEdit>("OptimizeResidual")->clear();
-    child<QLineEdit>("OptimizeMargin")->setText(QStringLiteral("5"));
-    child<QLineEdit>("OptimizeEvaluations")->setText(QStringLiteral("30"));
-    QTest::mouseClick(child<QPushButton>("OptimizeButton"), Qt::LeftButton);
-    QVERIFY(window_->busy());
-    QVERIFY(waitForTheEnd());
+    // Each objective and limit of the command line: the residual under a margin, and the heat
+    // under an exhaust limit.
+    struct Case
+    {
+        velmora::OptimizeObjective objective;
+        const char* residual;
+        const char* exhaust;
+    };
+    for (const Case& c : {Case{velmora::OptimizeObjective::MinimizeResidual, "", ""},
+                          Case{velmora::OptimizeObjective::MinimizeHeat, "0.02", "20"}}) {
+        child<QPlainTextEdit>("OptimizeVariables")->setPlainText(QStringLiteral("zone4_gas_temperature=40:80\n"));
+        auto* objective = child<QComboBox>("OptimizeObjective");
+        objective->setCurrentIndex(objective->findData(static_cast<int>(c.objective)));
+        child<QLineEdit>("OptimizeResidual")->setText(QString::fromLatin1(c.residual));
+        child<QLineEdit>("OptimizeMargin")->setText(QStringLiteral("5"));
+        child<QLineEdit>("OptimizeExhaust")->setText(QString::fromLatin1(c.exhaust));
+        child<QLineEdit>("OptimizeEvaluations")->setText(QStringLiteral("30"));
+        QTest::mouseClick(child<QPushButton>("OptimizeButton"), Qt::LeftButton);
+        QVERIFY(window_->busy());
+        QVERIFY(waitForTheEnd());
 
-    const std::vector<velmora::OptimizeVariable> variables = {
-        {"zone4_gas_temperature", velmora::FieldsByKey("zone4_gas_temperature"), 40, 80}};
-    velmora::OptimizeSettings settings;
-    settings.Objective = velmora::OptimizeObjective::MinimizeResidual;
-    settings.Limits.MinBoilingMarginC = 5;
-    settings.MaxEvaluations = 30;
-    const velmora::OptimizeResult result = velmora::Optimize(*sheet_, '.', variables, settings);
-    QVERIFY(result.Best);
-    const velmora::OptimizeEvaluation& best = result.Trace[*result.Best];
-    QVERIFY2(child<QLabel>("OptimizeResult")->text().contains(QString::number(*best.Value, 'g', 6)),
-             qPrintable(child<QLabel>("OptimizeResult")->text()));
+        const std::vector<velmora::OptimizeVariable> variables = {
+            {"zone4_gas_temperature", velmora::FieldsByKey("zone4_gas_temperature"), 40, 80}};
+        velmora::OptimizeSettings settings;
+        settings.Objective = c.objective;
+        settings.Limits.MinBoilingMarginC = 5;
+        if (*c.residual != '\0') {
+            settings.Limits.MaxExitWeightRatio = std::stod(c.residual);
+        }
+        if (*c.exhaust != '\0') {
+            settings.Limits.MaxZoneExhaustM3PerMin = std::stod(c.exhaust);
+        }
+        settings.MaxEvaluations = 30;
+        const velmora::OptimizeResult result = velmora::Optimize(*sheet_, '.', variables, settings);
+        QVERIFY(result.Best);
+        const velmora::OptimizeEvaluation& best = result.Trace[*result.Best];
+        QVERIFY2(child<QLabel>("OptimizeResult")
+                     ->text()
+                     .contains(QStringLiteral("Best: ") + QString::number(*best.Value, 'g', 6)),
+                 qPrintable(child<QLabel>("OptimizeResult")->text()));
 
-    QTest::mouseClick(child<QPushButton>("UseSettingsButton"), Qt::LeftButton);
-    for (const auto& [field, text] : velmora::CandidateTexts(variables, best, settings.Objective, '.')) {
-        QCOMPARE(sheet_->text(field), text);  // both faces of zone 4
+        QTest::mouseClick(child<QPushButton>("UseSettingsButton"), Qt::LeftButton);
+        for (const auto& [field, text] : velmora::CandidateTexts(variables, best, settings.Objective, '.')) {
+            QCOMPARE(sheet_->text(field), text);  // both faces of zone 4
+        }
     }
 }
 
