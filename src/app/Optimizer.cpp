@@ -72,6 +72,10 @@ std::vector<double> LimitExcess(const RunSummary& s, const OptimizeLimits& limit
         // A run never wet enough to boil keeps any margin.
         excess.push_back(s.BoilingMarginC ? (*limits.MinBoilingMarginC - *s.BoilingMarginC) / TemperatureScaleC : -1.0);
     }
+    if (limits.MinBubblePointMarginC) {
+        excess.push_back(
+            s.BubblePointMarginC ? (*limits.MinBubblePointMarginC - *s.BubblePointMarginC) / TemperatureScaleC : -1.0);
+    }
     if (limits.MaxWebTemperatureC) {
         excess.push_back((s.Peak->WebTemperatureC - *limits.MaxWebTemperatureC) / TemperatureScaleC);
     }
@@ -175,8 +179,8 @@ public:
             return 0;
         }
         const OptimizeLimits& l = settings_.Limits;
-        return (l.MaxExitWeightRatio ? 1 : 0) + (l.MinBoilingMarginC ? 1 : 0) + (l.MaxWebTemperatureC ? 1 : 0)
-               + (l.MaxZoneExhaustM3PerMin ? 1 : 0);
+        return (l.MaxExitWeightRatio ? 1 : 0) + (l.MinBoilingMarginC ? 1 : 0) + (l.MinBubblePointMarginC ? 1 : 0)
+               + (l.MaxWebTemperatureC ? 1 : 0) + (l.MaxZoneExhaustM3PerMin ? 1 : 0);
     }
 
     // Sets the objective's scale from the start: the smallest feasible value found there (any
@@ -205,6 +209,7 @@ private:
         SpeedTarget target;
         target.MaxExitWeightRatio = *l.MaxExitWeightRatio;
         target.MinBoilingMarginC = l.MinBoilingMarginC;
+        target.MinBubblePointMarginC = l.MinBubblePointMarginC;
         target.MaxWebTemperatureC = l.MaxWebTemperatureC;
         target.MaxZoneExhaustM3PerMin = l.MaxZoneExhaustM3PerMin;
         const MemorySheet sheet = SheetWith(base_, separator_, texts);

@@ -25,8 +25,8 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: velmora optimize [DATAFILE] --vary KEY=LOW:HIGH ... (--maximize speed | --minimize residual|heat)\n"
-    "                        [--residual W] [--margin DEGC] [--max-web-temperature DEGC]\n"
-    "                        [--max-exhaust M3_PER_MIN]\n"
+    "                        [--residual W] [--margin DEGC] [--bubble-margin DEGC]\n"
+    "                        [--max-web-temperature DEGC] [--max-exhaust M3_PER_MIN]\n"
     "                        [--evaluations N] [--jobs N] [-o BEST.dat] [--summary FILE.json]\n"
     "                        [--trace FILE.csv] [--set KEY=VALUE]... [--decimal-comma]\n"
     "\n"
@@ -43,7 +43,10 @@ constexpr const char* Usage =
     "  --minimize heat            the oven's convective heat to the web per kg of dry\n"
     "                             coating (kJ/kg) at the given speed\n"
     "  --residual W               exit mean solvent weight ratio at most W\n"
-    "  --margin DEGC              the wet coating stays DEGC below the solvent's boiling point\n"
+    "  --margin DEGC              the wet coating stays DEGC below the pure solvent's boiling\n"
+    "                             point\n"
+    "  --bubble-margin DEGC       every wet coating node stays DEGC below its bubble point at\n"
+    "                             its own solvent ratio (where it would boil and blister)\n"
     "  --max-web-temperature DEGC no node of the web hotter than DEGC\n"
     "  --max-exhaust M3_PER_MIN   no zone needs more exhaust air (m3/min at its gas\n"
     "                             temperature) for flammable-limit safety\n"
@@ -175,7 +178,8 @@ std::string Figures(const RunSummary& s, const OptimizeLimits& limits)
     std::ostringstream out;
     const auto figure = [](const std::optional<double>& v) { return v ? ShortestNumber(*v) : std::string("-"); };
     out << "exit mean weight ratio " << figure(s.Exit ? std::optional(s.Exit->MeanWeightRatio) : std::nullopt)
-        << ", boiling margin " << figure(s.BoilingMarginC) << " degC, peak web temperature "
+        << ", boiling margin " << figure(s.BoilingMarginC) << " degC, bubble point margin "
+        << figure(s.BubblePointMarginC) << " degC, peak web temperature "
         << figure(s.Peak ? std::optional(s.Peak->WebTemperatureC) : std::nullopt) << " degC";
     if (limits.MaxZoneExhaustM3PerMin) {
         out << ", peak zone exhaust " << figure(PeakZoneExhaust(s)) << " m3/min";
@@ -206,6 +210,8 @@ int OptimizeMain(std::vector<std::string_view> argv)
             settings.Limits.MaxExitWeightRatio = ParseNumber(args.Value(arg), arg);
         } else if (arg == "--margin") {
             settings.Limits.MinBoilingMarginC = ParseNumber(args.Value(arg), arg);
+        } else if (arg == "--bubble-margin") {
+            settings.Limits.MinBubblePointMarginC = ParseNumber(args.Value(arg), arg);
         } else if (arg == "--max-web-temperature") {
             settings.Limits.MaxWebTemperatureC = ParseNumber(args.Value(arg), arg);
         } else if (arg == "--max-exhaust") {
@@ -328,6 +334,9 @@ int OptimizeMain(std::vector<std::string_view> argv)
     }
     if (s.BoilingMarginC) {
         std::cout << "boiling_margin_c " << ShortestNumber(*s.BoilingMarginC) << '\n';
+    }
+    if (s.BubblePointMarginC) {
+        std::cout << "bubble_point_margin_c " << ShortestNumber(*s.BubblePointMarginC) << '\n';
     }
     std::cout << "peak_web_temperature_c " << ShortestNumber(s.Peak->WebTemperatureC) << '\n';
     if (settings.Limits.MaxZoneExhaustM3PerMin) {

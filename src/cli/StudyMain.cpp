@@ -49,12 +49,14 @@ constexpr const char* SweepUsage =
     "SIGTERM), it keeps the finished rows in FILE.csv.partial and exits with 130 or 143.\n";
 
 constexpr const char* MaxSpeedUsage =
-    "Usage: velmora max-speed [DATAFILE] --residual W [--margin DEGC] [--summary FILE]\n"
-    "                         [--set KEY=VALUE]... [--decimal-comma]\n"
+    "Usage: velmora max-speed [DATAFILE] --residual W [--margin DEGC] [--bubble-margin DEGC]\n"
+    "                         [--summary FILE] [--set KEY=VALUE]... [--decimal-comma]\n"
     "\n"
     "Finds the largest line speed (to 0.1 %) at which the run finishes without a fault and\n"
     "leaves a mean solvent weight ratio of at most W at the exit, and, with --margin, keeps\n"
-    "the wet coating at least DEGC below the boiling point of the solvent.\n"
+    "the wet coating at least DEGC below the boiling point of the pure solvent; with\n"
+    "--bubble-margin, keeps every wet coating node at least DEGC below its bubble point at\n"
+    "its own solvent ratio (where it would boil and blister).\n"
     "\n"
     "  --summary FILE   the summary of the run at that speed, as JSON\n";
 
@@ -264,6 +266,11 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
                 throw BadUsage("--margin given twice");
             }
             target.MinBoilingMarginC = ParseNumber(args.Value(arg), arg);
+        } else if (arg == "--bubble-margin") {
+            if (target.MinBubblePointMarginC) {
+                throw BadUsage("--bubble-margin given twice");
+            }
+            target.MinBubblePointMarginC = ParseNumber(args.Value(arg), arg);
         } else if (arg == "--summary") {
             TakeOnce(summaryFile, arg, args);
         } else {
@@ -310,14 +317,22 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
         if (target.MinBoilingMarginC && !(*target.MinBoilingMarginC >= 0)) {
             throw BadUsage("--margin " + ShortestNumber(*target.MinBoilingMarginC) + " is below 0: it must be 0 degC or more");
         }
+        if (target.MinBubblePointMarginC && !(*target.MinBubblePointMarginC >= 0)) {
+            throw BadUsage("--bubble-margin " + ShortestNumber(*target.MinBubblePointMarginC)
+                           + " is below 0: it must be 0 degC or more");
+        }
     } catch (const BadUsage& problem) {
         return ReportBadUsage("max-speed", problem, MaxSpeedUsage);
     }
     const SpeedSearch search = FindMaxSpeed(sheet, inputs.DecimalSeparator, target);
-    const std::string goal = "a mean solvent weight ratio of at most " + ShortestNumber(*residual) + " at the exit"
-                             + (target.MinBoilingMarginC ? " and a boiling margin of at least "
-                                                               + ShortestNumber(*target.MinBoilingMarginC) + " degC"
-                                                         : "");
+    const std::string goal =
+        "a mean solvent weight ratio of at most " + ShortestNumber(*residual) + " at the exit"
+        + (target.MinBoilingMarginC
+               ? " and a boiling margin of at least " + ShortestNumber(*target.MinBoilingMarginC) + " degC"
+               : "")
+        + (target.MinBubblePointMarginC
+               ? " and a bubble point margin of at least " + ShortestNumber(*target.MinBubblePointMarginC) + " degC"
+               : "");
     switch (search.Outcome) {
     case SpeedSearch::Verdict::Refused:
         std::cerr << search.Message << '\n';

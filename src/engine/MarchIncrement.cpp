@@ -133,6 +133,7 @@ IncrementOutcome MarchIncrement(const TRunParameters& params, TSimulationState& 
                             node);
         }
         RecordHeatStep(params, state);
+        AccountIncrementHeat(params, state);
 
         SurfaceEvaporationIteration(params, state, zone, listener);
         RecordSolventStep(params, state);

@@ -82,7 +82,7 @@ constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
     {32, P::General, Solvent, 3, "- (", "", "1261.46", false, "vapor_pressure_b"},
     {33, P::General, Solvent, 3, "/( T + ", " )) ", "221.982", false, "vapor_pressure_c"},
     // The design inputs: what the oven's exhaust must keep the atmosphere below, and the web's width.
-    {111, P::General, DryerDesign, 0, "  Solvent Lower Flammable Limit (vol%)", "", "1.4", true, "solvent_lfl"},
+    {111, P::General, DryerDesign, 0, "  Solvent Lower Flammable Limit (vol%)", "", "1.8", true, "solvent_lfl"},
     {113, P::General, DryerDesign, 1, "  Allowed Fraction of the Lower Flammable Limit (%)", "", "25.0", true,
      "lfl_fraction"},
     {112, P::General, DryerDesign, 2, "  Web Width (m)", "", "1.0", true, "web_width"},

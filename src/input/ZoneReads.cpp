@@ -405,6 +405,12 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
     p.SolventName = MaterialName(p.SolventKey, library);
     const SolventEntry* entry = library != nullptr ? library->Find(p.SolventKey) : nullptr;
     p.SolventNonFlammableInLibrary = entry != nullptr && !entry->LowerFlammableLimit;
+    p.VaporPressureValidFromC.reset();
+    p.VaporPressureValidToC.reset();
+    if (entry != nullptr) {
+        p.VaporPressureValidFromC = entry->ValidFromC;
+        p.VaporPressureValidToC = entry->ValidToC;
+    }
     p.SolventLowerFlammableLimit.reset();
     if (!IsBlank(lflText)) {
         p.SolventLowerFlammableLimit = lfl;

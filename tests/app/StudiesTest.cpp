@@ -73,9 +73,9 @@ TEST(Sweep, RefusedCasesAreRowsAndTheSweepGoesOn)
     const std::string csv = SweepCsv(axes, rows);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
               "case,speed,status,message,exit_mean_weight_ratio,dry_point_cm,critical_point_cm,"
-              "peak_web_temperature_c,boiling_margin_c,skin_onset_cm,residence_time_s,warnings,"
+              "peak_web_temperature_c,boiling_margin_c,bubble_point_margin_c,skin_onset_cm,residence_time_s,warnings,"
               "peak_zone_exhaust_m3_per_min,heat_to_web_kw");
-    EXPECT_NE(csv.find("\r\n1,0,refused,Value of Spped is not correct,,,,,,,,0,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n1,0,refused,Value of Spped is not correct,,,,,,,,,0,,\r\n"), std::string::npos) << csv;
 }
 
 // The speed found meets the target and a speed 1 % faster does not.

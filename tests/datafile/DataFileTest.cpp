@@ -674,7 +674,7 @@ TEST(DataFileWriteTest, DefaultSheetIsLabelEqualsValueLinesEndingInCrLf)
     EXPECT_EQ(lines[48], "Zone 5 Length (cm) = ");
     EXPECT_EQ(lines[107], "Zone 14 Heat Trans. Coeff. (2) (kcal/m2.hr.degC) = ");
     EXPECT_EQ(lines[108], "Solvent = builtin");
-    EXPECT_EQ(lines[109], "Solvent Lower Flammable Limit (vol%) = 1.4");
+    EXPECT_EQ(lines[109], "Solvent Lower Flammable Limit (vol%) = 1.8");
     EXPECT_EQ(lines[110], "Web Width (m) = 1.0");
     EXPECT_EQ(lines[111], "Allowed Fraction of the Lower Flammable Limit (%) = 25.0");
 }
@@ -877,7 +877,7 @@ TEST(DataFileMaterialTest, OldFileRunsTheBuiltinMaterialWhateverItsConstantLines
         for (const int field : MaterialConstantFields) {
             EXPECT_EQ(sheet.text(field), DefaultText(Field(field), '.')) << "Edit" << field;
         }
-        EXPECT_EQ(sheet.text(SolventLflField), "1.4");
+        EXPECT_EQ(sheet.text(SolventLflField), "1.8");
         EXPECT_EQ(sheet.text(WebWidthField), "1.0");  // a file without the line loads the default
     }
 }
@@ -905,7 +905,7 @@ TEST(DataFileMaterialTest, ChosenMaterialLoadsAllTenConstantsAndShowsItsKeyOnlyW
          false},
         {"LibraryNumbers", toluene("1327.62"), "toluene", "1.1", false},
         {"EditedLibraryNumbers", toluene("1350"), "custom", "1.1", false},
-        {"UnknownKey", FileWithMaterial({"Solvent = plant_blend_7"}), "custom", "1.4", true},
+        {"UnknownKey", FileWithMaterial({"Solvent = plant_blend_7"}), "custom", "1.8", true},
     };
     ASSERT_TRUE(InstalledSolventLibrary().Library) << InstalledSolventLibrary().Error;
     for (const Case& c : cases) {
