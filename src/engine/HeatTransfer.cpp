@@ -85,8 +85,8 @@ namespace velmora {
 // the coating face's row by -dt, the interface's and the back face's by dt, each interior
 // row by its layer's heat capacity, the interior node next to a face or the interface by
 // one and a half layers (it carries the half-layer that the balance rows leave out). What
-// remains is
-//   dt [h1 (Tg1 - T0') + h2 (Tg2 - T2N') - dHv F]  =  sum over interior i of y_i (Ti' - Ti)
+// remains, with c_i those weights of the interior rows,
+//   dt [h1 (Tg1 - T0') + h2 (Tg2 - T2N') - dHv F]  =  sum over interior i of c_i (Ti' - Ti)
 //       + dt/2 [the conduction, by the balance rows' one-sided differences, of T' - T
 //               out of the two faces and the interface]:
 // the heat from the gas at the new face temperatures (the face rows are implicit), less

@@ -121,6 +121,12 @@ TEST(CheckAccuracy, TellsWhenTheIncrementOfZMatters)
     EXPECT_NE(check.Verdict.find("The increment of z changes the exit solvent by"), std::string::npos) << check.Verdict;
     EXPECT_NE(check.Verdict.find("use 10 cm or less"), std::string::npos) << check.Verdict;
 
+    // The defaults' 5 cm increment moves neither the exit solvent nor the peak much, but the
+    // heat to the web by more than 2 %: a heater sized on it would be off, and it says so.
+    const AccuracyCheck defaults = CheckAccuracy(MemorySheet(), '.');
+    EXPECT_EQ(defaults.Verdict.rfind("The increment of z changes the exit solvent by", 0), 0u) << defaults.Verdict;
+    EXPECT_NE(defaults.Verdict.find("the heat to the web by 2."), std::string::npos) << defaults.Verdict;
+
     MemorySheet fine;
     fine.setText(ZIncrementField, "1");
     fine.setText(LayerCountField, "24");  // the most layers: no run with more
