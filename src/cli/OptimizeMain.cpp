@@ -42,7 +42,8 @@ constexpr const char* Usage =
     "  --minimize residual        the exit mean solvent weight ratio at the given speed\n"
     "  --minimize heat            the oven's convective heat to the web per kg of dry\n"
     "                             coating (kJ/kg) at the given speed\n"
-    "  --residual W               exit mean solvent weight ratio at most W\n"
+    "  --residual W               exit mean solvent weight ratio at most W; without it, the\n"
+    "                             inputs' target_residual when they give one\n"
     "  --margin DEGC              the wet coating stays DEGC below the pure solvent's boiling\n"
     "                             point\n"
     "  --bubble-margin DEGC       every wet coating node stays DEGC below its bubble point at\n"
@@ -247,12 +248,9 @@ int OptimizeMain(std::vector<std::string_view> argv)
         if (minimize && *minimize != "residual" && *minimize != "heat") {
             throw BadUsage("--minimize " + *minimize + ": only residual or heat can be minimized");
         }
-        settings.Objective = maximize                 ? OptimizeObjective::MaximizeSpeed
+        settings.Objective = maximize                  ? OptimizeObjective::MaximizeSpeed
                              : *minimize == "residual" ? OptimizeObjective::MinimizeResidual
                                                        : OptimizeObjective::MinimizeHeat;
-        if (settings.Objective == OptimizeObjective::MaximizeSpeed && !settings.Limits.MaxExitWeightRatio) {
-            throw BadUsage("--maximize speed needs --residual W, the solvent allowed at the exit");
-        }
         if (varies.empty() || varies.size() > 8) {
             throw BadUsage("give 1 to 8 --vary KEY=LOW:HIGH");
         }
@@ -288,6 +286,16 @@ int OptimizeMain(std::vector<std::string_view> argv)
     ConsoleHost host(&inputs);
     if (const auto failed = inputs.Load(sheet, session, host)) {
         return *failed;
+    }
+    // Without --residual, the product's target of the inputs, when they give one.
+    if (!settings.Limits.MaxExitWeightRatio) {
+        settings.Limits.MaxExitWeightRatio = TextToFloat(sheet.text(TargetResidualField), inputs.DecimalSeparator);
+    }
+    if (settings.Objective == OptimizeObjective::MaximizeSpeed && !settings.Limits.MaxExitWeightRatio) {
+        return ReportBadUsage("optimize",
+                              BadUsage("--maximize speed needs --residual W (or the inputs' target_residual), the "
+                                       "solvent allowed at the exit"),
+                              Usage);
     }
     if (const auto undefined = ExhaustLimitUndefined(sheet, variables, settings)) {
         return ReportBadUsage("optimize", BadUsage("--max-exhaust: " + *undefined), Usage);

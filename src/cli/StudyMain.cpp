@@ -58,6 +58,8 @@ constexpr const char* MaxSpeedUsage =
     "--bubble-margin, keeps every wet coating node at least DEGC below its bubble point at\n"
     "its own solvent ratio (where it would boil and blister).\n"
     "\n"
+    "Without --residual, W is the inputs' target_residual when they give one.\n"
+    "\n"
     "  --summary FILE   the summary of the run at that speed, as JSON\n";
 
 constexpr const char* CheckAccuracyUsage =
@@ -281,10 +283,6 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
     if (const auto done = ReadArguments("max-speed", MaxSpeedUsage, std::move(argv), &inputs, take)) {
         return *done;
     }
-    if (!residual) {
-        return ReportBadUsage("max-speed", BadUsage("--residual W is needed"), MaxSpeedUsage);
-    }
-    target.MaxExitWeightRatio = *residual;
     std::optional<CommandOutputs> outputs;
     try {
         outputs.emplace(
@@ -299,6 +297,15 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
     if (const auto failed = inputs.Load(sheet, session, host)) {
         return *failed;
     }
+    // Without --residual, the product's target of the inputs, when they give one.
+    if (!residual) {
+        residual = TextToFloat(sheet.text(TargetResidualField), inputs.DecimalSeparator);
+    }
+    if (!residual) {
+        return ReportBadUsage("max-speed", BadUsage("--residual W is needed (or the inputs' target_residual)"),
+                              MaxSpeedUsage);
+    }
+    target.MaxExitWeightRatio = *residual;
     // A run halts as dry below the dry threshold, so no exit ratio lies under it; and the
     // coating never holds more than it was applied with, so a target at or above that
     // ratio does not limit the speed. Both are mistakes of the target, said before any run.

@@ -25,6 +25,7 @@ void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulati
     record.SolventBoilingPointC = SolventBoilingPoint(params);
     record.VaporPressure = VaporPressureConstants{params.VaporPressureA, params.VaporPressureB, params.VaporPressureC};
     record.AppliedSolventThicknessCm = params.InitialSolventThickness;
+    record.TargetResidual = params.TargetResidual;
     record.SolidThicknessCm = params.SolidThickness;
     record.FilmThicknessCm = params.BaseFilmThickness;
     record.Material = {params.SolventKey,

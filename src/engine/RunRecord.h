@@ -112,6 +112,8 @@ struct RunRecord
     std::vector<NonConvergenceNotice> NonConvergences;
     // Increments whose surface iteration ran out of passes short of the tolerance.
     std::vector<NonConvergenceNotice> PassLimitStops;
+    // The product's specification: the exit mean weight ratio it may keep; none: not given.
+    std::optional<double> TargetResidual;
     // Set when a fault ended the march; the faulting zone's accepted increments are then the
     // last rows (the result file holds only the zones before it).
     std::optional<RecordFault> Fault;

@@ -38,7 +38,7 @@ constexpr std::array<std::array<std::string_view, 6>, 2> TableZoneDefaults = {{
     {"100.0", "60.0", "60.0", "0.0", "40.0", "9.0"},  // zone 4
 }};
 
-constexpr int FixedFieldCount = 41;
+constexpr int FixedFieldCount = 42;
 
 constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
     // First page: zone 1, zone 2, accuracy, save file name.
@@ -86,6 +86,7 @@ constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
     {113, P::General, DryerDesign, 1, "  Allowed Fraction of the Lower Flammable Limit (%)", "", "25.0", true,
      "lfl_fraction"},
     {112, P::General, DryerDesign, 2, "  Web Width (m)", "", "1.0", true, "web_width"},
+    {114, P::General, DryerDesign, 3, "  Target Residual Weight Ratio (empty: none)", "", "", true, "target_residual"},
 }};
 
 // The six readable keys of zone k: zone<k>_length and so on.

@@ -322,7 +322,14 @@ std::vector<std::string> Warnings(const RunRecord& record, const RunSummary& sum
                            + ") holds it at " + FormatGeneral(b.PartialPressureAtm, 3, 0)
                            + " atm: bubbles may blister the coating.");
     }
-    if (summary.Status == SummaryStatus::Finished && summary.Exit && !summary.DryPointCm) {
+    // Wet against the product's specification when one is given, else against dry.
+    if (summary.Status == SummaryStatus::Finished && summary.Exit && summary.TargetResidual) {
+        if (summary.Exit->MeanWeightRatio > *summary.TargetResidual) {
+            warnings.push_back("The coating leaves the oven wet: its mean weight ratio at the exit is "
+                               + FormatGeneral(summary.Exit->MeanWeightRatio, 4, 0) + ", above the product's target "
+                               + FormatGeneral(*summary.TargetResidual, 4, 0) + ".");
+        }
+    } else if (summary.Status == SummaryStatus::Finished && summary.Exit && !summary.DryPointCm) {
         warnings.push_back("The coating leaves the oven wet: its mean weight ratio at the exit is "
                            + FormatGeneral(summary.Exit->MeanWeightRatio, 4, 0) + ", not below "
                            + FormatGeneral(DryWeightRatio, 4, 0) + ".");
@@ -356,6 +363,10 @@ std::string VerdictLine(const RunSummary& s)
                        + FormatGeneral(DryWeightRatio, 4, 0);
     if (s.DryPointCm) {
         line += ", dry from " + OneDecimal(*s.DryPointCm) + " cm";
+    }
+    if (s.TargetResidual) {
+        line += std::string(s.Exit->MeanWeightRatio <= *s.TargetResidual ? "; meets" : "; does not meet")
+                + " the product's target of " + FormatGeneral(*s.TargetResidual, 4, 0);
     }
     if (s.Peak) {
         line += "; hottest web " + OneDecimal(s.Peak->WebTemperatureC) + " °C at " + OneDecimal(s.Peak->WebAtCm)
@@ -397,6 +408,7 @@ RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::s
         summary.Message = message;
     }
     summary.ZonesRun = static_cast<int>(record.Zones.size());
+    summary.TargetResidual = record.TargetResidual;
     summary.Zones = SummarizeZones(record);
     if (!record.Zones.empty()) {
         summary.SolventBoilingPointC = record.SolventBoilingPointC;
@@ -609,6 +621,9 @@ std::string SummaryJson(const RunSummary& s)
 
     json.Key("design_total");
     WriteDesign(json, s.DesignTotal);
+
+    json.Key("target_residual");
+    json.Number(s.TargetResidual);
 
     json.Key("warnings");
     json.BeginArray();

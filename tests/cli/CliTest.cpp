@@ -192,7 +192,7 @@ TEST(VelmoraCommand, SetOverridesAFieldByName)
 
     const std::pair<std::vector<std::string>, std::string> refusals[] = {
         {{"run", "--set", "sped=10"}, "unknown field 'sped'"},
-        {{"run", "--set", "Edit114=1"}, "unknown field 'Edit114'"},
+        {{"run", "--set", "Edit115=1"}, "unknown field 'Edit115'"},
         {{"run", "--set", "solvent=tolune"}, "unknown solvent 'tolune' (velmora solvents lists the library"},
         {{"run", "--set", "speed"}, "expected KEY=VALUE"},
         {{"run", "--set"}, "--set needs a value"},
@@ -302,6 +302,11 @@ TEST(VelmoraCommand, StudiesAnswerOrSayWhyNot)
     const double full = std::stod(json.substr(json.find(key) + key.size()));
     EXPECT_NEAR(full, found, 0.00005);
     EXPECT_NE(json.find("\"status\": \"finished\""), std::string::npos) << json;
+
+    // Without --residual the inputs' product target is the residual to meet.
+    const Outcome byTarget = Velmora(dir, {"max-speed", "--set", "target_residual=0.02"});
+    EXPECT_EQ(byTarget.status, 0) << byTarget.err;
+    EXPECT_EQ(byTarget.out, speed.out);
 
     const Outcome none = Velmora(dir, {"max-speed", "--residual", "0.02", "--margin", "70"});
     EXPECT_EQ(none.status, 3);
@@ -566,9 +571,9 @@ TEST(VelmoraFields, ListsEveryFieldOnceWithWhatSetAccepts)
         }
         rows.push_back(words);
     }
-    ASSERT_EQ(rows.size(), 114u);
+    ASSERT_EQ(rows.size(), 115u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"KEY", "FIELD", "DEFAULT", "ENABLED", "LABEL"}));
-    for (int n = 1; n <= 113; ++n) {
+    for (int n = 1; n <= 114; ++n) {
         EXPECT_EQ(rows[n].at(1), "Edit" + std::to_string(n));
     }
     const auto begins = [&](int n, std::vector<std::string> words) {
@@ -584,6 +589,7 @@ TEST(VelmoraFields, ListsEveryFieldOnceWithWhatSetAccepts)
     begins(111, {"solvent_lfl", "Edit111", "1.8", "yes", "Solvent", "Lower", "Flammable"});
     begins(112, {"web_width", "Edit112", "1.0", "yes", "Web", "Width", "(m)"});
     begins(113, {"lfl_fraction", "Edit113", "25.0", "yes", "Allowed", "Fraction"});
+    begins(114, {"target_residual", "Edit114", "-", "yes", "Target", "Residual"});
 
     // The keys it lists are the ones --set takes.
     const Outcome set =

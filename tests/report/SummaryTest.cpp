@@ -298,6 +298,26 @@ TEST(Summary, VerdictLineSaysWhatBecameOfTheWeb)
               std::string::npos)
         << VerdictLine(s);
     EXPECT_EQ(VerdictLine(Summarize(MakeRecord(DryingRows, TwoZones), SummaryStatus::Refused, "stop")), "");
+
+    // A product target: the verdict says whether the exit meets it, and the exit is warned of
+    // as wet only when it does not.
+    RunRecord targeted = MakeRecord(wet, TwoZones);
+    targeted.TargetResidual = 0.03;
+    const RunSummary met = Summarize(targeted, SummaryStatus::Finished, "");
+    EXPECT_NE(VerdictLine(met).find("not below 0.001; meets the product's target of 0.03; hottest web"),
+              std::string::npos)
+        << VerdictLine(met);
+    for (const std::string& w : met.Warnings) {
+        EXPECT_EQ(w.find("leaves the oven wet"), std::string::npos) << w;
+    }
+    targeted.TargetResidual = 0.01;
+    const RunSummary missed = Summarize(targeted, SummaryStatus::Finished, "");
+    EXPECT_NE(VerdictLine(missed).find("; does not meet the product's target of 0.01;"), std::string::npos)
+        << VerdictLine(missed);
+    EXPECT_NE(std::find(missed.Warnings.begin(), missed.Warnings.end(),
+                        "The coating leaves the oven wet: its mean weight ratio at the exit is 0.02, above the "
+                        "product's target 0.01."),
+              missed.Warnings.end());
 }
 
 TEST(Summary, ARunStoppedBeforeItsFirstRowKeepsItsStatusAndMessageOnly)
