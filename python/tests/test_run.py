@@ -113,7 +113,7 @@ def test_an_engine_fault_ends_the_run_as_the_command_line_does(tmp_path):
     "args,kwargs,error,named",
     [
         ((), {"spede": 1}, TypeError, "spede"),
-        ((), {"Edit114": 1}, TypeError, "Edit114"),
+        ((), {"Edit115": 1}, TypeError, "Edit115"),
         ((), {"solvent": "tolune"}, ValueError, "tolune"),
         ((), {"speed": True}, TypeError, "speed"),
         ((), {"speed": [1.0]}, TypeError, "speed"),
@@ -171,8 +171,8 @@ def test_the_result_file_is_never_the_data_file(tmp_path):
 
 def test_every_field_is_listed_and_its_default_changes_nothing():
     fields = velmora.fields()
-    assert [f["number"] for f in sorted(fields, key=lambda f: f["number"])] == list(range(1, 114))
-    assert len({f["key"] for f in fields}) == 113
+    assert [f["number"] for f in sorted(fields, key=lambda f: f["number"])] == list(range(1, 115))
+    assert len({f["key"] for f in fields}) == 114
     defaults = velmora.run()
     for field in fields:
         if field["enabled"]:

@@ -90,6 +90,10 @@ std::vector<double> LimitExcess(const RunSummary& s, const OptimizeLimits& limit
         // A run never wet enough to boil keeps any margin.
         excess.push_back(s.BoilingMarginC ? (*limits.MinBoilingMarginC - *s.BoilingMarginC) / TemperatureScaleC : -1.0);
     }
+    if (limits.MinBubblePointMarginC) {
+        excess.push_back(
+            s.BubblePointMarginC ? (*limits.MinBubblePointMarginC - *s.BubblePointMarginC) / TemperatureScaleC : -1.0);
+    }
     if (limits.MaxWebTemperatureC) {
         excess.push_back((s.Peak->WebTemperatureC - *limits.MaxWebTemperatureC) / TemperatureScaleC);
     }
@@ -195,8 +199,8 @@ public:
     std::size_t ConstraintCount() const
     {
         const OptimizeLimits& l = settings_.Limits;
-        return (l.MaxExitWeightRatio ? 1 : 0) + (l.MinBoilingMarginC ? 1 : 0) + (l.MaxWebTemperatureC ? 1 : 0)
-               + (l.MaxZoneExhaustM3PerMin ? 1 : 0);
+        return (l.MaxExitWeightRatio ? 1 : 0) + (l.MinBoilingMarginC ? 1 : 0) + (l.MinBubblePointMarginC ? 1 : 0)
+               + (l.MaxWebTemperatureC ? 1 : 0) + (l.MaxZoneExhaustM3PerMin ? 1 : 0);
     }
 
     // Sets the objective's scale from the start: the smallest feasible value found there (any
@@ -225,6 +229,7 @@ private:
         SpeedTarget target;
         target.MaxExitWeightRatio = *l.MaxExitWeightRatio;
         target.MinBoilingMarginC = l.MinBoilingMarginC;
+        target.MinBubblePointMarginC = l.MinBubblePointMarginC;
         target.MaxWebTemperatureC = l.MaxWebTemperatureC;
         target.MaxZoneExhaustM3PerMin = l.MaxZoneExhaustM3PerMin;
         const MemorySheet sheet = SheetWith(base_, separator_, texts);

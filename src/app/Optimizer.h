@@ -50,6 +50,8 @@ struct OptimizeLimits
     // m3/min at the zone's gas temperature: the most exhaust air any one zone may need to
     // keep its atmosphere below the allowed share of the solvent's lower flammable limit.
     std::optional<double> MaxZoneExhaustM3PerMin = std::nullopt;
+    // degC every wet coating node stays below its bubble point at its own weight ratio
+    std::optional<double> MinBubblePointMarginC = std::nullopt;
 };
 
 struct OptimizeSettings

@@ -35,6 +35,35 @@ constexpr int BracketSteps = 40;
 constexpr double ExitRatioShare = 0.02;
 constexpr double ExitRatioFloor = 1e-4;
 constexpr double PeakTemperatureChangeC = 0.5;
+// The dryer's sizing figures, the oven's heat to the web and its minimum exhaust, change
+// noticeably when they move by more than this share.
+constexpr double DesignFigureShare = 0.02;
+
+// How much a sizing figure of the oven moved from the inputs as given, as a share; none
+// when either run lacks it.
+std::optional<double> DesignShare(const RunSummary& given, const RunSummary& refined,
+                                  std::optional<double> (*figure)(const DesignFigures&))
+{
+    if (!given.DesignTotal || !refined.DesignTotal) {
+        return std::nullopt;
+    }
+    const std::optional<double> a = figure(*given.DesignTotal);
+    const std::optional<double> b = figure(*refined.DesignTotal);
+    if (!a || !b || !(std::fabs(*a) > 0)) {
+        return std::nullopt;
+    }
+    return std::fabs(*b - *a) / std::fabs(*a);
+}
+
+std::optional<double> HeatFigure(const DesignFigures& d)
+{
+    return d.HeatToWebKw;
+}
+
+std::optional<double> ExhaustFigure(const DesignFigures& d)
+{
+    return d.MinExhaustM3PerMin;
+}
 
 MemorySheet CopyOf(const InputSheet& base, char separator)
 {
@@ -216,8 +245,8 @@ std::string SweepCsvHeader(const std::vector<SweepAxis>& axes)
         header.push_back(axis.Name);
     }
     for (const char* name : {"status", "message", "exit_mean_weight_ratio", "dry_point_cm", "critical_point_cm",
-                             "peak_web_temperature_c", "boiling_margin_c", "skin_onset_cm", "residence_time_s",
-                             "warnings", "peak_zone_exhaust_m3_per_min", "heat_to_web_kw"}) {
+                             "peak_web_temperature_c", "boiling_margin_c", "bubble_point_margin_c", "skin_onset_cm",
+                             "residence_time_s", "warnings", "peak_zone_exhaust_m3_per_min", "heat_to_web_kw"}) {
         header.emplace_back(name);
     }
     return CsvLine(header);
@@ -236,6 +265,7 @@ std::string SweepCsvRow(const SweepRow& row)
     fields.push_back(number(s.CriticalPointCm));
     fields.push_back(number(s.Peak ? std::optional(s.Peak->WebTemperatureC) : std::nullopt));
     fields.push_back(number(s.BoilingMarginC));
+    fields.push_back(number(s.BubblePointMarginC));
     fields.push_back(number(s.SkinOnsetCm));
     fields.push_back(s.Exit ? ShortestNumber(s.ResidenceTimeS) : std::string());
     fields.push_back(std::to_string(s.Warnings.size()));
@@ -287,6 +317,10 @@ double SpeedShortfall(const RunSummary& s, const SpeedTarget& target)
     if (target.MinBoilingMarginC && s.BoilingMarginC) {
         worst =
             std::max(worst, (*target.MinBoilingMarginC - *s.BoilingMarginC) / std::max(*target.MinBoilingMarginC, 1.0));
+    }
+    if (target.MinBubblePointMarginC && s.BubblePointMarginC) {
+        worst = std::max(worst, (*target.MinBubblePointMarginC - *s.BubblePointMarginC)
+                                    / std::max(*target.MinBubblePointMarginC, 1.0));
     }
     if (target.MaxWebTemperatureC) {
         if (!s.Peak) {
@@ -628,6 +662,8 @@ AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator)
     std::vector<std::string> findings;
     double worstShare = 0;
     double worstPeak = 0;
+    double worstHeat = 0;
+    std::optional<double> worstExhaust;
     for (std::size_t r = 1; r < check.Runs.size(); ++r) {
         const AccuracyRun& run = check.Runs[r];
         const RunSummary& s = run.Summary;
@@ -641,22 +677,37 @@ AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator)
         const double share = w > 0 ? change / w : 0;
         const double peak = std::fabs(s.Peak->WebTemperatureC - given.Peak->WebTemperatureC);
         const bool solventMoves = change > ExitRatioShare * w && change > ExitRatioFloor;
-        if (solventMoves || peak > PeakTemperatureChangeC) {
+        const double heat = DesignShare(given, s, HeatFigure).value_or(0.0);
+        const std::optional<double> exhaust = DesignShare(given, s, ExhaustFigure);
+        const bool sizingMoves = heat > DesignFigureShare || exhaust.value_or(0.0) > DesignFigureShare;
+        const std::string sizing =
+            ", the heat to the web by " + MessageNumber(100 * heat, '.', 3) + " %"
+            + (exhaust ? " and the minimum exhaust by " + MessageNumber(100 * *exhaust, '.', 3) + " %" : std::string());
+        if (solventMoves || peak > PeakTemperatureChangeC || sizingMoves) {
             const std::string what = r == 1 ? "the increment of z" : "the number of layers";
             const std::string advice = r == 1 ? "use " + MessageNumber(dz / 2, '.', 6) + " cm or less"
                                               : "use " + std::to_string(moreLayers) + " layers";
             findings.push_back(what + " changes the exit solvent by " + MessageNumber(100 * share, '.', 3)
-                               + " % and the peak web temperature by " + MessageNumber(peak, '.', 3)
-                               + " degC: " + advice);
+                               + " %, the peak web temperature by " + MessageNumber(peak, '.', 3) + " degC" + sizing
+                               + ": " + advice);
         } else {
             worstShare = std::max(worstShare, share);
             worstPeak = std::max(worstPeak, peak);
+            worstHeat = std::max(worstHeat, heat);
+            if (exhaust) {
+                worstExhaust = std::max(worstExhaust.value_or(0.0), *exhaust);
+            }
         }
     }
     if (findings.empty()) {
-        check.Verdict = "The results hold: the refinements change the exit solvent by at most "
-                        + MessageNumber(100 * worstShare, '.', 3) + " % and the peak web temperature by at most "
-                        + MessageNumber(worstPeak, '.', 3) + " degC.";
+        check.Verdict =
+            "The results hold: the refinements change the exit solvent by at most "
+            + MessageNumber(100 * worstShare, '.', 3) + " %, the peak web temperature by at most "
+            + MessageNumber(worstPeak, '.', 3) + " degC, the heat to the web by at most "
+            + MessageNumber(100 * worstHeat, '.', 3) + " %"
+            + (worstExhaust ? " and the minimum exhaust by at most " + MessageNumber(100 * *worstExhaust, '.', 3) + " %"
+                            : std::string())
+            + ".";
     } else {
         std::string joined;
         for (const std::string& f : findings) {

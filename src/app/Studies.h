@@ -145,6 +145,8 @@ struct SpeedTarget
     // m3/min at the zone's gas temperature: the most exhaust any one zone may need to keep its
     // atmosphere below the allowed share of the flammable limit.
     std::optional<double> MaxZoneExhaustM3PerMin = std::nullopt;
+    // degC every wet coating node must stay below its bubble point at its own weight ratio
+    std::optional<double> MinBubblePointMarginC = std::nullopt;
 };
 
 // The most exhaust air one zone of the run needs for flammable-limit safety, m3/min at the

@@ -26,8 +26,8 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: velmora optimize [DATAFILE] --vary KEY=LOW:HIGH ... (--maximize speed | --minimize residual|heat)\n"
-    "                        [--residual W] [--margin DEGC] [--max-web-temperature DEGC]\n"
-    "                        [--max-exhaust M3_PER_MIN]\n"
+    "                        [--residual W] [--margin DEGC] [--bubble-margin DEGC]\n"
+    "                        [--max-web-temperature DEGC] [--max-exhaust M3_PER_MIN]\n"
     "                        [--evaluations N] [--jobs N] [-o BEST.dat] [--summary FILE.json]\n"
     "                        [--trace FILE.csv] [--set KEY=VALUE]... [--decimal-comma]\n"
     "\n"
@@ -43,8 +43,12 @@ constexpr const char* Usage =
     "  --minimize residual        the exit mean solvent weight ratio at the given speed\n"
     "  --minimize heat            the oven's convective heat to the web per kg of dry\n"
     "                             coating (kJ/kg) at the given speed\n"
-    "  --residual W               exit mean solvent weight ratio at most W\n"
-    "  --margin DEGC              the wet coating stays DEGC below the solvent's boiling point\n"
+    "  --residual W               exit mean solvent weight ratio at most W; without it, the\n"
+    "                             inputs' target_residual when they give one\n"
+    "  --margin DEGC              the wet coating stays DEGC below the pure solvent's boiling\n"
+    "                             point\n"
+    "  --bubble-margin DEGC       every wet coating node stays DEGC below its bubble point at\n"
+    "                             its own solvent ratio (where it would boil and blister)\n"
     "  --max-web-temperature DEGC no node of the web hotter than DEGC\n"
     "  --max-exhaust M3_PER_MIN   no zone needs more exhaust air (m3/min at its gas\n"
     "                             temperature) for flammable-limit safety\n"
@@ -219,7 +223,8 @@ std::string Figures(const RunSummary& s, const OptimizeLimits& limits)
     std::ostringstream out;
     const auto figure = [](const std::optional<double>& v) { return v ? ShortestNumber(*v) : std::string("-"); };
     out << "exit mean weight ratio " << figure(s.Exit ? std::optional(s.Exit->MeanWeightRatio) : std::nullopt)
-        << ", boiling margin " << figure(s.BoilingMarginC) << " degC, peak web temperature "
+        << ", boiling margin " << figure(s.BoilingMarginC) << " degC, bubble point margin "
+        << figure(s.BubblePointMarginC) << " degC, peak web temperature "
         << figure(s.Peak ? std::optional(s.Peak->WebTemperatureC) : std::nullopt) << " degC";
     if (limits.MaxZoneExhaustM3PerMin) {
         out << ", peak zone exhaust " << figure(PeakZoneExhaust(s)) << " m3/min";
@@ -250,6 +255,8 @@ int OptimizeMain(std::vector<std::string_view> argv)
             settings.Limits.MaxExitWeightRatio = ParseNumber(args.Value(arg), arg);
         } else if (arg == "--margin") {
             settings.Limits.MinBoilingMarginC = ParseNumber(args.Value(arg), arg);
+        } else if (arg == "--bubble-margin") {
+            settings.Limits.MinBubblePointMarginC = ParseNumber(args.Value(arg), arg);
         } else if (arg == "--max-web-temperature") {
             settings.Limits.MaxWebTemperatureC = ParseNumber(args.Value(arg), arg);
         } else if (arg == "--max-exhaust") {
@@ -285,12 +292,9 @@ int OptimizeMain(std::vector<std::string_view> argv)
         if (minimize && *minimize != "residual" && *minimize != "heat") {
             throw BadUsage("--minimize " + *minimize + ": only residual or heat can be minimized");
         }
-        settings.Objective = maximize                 ? OptimizeObjective::MaximizeSpeed
+        settings.Objective = maximize                  ? OptimizeObjective::MaximizeSpeed
                              : *minimize == "residual" ? OptimizeObjective::MinimizeResidual
                                                        : OptimizeObjective::MinimizeHeat;
-        if (settings.Objective == OptimizeObjective::MaximizeSpeed && !settings.Limits.MaxExitWeightRatio) {
-            throw BadUsage("--maximize speed needs --residual W, the solvent allowed at the exit");
-        }
         if (varies.empty() || varies.size() > 8) {
             throw BadUsage("give 1 to 8 --vary KEY=LOW:HIGH");
         }
@@ -326,6 +330,16 @@ int OptimizeMain(std::vector<std::string_view> argv)
     ConsoleHost host(&inputs);
     if (const auto failed = inputs.Load(sheet, session, host)) {
         return *failed;
+    }
+    // Without --residual, the product's target of the inputs, when they give one.
+    if (!settings.Limits.MaxExitWeightRatio) {
+        settings.Limits.MaxExitWeightRatio = TextToFloat(sheet.text(TargetResidualField), inputs.DecimalSeparator);
+    }
+    if (settings.Objective == OptimizeObjective::MaximizeSpeed && !settings.Limits.MaxExitWeightRatio) {
+        return ReportBadUsage("optimize",
+                              BadUsage("--maximize speed needs --residual W (or the inputs' target_residual), the "
+                                       "solvent allowed at the exit"),
+                              Usage);
     }
     if (const auto undefined = ExhaustLimitUndefined(sheet, variables, settings)) {
         return ReportBadUsage("optimize", BadUsage("--max-exhaust: " + *undefined), Usage);
@@ -387,6 +401,9 @@ int OptimizeMain(std::vector<std::string_view> argv)
     }
     if (s.BoilingMarginC) {
         std::cout << "boiling_margin_c " << ShortestNumber(*s.BoilingMarginC) << '\n';
+    }
+    if (s.BubblePointMarginC) {
+        std::cout << "bubble_point_margin_c " << ShortestNumber(*s.BubblePointMarginC) << '\n';
     }
     std::cout << "peak_web_temperature_c " << ShortestNumber(s.Peak->WebTemperatureC) << '\n';
     if (settings.Limits.MaxZoneExhaustM3PerMin) {

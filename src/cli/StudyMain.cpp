@@ -51,12 +51,16 @@ constexpr const char* SweepUsage =
     "143; a second Ctrl-C ends it at once, keeping nothing.\n";
 
 constexpr const char* MaxSpeedUsage =
-    "Usage: velmora max-speed [DATAFILE] --residual W [--margin DEGC] [--summary FILE]\n"
-    "                         [--set KEY=VALUE]... [--decimal-comma]\n"
+    "Usage: velmora max-speed [DATAFILE] --residual W [--margin DEGC] [--bubble-margin DEGC]\n"
+    "                         [--summary FILE] [--set KEY=VALUE]... [--decimal-comma]\n"
     "\n"
     "Finds the largest line speed (to 0.1 %) at which the run finishes without a fault and\n"
     "leaves a mean solvent weight ratio of at most W at the exit, and, with --margin, keeps\n"
-    "the wet coating at least DEGC below the boiling point of the solvent.\n"
+    "the wet coating at least DEGC below the boiling point of the pure solvent; with\n"
+    "--bubble-margin, keeps every wet coating node at least DEGC below its bubble point at\n"
+    "its own solvent ratio (where it would boil and blister).\n"
+    "\n"
+    "Without --residual, W is the inputs' target_residual when they give one.\n"
     "\n"
     "  --summary FILE   the summary of the run at that speed, as JSON\n";
 
@@ -234,6 +238,11 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
                 throw BadUsage("--margin given twice");
             }
             target.MinBoilingMarginC = ParseNumber(args.Value(arg), arg);
+        } else if (arg == "--bubble-margin") {
+            if (target.MinBubblePointMarginC) {
+                throw BadUsage("--bubble-margin given twice");
+            }
+            target.MinBubblePointMarginC = ParseNumber(args.Value(arg), arg);
         } else if (arg == "--summary") {
             TakeOnce(summaryFile, arg, args);
         } else {
@@ -244,10 +253,6 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
     if (const auto done = ReadArguments("max-speed", MaxSpeedUsage, std::move(argv), &inputs, take)) {
         return *done;
     }
-    if (!residual) {
-        return ReportBadUsage("max-speed", BadUsage("--residual W is needed"), MaxSpeedUsage);
-    }
-    target.MaxExitWeightRatio = *residual;
     std::optional<CommandOutputs> outputs;
     try {
         outputs.emplace(
@@ -262,6 +267,15 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
     if (const auto failed = inputs.Load(sheet, session, host)) {
         return *failed;
     }
+    // Without --residual, the product's target of the inputs, when they give one.
+    if (!residual) {
+        residual = TextToFloat(sheet.text(TargetResidualField), inputs.DecimalSeparator);
+    }
+    if (!residual) {
+        return ReportBadUsage("max-speed", BadUsage("--residual W is needed (or the inputs' target_residual)"),
+                              MaxSpeedUsage);
+    }
+    target.MaxExitWeightRatio = *residual;
     // A run halts as dry below the dry threshold, so no exit ratio lies under it; and the
     // coating never holds more than it was applied with, so a target at or above that
     // ratio does not limit the speed. Both are mistakes of the target, said before any run.
@@ -280,14 +294,22 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
         if (target.MinBoilingMarginC && !(*target.MinBoilingMarginC >= 0)) {
             throw BadUsage("--margin " + ShortestNumber(*target.MinBoilingMarginC) + " is below 0: it must be 0 degC or more");
         }
+        if (target.MinBubblePointMarginC && !(*target.MinBubblePointMarginC >= 0)) {
+            throw BadUsage("--bubble-margin " + ShortestNumber(*target.MinBubblePointMarginC)
+                           + " is below 0: it must be 0 degC or more");
+        }
     } catch (const BadUsage& problem) {
         return ReportBadUsage("max-speed", problem, MaxSpeedUsage);
     }
     const SpeedSearch search = FindMaxSpeed(sheet, inputs.DecimalSeparator, target, SpeedScan::MapWindows);
-    const std::string goal = "a mean solvent weight ratio of at most " + ShortestNumber(*residual) + " at the exit"
-                             + (target.MinBoilingMarginC ? " and a boiling margin of at least "
-                                                               + ShortestNumber(*target.MinBoilingMarginC) + " degC"
-                                                         : "");
+    const std::string goal =
+        "a mean solvent weight ratio of at most " + ShortestNumber(*residual) + " at the exit"
+        + (target.MinBoilingMarginC
+               ? " and a boiling margin of at least " + ShortestNumber(*target.MinBoilingMarginC) + " degC"
+               : "")
+        + (target.MinBubblePointMarginC
+               ? " and a bubble point margin of at least " + ShortestNumber(*target.MinBubblePointMarginC) + " degC"
+               : "");
     switch (search.Outcome) {
     case SpeedSearch::Verdict::Refused:
         std::cerr << search.Message << '\n';

@@ -55,6 +55,7 @@ constexpr std::array<DataFileLine, ExtraLineCount> ExtraLines = {{
     {SolventLflField, "Solvent Lower Flammable Limit (vol%)"},
     {WebWidthField, "Web Width (m)"},
     {LflFractionField, "Allowed Fraction of the Lower Flammable Limit (%)"},
+    {TargetResidualField, "Target Residual Weight Ratio"},
 }};
 
 // The six rows of every later zone, after "Zone <k> ".

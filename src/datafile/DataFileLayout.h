@@ -26,9 +26,10 @@ std::span<const DataFileLine, DataFileLineCount> DataFileLayout();
 inline constexpr int FirstZoneLineIndex = 36;
 
 // The lines after the 108 of the original layout, in the order they are written: the
-// material (line 109), its lower flammable limit (110), the web width (111) and the allowed
-// fraction of the flammable limit (112). A file without them loads as files always have.
-inline constexpr int ExtraLineCount = 4;
+// material (line 109), its lower flammable limit (110), the web width (111), the allowed
+// fraction of the flammable limit (112) and the product's target residual (113, empty for
+// none). A file without them loads as files always have.
+inline constexpr int ExtraLineCount = 5;
 std::span<const DataFileLine, ExtraLineCount> DataFileExtraLines();
 
 // The data-file label of a field; nothing for the save file name, which has no line.

@@ -30,6 +30,11 @@ void InitialiseCoefficients(const TRunParameters& params, TSimulationState& stat
 // Throws ZeroPivotFault (LinearSolver.h) for a singular system.
 void HeatTransferStep(const TRunParameters& params, TSimulationState& state);
 
+// The heat balance of the heat step just solved (the new temperatures in
+// NewTemperatureProfile, the old in TemperatureProfile), into the history row StepIndex.
+// Reads the step's own coefficients and changes nothing the march uses.
+void AccountIncrementHeat(const TRunParameters& params, TSimulationState& state);
+
 // Per-increment set-up of the surface iteration: diffusion coefficients of nodes
 // 1 ... N from the old ratios and the new temperatures, and the counters reset.
 void PrepareSolventIteration(const TRunParameters& params, TSimulationState& state);

@@ -77,3 +77,58 @@ void HeatTransferStep(const TRunParameters& params, TSimulationState& state)
 }
 
 }  // namespace velmora
+
+namespace velmora {
+
+// The heat step is a linear system A T' = B T + b. Weighting its rows so that every
+// conduction term cancels leaves the increment's heat balance exactly as the step has it:
+// the coating face's row by -dt, the interface's and the back face's by dt, each interior
+// row by its layer's heat capacity, the interior node next to a face or the interface by
+// one and a half layers (it carries the half-layer that the balance rows leave out). What
+// remains, with c_i those weights of the interior rows,
+//   dt [h1 (Tg1 - T0') + h2 (Tg2 - T2N') - dHv F]  =  sum over interior i of c_i (Ti' - Ti)
+//       + dt/2 [the conduction, by the balance rows' one-sided differences, of T' - T
+//               out of the two faces and the interface]:
+// the heat from the gas at the new face temperatures (the face rows are implicit), less
+// the latent heat of the flux the step holds, equals what the capacity terms store, the
+// last part being the half of the change in conduction that the Crank-Nicolson rows
+// average (their sum over the interior telescopes to the faces and the interface).
+void AccountIncrementHeat(const TRunParameters& params, TSimulationState& state)
+{
+    const int n = params.LayerCount;
+    const int last = 2 * n;
+    const auto& t = state.TemperatureProfile;
+    const auto& tNew = state.NewTemperatureProfile;
+    const double dt = params.ZIncrement / state.LineSpeedCmPerSec;
+    const double g1 = params.CoatingConductivity / state.CoatingLayerThickness;
+    const double g2 = params.FilmConductivity / state.FilmLayerThickness;
+    // A layer's heat capacity per unit area as the interior rows have it: k dt / (dx r).
+    const double coatingLayer = g1 * dt / state.CoatingFourierNumber;
+    const double filmLayer = g2 * dt / state.FilmFourierNumber;
+    const auto d = [&](int i) { return tNew[i] - t[i]; };
+
+    double stored = 0.0;
+    for (int i = 1; i <= last - 1; ++i) {
+        if (i == n) {
+            continue;
+        }
+        const bool coating = i < n;
+        const int firstInterior = coating ? 1 : n + 1;
+        const int lastInterior = coating ? n - 1 : last - 1;
+        const double layers = 1.0 + (i == firstInterior ? 0.5 : 0.0) + (i == lastInterior ? 0.5 : 0.0);
+        stored = stored + (coating ? coatingLayer : filmLayer) * layers * d(i);
+    }
+    const double surface = g1 * (1.5 * d(0) - 2 * d(1) + 0.5 * d(2));
+    const double interface =
+        g1 * (0.5 * d(n - 2) - 2 * d(n - 1) + 1.5 * d(n)) + g2 * (1.5 * d(n) - 2 * d(n + 1) + 0.5 * d(n + 2));
+    const double back = g2 * (0.5 * d(last - 2) - 2 * d(last - 1) + 1.5 * d(last));
+
+    const int row = state.StepIndex;
+    state.HeatInHistory[row] = dt
+                               * (params.SurfaceHeatCoeff1 * (params.OuterTemperature1 - tNew[0])
+                                  + params.SurfaceHeatCoeff2 * (params.OuterTemperature2 - tNew[last]));
+    state.LatentHeatHistory[row] = dt * (params.HeatOfVaporization * state.EvaporationFlux);
+    state.SensibleHeatHistory[row] = stored + dt / 2 * (surface + interface + back);
+}
+
+}  // namespace velmora

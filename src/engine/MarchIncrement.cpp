@@ -56,6 +56,7 @@ bool UntestedHeatAndSolventSteps(const TRunParameters& params, TSimulationState&
         return false;
     }
     RecordHeatStep(params, state);
+    AccountIncrementHeat(params, state);
     return SurfaceEvaporationIterationUntested(params, state, zone, listener) >= 0 && RaisedArithmeticFlags() == 0;
 }
 
@@ -93,6 +94,7 @@ void TestedHeatAndSolventSteps(const TRunParameters& params, TSimulationState& s
                         node);
     }
     RecordHeatStep(params, state);
+    AccountIncrementHeat(params, state);
     SurfaceEvaporationIteration(params, state, zone, listener);
 }
 

@@ -57,6 +57,12 @@ struct TRunParameters
     std::string SolventName;             // run: the material's name for people
     std::optional<double> SolventLowerFlammableLimit;  // vol %, run: none for a solvent that does not burn
     bool SolventNonFlammableInLibrary = false;         // run: the library's solvent has no flammable limit
+    // degC, run: the temperatures the library's vapour-pressure constants hold over; none for
+    // a custom material, which the library does not describe
+    std::optional<double> VaporPressureValidFromC;
+    std::optional<double> VaporPressureValidToC;
+    // -, run: the product's specification, the exit mean weight ratio it may keep; none: not given
+    std::optional<double> TargetResidual;
     double WebWidth = 1.0;                             // m, run: width of the coated web
     double LflFraction = 25.0;  // %, run: share of the lower flammable limit the oven atmosphere may reach
 };

@@ -25,10 +25,17 @@ void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulati
     record.SolventBoilingPointC = SolventBoilingPoint(params);
     record.VaporPressure = VaporPressureConstants{params.VaporPressureA, params.VaporPressureB, params.VaporPressureC};
     record.AppliedSolventThicknessCm = params.InitialSolventThickness;
+    record.TargetResidual = params.TargetResidual;
     record.SolidThicknessCm = params.SolidThickness;
     record.FilmThicknessCm = params.BaseFilmThickness;
-    record.Material = {params.SolventKey, params.SolventName, params.SolventMolarWeight, params.HeatOfVaporization,
-                       params.SolventLowerFlammableLimit, params.SolventNonFlammableInLibrary};
+    record.Material = {params.SolventKey,
+                       params.SolventName,
+                       params.SolventMolarWeight,
+                       params.HeatOfVaporization,
+                       params.SolventLowerFlammableLimit,
+                       params.SolventNonFlammableInLibrary,
+                       params.VaporPressureValidFromC,
+                       params.VaporPressureValidToC};
     record.Design = {params.CoatingDensity,   params.CoatingSpecificHeat, params.FilmDensity,
                      params.FilmSpecificHeat, params.LineSpeed,           params.WebWidth,
                      params.LflFraction};
@@ -51,7 +58,8 @@ void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulati
     for (int r = firstRow; r <= lastRow; ++r) {
         record.Rows.push_back({zone, state.ZHistory[r], entryDistance + state.ZHistory[r], state.TimeHistory[r],
                                state.ThicknessHistory[r], state.MeanTemperatureHistory[r],
-                               state.MeanWeightRatioHistory[r]});
+                               state.MeanWeightRatioHistory[r], state.HeatInHistory[r], state.LatentHeatHistory[r],
+                               state.SensibleHeatHistory[r]});
         const NodeVector& t = state.TemperatureHistory[r];
         record.Temperatures.insert(record.Temperatures.end(), t.begin(), t.begin() + record.NodeCount());
         const NodeVector& w = state.WeightRatioHistory[r];

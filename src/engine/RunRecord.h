@@ -32,6 +32,8 @@ struct RecordMaterial
     double HeatOfVaporization = 0;              // cal/mol
     std::optional<double> LowerFlammableLimit;  // vol %; none for a solvent that does not burn
     bool LibraryMarksNonFlammable = false;      // the library's solvent has no limit (rather than a custom one left empty)
+    std::optional<double> VaporPressureValidFromC;  // degC: where the vapour-pressure constants hold; none: unknown
+    std::optional<double> VaporPressureValidToC;    // degC
 };
 
 // What the design figures need beyond the rows: the web's heat capacities, its width and
@@ -73,6 +75,12 @@ struct RecordRow
     double ThicknessCm = 0;       // cm, coating
     double MeanTemperatureC = 0;  // degC, heat-capacity weighted over coating and film
     double MeanWeightRatio = 0;   // -, coating
+    // What the increment that starts at this row applied to the web, per unit area, in the
+    // terms of its own heat step: heat in = latent + sensible to rounding. The increment of a
+    // zone's last row was not taken (the march left the zone or halted there).
+    double HeatInCal = 0;        // cal/cm2, from the gas on both faces
+    double LatentHeatCal = 0;    // cal/cm2, taken off by the evaporation flux the step held
+    double SensibleHeatCal = 0;  // cal/cm2, stored by the step's capacity terms
 };
 
 // Where the surface iteration gave up on an increment.
@@ -104,6 +112,8 @@ struct RunRecord
     std::vector<NonConvergenceNotice> NonConvergences;
     // Increments whose surface iteration ran out of passes short of the tolerance.
     std::vector<NonConvergenceNotice> PassLimitStops;
+    // The product's specification: the exit mean weight ratio it may keep; none: not given.
+    std::optional<double> TargetResidual;
     // Set when a fault ended the march; the faulting zone's accepted increments are then the
     // last rows (the result file holds only the zones before it).
     std::optional<RecordFault> Fault;

@@ -127,6 +127,12 @@ struct TSimulationState : TMarchState
     std::array<double, HistoryRows> MeanWeightRatioHistory;
     std::array<NodeVector, HistoryRows> TemperatureHistory;
     std::array<NodeVector, HistoryRows> WeightRatioHistory;
+    // What the increment starting at the row applied to the web, per unit area (cal/cm2), in
+    // the terms of its own heat step (AccountIncrementHeat): the heat from the gas on both
+    // faces, the latent heat it took off the surface, and what its capacity terms stored.
+    std::array<double, HistoryRows> HeatInHistory;
+    std::array<double, HistoryRows> LatentHeatHistory;
+    std::array<double, HistoryRows> SensibleHeatHistory;
 };
 
 // Puts the march state back to that of a new TSimulationState, so that one state's

@@ -38,7 +38,7 @@ constexpr std::array<std::array<std::string_view, 6>, 2> TableZoneDefaults = {{
     {"100.0", "60.0", "60.0", "0.0", "40.0", "9.0"},  // zone 4
 }};
 
-constexpr int FixedFieldCount = 41;
+constexpr int FixedFieldCount = 42;
 
 constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
     // First page: zone 1, zone 2, accuracy, save file name.
@@ -82,10 +82,11 @@ constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
     {32, P::General, Solvent, 3, "- (", "", "1261.46", false, "vapor_pressure_b"},
     {33, P::General, Solvent, 3, "/( T + ", " )) ", "221.982", false, "vapor_pressure_c"},
     // The design inputs: what the oven's exhaust must keep the atmosphere below, and the web's width.
-    {111, P::General, DryerDesign, 0, "  Solvent Lower Flammable Limit (vol%)", "", "1.4", true, "solvent_lfl"},
+    {111, P::General, DryerDesign, 0, "  Solvent Lower Flammable Limit (vol%)", "", "1.8", true, "solvent_lfl"},
     {113, P::General, DryerDesign, 1, "  Allowed Fraction of the Lower Flammable Limit (%)", "", "25.0", true,
      "lfl_fraction"},
     {112, P::General, DryerDesign, 2, "  Web Width (m)", "", "1.0", true, "web_width"},
+    {114, P::General, DryerDesign, 3, "  Target Residual Weight Ratio (empty: none)", "", "", true, "target_residual"},
 }};
 
 // The six readable keys of zone k: zone<k>_length and so on.

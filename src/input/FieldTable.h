@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-inline constexpr int FieldCount = 113;  // Edit1 ... Edit113
+inline constexpr int FieldCount = 114;  // Edit1 ... Edit114
 inline constexpr int SpeedField = 4;
 inline constexpr int SaveFileNameField = 34;
 inline constexpr int LayerCountField = 36;
@@ -19,6 +19,8 @@ inline constexpr int SolventField = 110;      // "builtin", a key of the solvent
 inline constexpr int SolventLflField = 111;   // lower flammable limit, vol %; empty: not flammable
 inline constexpr int WebWidthField = 112;     // m
 inline constexpr int LflFractionField = 113;  // % of the lower flammable limit the oven atmosphere may reach
+// The product's specification: the exit mean weight ratio it may keep at most; empty: none.
+inline constexpr int TargetResidualField = 114;
 
 // The ten constants of the material model: diffusion C1, C2, critical weight ratio, exponent
 // slope and intercept, heat of vaporization, molar weight, vapour pressure A, B, C.
@@ -71,7 +73,7 @@ struct FieldInfo
 // Caption of each page of the notebook, in page order.
 std::string_view PageCaption(SheetPage page);
 
-// All 113 fields, page by page, group by group, row by row.
+// All 114 fields, page by page, group by group, row by row.
 std::span<const FieldInfo> SheetFields();
 
 // The field Edit<number>; number must be 1 ... FieldCount.

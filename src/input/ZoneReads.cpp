@@ -326,6 +326,10 @@ std::optional<FieldRefusal> MaterialAndDesignRefusal(const InputSheet& sheet, co
         return Refusal(LflFractionField, "Allowed Fraction of the Lower Flammable Limit", sheet.text(LflFractionField),
                        "it must lie above 0 and at most 100 %");
     }
+    if (p.TargetResidual && !(*p.TargetResidual > 0 && *p.TargetResidual < 1)) {
+        return Refusal(TargetResidualField, "Target Residual Weight Ratio", sheet.text(TargetResidualField),
+                       "it must lie above 0 and below 1, or be empty for no target");
+    }
     return std::nullopt;
 }
 
@@ -390,6 +394,11 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
     }
     decimal(WebWidthField, p.WebWidth);
     decimal(LflFractionField, p.LflFraction);
+    const std::string targetText = field(TargetResidualField);
+    double target = 0;
+    if (!IsBlank(targetText)) {
+        read.Decimal(TargetResidualField, targetText, target);
+    }
     if (read.ok()) {
         read.Derived(DeriveZoneValues(p));
     }
@@ -405,9 +414,19 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
     p.SolventName = MaterialName(p.SolventKey, library);
     const SolventEntry* entry = library != nullptr ? library->Find(p.SolventKey) : nullptr;
     p.SolventNonFlammableInLibrary = entry != nullptr && !entry->LowerFlammableLimit;
+    p.VaporPressureValidFromC.reset();
+    p.VaporPressureValidToC.reset();
+    if (entry != nullptr) {
+        p.VaporPressureValidFromC = entry->ValidFromC;
+        p.VaporPressureValidToC = entry->ValidToC;
+    }
     p.SolventLowerFlammableLimit.reset();
     if (!IsBlank(lflText)) {
         p.SolventLowerFlammableLimit = lfl;
+    }
+    p.TargetResidual.reset();
+    if (!IsBlank(targetText)) {
+        p.TargetResidual = target;
     }
 
     const std::array<Check, 10> before = {{

@@ -12,8 +12,6 @@ namespace {
 constexpr double CmPerM = 100.0;
 constexpr double Cm2PerM2 = CmPerM * CmPerM;
 constexpr double SecondsPerMinute = 60.0;
-// kcal/(m2.h.degC) to cal/(cm2.s.degC), as the zone reads convert them.
-constexpr double HeatCoeffToEngine = 36000.0;
 
 // Solvent per unit area as the model's balance counts it: the coating less its solid, cm.
 double HeldThickness(const RunRecord& record, std::size_t row)
@@ -21,34 +19,13 @@ double HeldThickness(const RunRecord& record, std::size_t row)
     return record.Rows[row].ThicknessCm - record.SolidThicknessCm;
 }
 
-// The web's heat content per unit area, cal/cm2: coating and film capacities times the
-// heat-capacity weighted mean temperature of the row.
-double HeatContent(const RunRecord& record, std::size_t row)
-{
-    const RecordDesignInputs& d = record.Design;
-    const double capacity = d.CoatingDensity * d.CoatingSpecificHeat * record.Rows[row].ThicknessCm
-                            + d.FilmDensity * d.FilmSpecificHeat * record.FilmThicknessCm;
-    return capacity * record.Rows[row].MeanTemperatureC;
-}
-
-// The coating's mean temperature, the trapezoid over its equal layers.
-double CoatingMeanTemperature(const RunRecord& record, std::size_t row)
-{
-    const auto t = record.TemperaturesAt(row);
-    const int n = record.LayerCount;
-    double sum = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        sum = sum + (t[static_cast<std::size_t>(i - 1)] + t[static_cast<std::size_t>(i)]) / 2;
-    }
-    return sum / n;
-}
-
 // What a zone (or the oven) did to one unit area of web, in the engine's units.
 struct PerArea
 {
     double EvaporatedCm = 0;     // cm of solvent thickness
-    double ConvectedCal = 0;     // cal/cm2
-    double SensibleCal = 0;      // cal/cm2
+    double ConvectedCal = 0;     // cal/cm2, from the gas
+    double LatentCal = 0;        // cal/cm2, taken off by the evaporation
+    double SensibleCal = 0;      // cal/cm2, stored in the web
     double TimeS = 0;            // s
     double GasTemperatureC = 0;  // degC, the zone's atmosphere (coating side)
 };
@@ -85,15 +62,20 @@ DesignFigures Figures(const RunRecord& record, const PerArea& a)
     if (m.LowerFlammableLimit) {
         const double allowed =
             d.LflFraction / 100.0 * (FlammableLimitAt(*m.LowerFlammableLimit, a.GasTemperatureC) / 100.0);
-        f.MinExhaustM3PerMin = f.VapourM3PerMin / allowed;
+        f.CorrectedLimitExhaustM3PerMin = f.VapourM3PerMin / allowed;
+        const double allowedByFormula =
+            d.LflFraction / 100.0 * (*m.LowerFlammableLimit / 100.0) * DilutionFactorAt(a.GasTemperatureC);
+        f.DilutionExhaustM3PerMin = f.VapourM3PerMin / allowedByFormula;
+        const bool dilution = *f.DilutionExhaustM3PerMin > *f.CorrectedLimitExhaustM3PerMin;
+        f.ExhaustSetBy = dilution ? ExhaustRule::DilutionFormula : ExhaustRule::TemperatureCorrectedLimit;
+        f.MinExhaustM3PerMin = dilution ? f.DilutionExhaustM3PerMin : f.CorrectedLimitExhaustM3PerMin;
         f.MinExhaustM3PerMinAt20C = *f.MinExhaustM3PerMin * (ExhaustReferenceC + KelvinOffset) / kelvin;
     }
     if (a.TimeS > 0) {
         f.HeatToWebWPerM2 = a.ConvectedCal / a.TimeS * JoulesPerCalorie * Cm2PerM2;
     }
     f.HeatToWebKw = kw(a.ConvectedCal);
-    const double latentCal = a.EvaporatedCm * d.CoatingDensity / m.MolarWeight * m.HeatOfVaporization;
-    f.LatentKw = kw(latentCal);
+    f.LatentKw = kw(a.LatentCal);
     f.SensibleKw = kw(a.SensibleCal);
     f.HeatToWebKjPerKgDry = HeatPerDryMass(record, f.HeatToWebKw);
     return f;
@@ -104,6 +86,16 @@ DesignFigures Figures(const RunRecord& record, const PerArea& a)
 double FlammableLimitAt(double limitAt25C, double temperatureC)
 {
     return limitAt25C * (1.0 - FlammableLimitSlope * (temperatureC - FlammableLimitReferenceC));
+}
+
+double DilutionFactorAt(double temperatureC)
+{
+    return temperatureC > DilutionHotAboveC ? DilutionHotFactor : 1.0;
+}
+
+const char* ExhaustRuleName(ExhaustRule rule)
+{
+    return rule == ExhaustRule::DilutionFormula ? "dilution formula" : "temperature-corrected limit";
 }
 
 OvenDesign DesignOf(const RunRecord& record)
@@ -127,27 +119,13 @@ OvenDesign DesignOf(const RunRecord& record)
         if (end > first) {
             const std::size_t last = end - 1;
             a.EvaporatedCm = HeldThickness(record, first) - HeldThickness(record, last);
-            a.SensibleCal = HeatContent(record, last) - HeatContent(record, first);
-            // The solvent that left took its own heat content with it, at the coating's
-            // temperature as the model counts the coating's heat: part of the sensible heat.
-            const RecordDesignInputs& d = record.Design;
-            for (std::size_t r = first; r < last; ++r) {
-                const double leftCm = HeldThickness(record, r) - HeldThickness(record, r + 1);
-                const double coatingT = (CoatingMeanTemperature(record, r) + CoatingMeanTemperature(record, r + 1)) / 2;
-                a.SensibleCal = a.SensibleCal + leftCm * d.CoatingDensity * d.CoatingSpecificHeat * coatingT;
-            }
             a.TimeS = record.Rows[last].TimeS - record.Rows[first].TimeS;
-            // Each increment's heat at its mean surface temperatures, for as long as it lasts.
-            const double h1 = zone.HeatTransCoeff1 / HeatCoeffToEngine;
-            const double h2 = zone.HeatTransCoeff2 / HeatCoeffToEngine;
-            const std::size_t back = static_cast<std::size_t>(record.NodeCount()) - 1;
+            // The heat of every increment the zone took, as its heat step applied it; the
+            // last row's increment was not taken.
             for (std::size_t r = first; r < last; ++r) {
-                const auto t = record.TemperaturesAt(r);
-                const auto next = record.TemperaturesAt(r + 1);
-                const double surface = (t[0] + next[0]) / 2;
-                const double backFace = (t[back] + next[back]) / 2;
-                const double flux = h1 * (zone.GasTemperature1C - surface) + h2 * (zone.GasTemperature2C - backFace);
-                a.ConvectedCal = a.ConvectedCal + flux * (record.Rows[r + 1].TimeS - record.Rows[r].TimeS);
+                a.ConvectedCal = a.ConvectedCal + record.Rows[r].HeatInCal;
+                a.LatentCal = a.LatentCal + record.Rows[r].LatentHeatCal;
+                a.SensibleCal = a.SensibleCal + record.Rows[r].SensibleHeatCal;
             }
         }
         const DesignFigures f = Figures(record, a);
@@ -158,6 +136,9 @@ OvenDesign DesignOf(const RunRecord& record)
         if (f.MinExhaustM3PerMin) {
             total.MinExhaustM3PerMin = total.MinExhaustM3PerMin.value_or(0.0) + *f.MinExhaustM3PerMin;
             total.MinExhaustM3PerMinAt20C = total.MinExhaustM3PerMinAt20C.value_or(0.0) + *f.MinExhaustM3PerMinAt20C;
+            total.CorrectedLimitExhaustM3PerMin =
+                total.CorrectedLimitExhaustM3PerMin.value_or(0.0) + *f.CorrectedLimitExhaustM3PerMin;
+            total.DilutionExhaustM3PerMin = total.DilutionExhaustM3PerMin.value_or(0.0) + *f.DilutionExhaustM3PerMin;
         }
         total.HeatToWebKw = total.HeatToWebKw + f.HeatToWebKw;
         total.LatentKw = total.LatentKw + f.LatentKw;
@@ -196,7 +177,8 @@ std::string ZoneDesignCsv(const RunRecord& record)
     std::string csv =
         CsvLine({"zone", "length_cm", "gas_temperature_c", "evaporated_g_per_m2", "evaporation_g_per_min",
                  "evaporation_kg_per_h", "vapour_m3_per_min", "min_exhaust_m3_per_min", "min_exhaust_m3_per_min_at_20c",
-                 "heat_to_web_w_per_m2", "heat_to_web_kw", "latent_kw", "sensible_kw", "heat_to_web_kj_per_kg_dry"});
+                 "heat_to_web_w_per_m2", "heat_to_web_kw", "latent_kw", "sensible_kw", "heat_to_web_kj_per_kg_dry",
+                 "corrected_limit_exhaust_m3_per_min", "dilution_exhaust_m3_per_min", "exhaust_rule"});
     const OvenDesign design = DesignOf(record);
     const auto row = [](std::vector<std::string> head, const DesignFigures& f) {
         const auto optional = [](const std::optional<double>& v) { return v ? ShortestNumber(*v) : std::string(); };
@@ -204,7 +186,9 @@ std::string ZoneDesignCsv(const RunRecord& record)
              {ShortestNumber(f.EvaporatedGPerM2), ShortestNumber(f.EvaporationGPerMin),
               ShortestNumber(f.EvaporationKgPerH), ShortestNumber(f.VapourM3PerMin), optional(f.MinExhaustM3PerMin),
               optional(f.MinExhaustM3PerMinAt20C), ShortestNumber(f.HeatToWebWPerM2), ShortestNumber(f.HeatToWebKw),
-              ShortestNumber(f.LatentKw), ShortestNumber(f.SensibleKw), optional(f.HeatToWebKjPerKgDry)}) {
+              ShortestNumber(f.LatentKw), ShortestNumber(f.SensibleKw), optional(f.HeatToWebKjPerKgDry),
+              optional(f.CorrectedLimitExhaustM3PerMin), optional(f.DilutionExhaustM3PerMin),
+              f.ExhaustSetBy ? std::string(ExhaustRuleName(*f.ExhaustSetBy)) : std::string()}) {
             head.push_back(cell);
         }
         return CsvLine(head);

@@ -16,6 +16,17 @@ inline constexpr double JoulesPerCalorie = 4.1868;        // the calorie of kcal
 inline constexpr double FlammableLimitReferenceC = 25.0;  // degC, where handbook limits are given
 inline constexpr double FlammableLimitSlope = 0.000721;   // 1/degC: LFL(T) = LFL(25) (1 - 0.000721 (T - 25))
 inline constexpr double ExhaustReferenceC = 20.0;         // degC, the exhaust volume is also given at
+// The dilution-ventilation rule of the industrial-ventilation manuals for an oven: the air that
+// keeps the vapour below the allowed share of the room-temperature limit, divided by a factor B
+// for the limit's fall at high temperature, B = 0.7 above 121 degC (250 F), 1 below.
+inline constexpr double DilutionHotAboveC = 121.0;  // degC
+inline constexpr double DilutionHotFactor = 0.7;    // B above DilutionHotAboveC
+
+// Which rule sets a zone's minimum exhaust: the larger of the two.
+enum class ExhaustRule {
+    TemperatureCorrectedLimit,  // the vapour over the allowed share of LFL(T) by the linear rule
+    DilutionFormula,            // the vapour over the allowed share of LFL(25 degC) times B
+};
 
 // What one zone (or the whole oven) asks of the dryer, from the run record. Every flow is
 // for the whole web: the figure per unit area times the line speed and the web width.
@@ -27,6 +38,10 @@ struct DesignFigures
     double VapourM3PerMin = 0;                      // m3/min of solvent vapour at the gas temperature, 1 atm
     std::optional<double> MinExhaustM3PerMin;       // m3/min of air at the gas temperature; none: no limit
     std::optional<double> MinExhaustM3PerMinAt20C;  // the same air at 20 degC
+    // m3/min at the gas temperature by each rule; MinExhaustM3PerMin is the larger
+    std::optional<double> CorrectedLimitExhaustM3PerMin;
+    std::optional<double> DilutionExhaustM3PerMin;
+    std::optional<ExhaustRule> ExhaustSetBy;        // a zone's; none for the oven's total or without a limit
     double HeatToWebWPerM2 = 0;                     // W/m2 convected to the web, averaged over the time
     double HeatToWebKw = 0;                         // kW for the web
     double LatentKw = 0;                            // kW carried off by the evaporating solvent
@@ -39,6 +54,12 @@ struct DesignFigures
 
 // The lower flammable limit at a temperature by the linear rule, vol %.
 double FlammableLimitAt(double limitAt25C, double temperatureC);
+
+// The dilution formula's factor B at a gas temperature.
+double DilutionFactorAt(double temperatureC);
+
+// "temperature-corrected limit" or "dilution formula".
+const char* ExhaustRuleName(ExhaustRule rule);
 
 // The figures of every zone marched, in order, and of the whole oven (the flows add up; the
 // heat per unit area is the oven's own average). Empty when the record holds no row.

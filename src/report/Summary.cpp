@@ -30,10 +30,18 @@ void WriteDesign(JsonWriter& json, const std::optional<DesignFigures>& d)
         {"latent_kw", d->LatentKw},
         {"sensible_kw", d->SensibleKw},
         {"heat_to_web_kj_per_kg_dry", d->HeatToWebKjPerKgDry},
+        {"corrected_limit_exhaust_m3_per_min", d->CorrectedLimitExhaustM3PerMin},
+        {"dilution_exhaust_m3_per_min", d->DilutionExhaustM3PerMin},
     };
     for (const auto& [key, value] : members) {
         json.Key(key);
         json.Number(value);
+    }
+    json.Key("exhaust_rule");
+    if (d->ExhaustSetBy) {
+        json.String(ExhaustRuleName(*d->ExhaustSetBy));
+    } else {
+        json.Null();
     }
     json.EndObject();
 }
@@ -103,6 +111,31 @@ std::optional<double> HottestWetCoating(const RunRecord& record)
         hottest = hottest ? std::max(*hottest, t) : t;
     }
     return hottest;
+}
+
+// The least margin of a wet coating node to its own bubble point, over every row while the
+// coating is wet.
+std::optional<double> LeastBubblePointMargin(const RunRecord& record)
+{
+    if (!record.VaporPressure) {
+        return std::nullopt;
+    }
+    std::optional<double> least;
+    const std::size_t coatingNodes = static_cast<std::size_t>(record.CoatingNodeCount());
+    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
+        if (!(record.Rows[r].MeanWeightRatio > WetWeightRatio)) {
+            continue;
+        }
+        const auto t = record.TemperaturesAt(r);
+        const auto w = record.WeightRatiosAt(r);
+        for (std::size_t n = 0; n < coatingNodes; ++n) {
+            if (const std::optional<double> bubble = BubblePointC(*record.VaporPressure, w[n])) {
+                const double margin = *bubble - t[n];
+                least = least ? std::min(*least, margin) : margin;
+            }
+        }
+    }
+    return least;
 }
 
 // Where a coating node first met the boiling test, Ps(T) w exp(1 - w) >= 1 atm: the
@@ -196,6 +229,57 @@ std::vector<std::string> SupersaturationWarnings(const RunRecord& record)
     return warnings;
 }
 
+// The vapour pressure is a fit over a range of temperatures; outside it the run leans on
+// an extrapolation. Told once for the coldest and once for the hottest excursion, of the
+// coating (where the vapour pressure is evaluated) or of a zone's gas, with where it happened.
+std::vector<std::string> ExtrapolationWarnings(const RunRecord& record)
+{
+    std::vector<std::string> warnings;
+    const RecordMaterial& m = record.Material;
+    if (!m.VaporPressureValidFromC || !m.VaporPressureValidToC) {
+        return warnings;
+    }
+    struct Excursion
+    {
+        double TemperatureC = 0;
+        std::string Where;
+    };
+    std::optional<Excursion> coldest;
+    std::optional<Excursion> hottest;
+    const auto consider = [&](double t, const auto& where) {
+        if (t < *m.VaporPressureValidFromC && (!coldest || t < coldest->TemperatureC)) {
+            coldest = Excursion{t, where()};
+        }
+        if (t > *m.VaporPressureValidToC && (!hottest || t > hottest->TemperatureC)) {
+            hottest = Excursion{t, where()};
+        }
+    };
+    const std::size_t coatingNodes = static_cast<std::size_t>(record.CoatingNodeCount());
+    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
+        const auto t = record.TemperaturesAt(r);
+        for (std::size_t n = 0; n < coatingNodes; ++n) {
+            consider(t[n], [&] {
+                return "the coating at " + OneDecimal(record.Rows[r].DistanceCm) + " cm (zone "
+                       + std::to_string(record.Rows[r].Zone) + ")";
+            });
+        }
+    }
+    for (const ZoneConditions& zone : record.Zones) {
+        consider(zone.GasTemperature1C, [&] { return "the gas of zone " + std::to_string(zone.Zone); });
+    }
+    const std::string range =
+        "from " + OneDecimal(*m.VaporPressureValidFromC) + " to " + OneDecimal(*m.VaporPressureValidToC) + " °C";
+    const std::string name = m.Name.empty() ? m.Key : m.Name;
+    for (const auto& [excursion, side] : {std::pair{coldest, "below"}, std::pair{hottest, "above"}}) {
+        if (excursion) {
+            warnings.push_back("The vapour-pressure constants of " + name + " hold " + range + "; " + excursion->Where
+                               + " reached " + OneDecimal(excursion->TemperatureC) + " °C, " + side
+                               + " that range, where the vapour pressure is extrapolated.");
+        }
+    }
+    return warnings;
+}
+
 std::vector<std::string> Warnings(const RunRecord& record, const RunSummary& summary)
 {
     std::vector<std::string> warnings;
@@ -227,10 +311,18 @@ std::vector<std::string> Warnings(const RunRecord& record, const RunSummary& sum
                                + " °C): the increment of z is probably too coarse.");
         }
     }
-    if (summary.BoilingMarginC && *summary.BoilingMarginC < 0.0) {
-        warnings.push_back("While still wet, the coating reached " + OneDecimal(*summary.BoilingMarginC * -1.0)
-                           + " °C above the solvent's boiling point (" + OneDecimal(*summary.SolventBoilingPointC)
-                           + " °C): the solvent may boil and blister the coating.");
+    // A bubble forms where a node's own solvent boils, at its bubble point for its weight ratio
+    // (the blister test below); the pure solvent's boiling point is only the bubble point of
+    // pure solvent, so passing it alone is a caution.
+    if (summary.BoilingMarginC && *summary.BoilingMarginC < 0.0
+        && !(summary.BubblePointMarginC && *summary.BubblePointMarginC < 0.0)) {
+        warnings.push_back(
+            "While still wet, the coating reached " + OneDecimal(*summary.BoilingMarginC * -1.0)
+            + " °C above the pure solvent's boiling point (" + OneDecimal(*summary.SolventBoilingPointC) + " °C)"
+            + (summary.BubblePointMarginC
+                   ? ", but stayed " + OneDecimal(*summary.BubblePointMarginC)
+                         + " °C below its bubble point at the local composition: the solvent should not boil in it."
+                   : "."));
     }
     if (summary.Blister) {
         const BlisterPoint& b = *summary.Blister;
@@ -240,7 +332,14 @@ std::vector<std::string> Warnings(const RunRecord& record, const RunSummary& sum
                            + ") holds it at " + FormatGeneral(b.PartialPressureAtm, 3, 0)
                            + " atm: bubbles may blister the coating.");
     }
-    if (summary.Status == SummaryStatus::Finished && summary.Exit && !summary.DryPointCm) {
+    // Wet against the product's specification when one is given, else against dry.
+    if (summary.Status == SummaryStatus::Finished && summary.Exit && summary.TargetResidual) {
+        if (summary.Exit->MeanWeightRatio > *summary.TargetResidual) {
+            warnings.push_back("The coating leaves the oven wet: its mean weight ratio at the exit is "
+                               + FormatGeneral(summary.Exit->MeanWeightRatio, 4, 0) + ", above the product's target "
+                               + FormatGeneral(*summary.TargetResidual, 4, 0) + ".");
+        }
+    } else if (summary.Status == SummaryStatus::Finished && summary.Exit && !summary.DryPointCm) {
         warnings.push_back("The coating leaves the oven wet: its mean weight ratio at the exit is "
                            + FormatGeneral(summary.Exit->MeanWeightRatio, 4, 0) + ", not below "
                            + FormatGeneral(DryWeightRatio, 4, 0) + ".");
@@ -249,6 +348,19 @@ std::vector<std::string> Warnings(const RunRecord& record, const RunSummary& sum
 }
 
 }  // namespace
+
+std::optional<double> BubblePointC(const VaporPressureConstants& vp, double weightRatio)
+{
+    if (!(weightRatio > 0)) {
+        return std::nullopt;
+    }
+    // log10 Ps(T) = A - B / (T + C) = -log10(w exp(1 - w)).
+    const double denominator = vp.A + std::log10(weightRatio * std::exp(1.0 - weightRatio));
+    if (!(denominator > 0)) {
+        return std::nullopt;
+    }
+    return vp.B / denominator - vp.C;
+}
 
 std::string VerdictLine(const RunSummary& s)
 {
@@ -262,13 +374,22 @@ std::string VerdictLine(const RunSummary& s)
     if (s.DryPointCm) {
         line += ", dry from " + OneDecimal(*s.DryPointCm) + " cm";
     }
+    if (s.TargetResidual) {
+        line += std::string(s.Exit->MeanWeightRatio <= *s.TargetResidual ? "; meets" : "; does not meet")
+                + " the product's target of " + FormatGeneral(*s.TargetResidual, 4, 0);
+    }
     if (s.Peak) {
         line += "; hottest web " + OneDecimal(s.Peak->WebTemperatureC) + " °C at " + OneDecimal(s.Peak->WebAtCm)
                 + " cm";
-        if (s.SolventBoilingPointC) {
-            const double margin = *s.SolventBoilingPointC - s.Peak->WebTemperatureC;
-            line += ", " + OneDecimal(std::abs(margin)) + (margin >= 0 ? " °C below" : " °C above")
-                    + " the solvent's boiling point (" + OneDecimal(*s.SolventBoilingPointC) + " °C)";
+    }
+    const auto belowOrAbove = [](double margin) {
+        return OneDecimal(std::abs(margin)) + (margin >= 0 ? " °C below" : " °C above");
+    };
+    if (s.BoilingMarginC && s.SolventBoilingPointC) {
+        line += "; the wet coating stayed " + belowOrAbove(*s.BoilingMarginC) + " the pure solvent's boiling point ("
+                + OneDecimal(*s.SolventBoilingPointC) + " °C)";
+        if (s.BubblePointMarginC) {
+            line += " and " + belowOrAbove(*s.BubblePointMarginC) + " its bubble point at the local composition";
         }
     }
     return line + ".";
@@ -297,6 +418,7 @@ RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::s
         summary.Message = message;
     }
     summary.ZonesRun = static_cast<int>(record.Zones.size());
+    summary.TargetResidual = record.TargetResidual;
     summary.Zones = SummarizeZones(record);
     if (!record.Zones.empty()) {
         summary.SolventBoilingPointC = record.SolventBoilingPointC;
@@ -343,9 +465,13 @@ RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::s
     if (const std::optional<double> hottest = HottestWetCoating(record)) {
         summary.BoilingMarginC = record.SolventBoilingPointC - *hottest;
     }
+    summary.BubblePointMarginC = LeastBubblePointMargin(record);
     summary.Blister = FindBlister(record);
     summary.Warnings = Warnings(record, summary);
     for (std::string& warning : SupersaturationWarnings(record)) {
+        summary.Warnings.push_back(std::move(warning));
+    }
+    for (std::string& warning : ExtrapolationWarnings(record)) {
         summary.Warnings.push_back(std::move(warning));
     }
     if (auto missing = MissingExhaustWarning(record)) {
@@ -449,6 +575,8 @@ std::string SummaryJson(const RunSummary& s)
     }
     json.Key("boiling_margin_c");
     json.Number(s.BoilingMarginC);
+    json.Key("bubble_point_margin_c");
+    json.Number(s.BubblePointMarginC);
     json.Key("skin_onset_cm");
     json.Number(s.SkinOnsetCm);
     json.Key("blister");
@@ -503,6 +631,9 @@ std::string SummaryJson(const RunSummary& s)
 
     json.Key("design_total");
     WriteDesign(json, s.DesignTotal);
+
+    json.Key("target_residual");
+    json.Number(s.TargetResidual);
 
     json.Key("warnings");
     json.BeginArray();

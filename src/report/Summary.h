@@ -81,8 +81,13 @@ struct BlisterPoint
     double WeightRatio = 0;   // -
 };
 
+// The temperature at which a coating node of solvent weight ratio w boils, degC: its
+// equilibrium partial pressure Ps(T) w exp(1 - w) reaches 1 atm. None when no temperature of
+// the vapour-pressure correlation gets there (a nearly dry node).
+std::optional<double> BubblePointC(const VaporPressureConstants& vp, double weightRatio);
+
 // What an engineer asks of a run first: is it dry at the exit, where does it dry, how hot
-// does the web get against the solvent's boiling point, which zone does the work.
+// does the web get against the solvent's boiling and bubble points, which zone does the work.
 // Every distance is measured from the oven entry along the web. Figures that need a
 // recorded row are absent when the run stopped before its first.
 struct RunSummary
@@ -101,12 +106,17 @@ struct RunSummary
     std::optional<double> SolventBoilingPointC;  // degC
     std::optional<SolventSummary> Solvent;       // absent when no zone was read
     std::optional<DesignFigures> DesignTotal;    // the whole oven's design figures
-    std::optional<double> BoilingMarginC;        // boiling point less the hottest coating node while wet
+    std::optional<double> BoilingMarginC;        // pure solvent's boiling point less the hottest coating node while wet
+    // The least, over the coating nodes of every row while the coating is wet, of the node's
+    // bubble point at its own weight ratio (where Ps(T) w exp(1 - w) = 1 atm) less its
+    // temperature, degC. Negative: a node passed its bubble point and may blister.
+    std::optional<double> BubblePointMarginC;
     std::optional<double> SkinOnsetCm;           // surface below the critical ratio over a coating still above it
     std::optional<BlisterPoint> Blister;         // none when no coating node ever met the boiling test
     std::vector<ZoneSummary> Zones;
     std::vector<std::string> Warnings;      // plain sentences
     std::optional<double> MaxSpeedMPerMin;  // m/min: set by a speed search, the speed this run was made at
+    std::optional<double> TargetResidual;   // -, the product's specification for the exit, when given
 };
 
 // The summary of a run from its record, with how it ended and, for a refused or faulted
@@ -114,8 +124,9 @@ struct RunSummary
 RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::string& message);
 
 // The one line that says what became of the web: dry or wet at the exit with its mean
-// weight ratio, where it dried, the hottest web and its margin to the solvent's boiling
-// point. Empty for a run that never reached an exit.
+// weight ratio, where it dried, the hottest web, and how far the wet coating stayed from the
+// pure solvent's boiling point and from its bubble point at the local composition. Empty for
+// a run that never reached an exit.
 std::string VerdictLine(const RunSummary& summary);
 
 // "finished", "halted", "refused" or "fault".

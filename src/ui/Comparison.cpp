@@ -307,6 +307,8 @@ QString ComparisonHtml(const std::vector<std::shared_ptr<const PinnedRun>>& runs
         return s.Peak ? Fixed(s.Peak->WebTemperatureC, 1) : QStringLiteral("–");
     });
     row(QStringLiteral("Margin below boiling while wet, °C"), [](const RunSummary& s) { return Or(s.BoilingMarginC, 1); });
+    row(QStringLiteral("Margin below the local bubble point while wet, °C"),
+        [](const RunSummary& s) { return Or(s.BubblePointMarginC, 1); });
     row(QStringLiteral("Residence time, s"), [](const RunSummary& s) { return Fixed(s.ResidenceTimeS, 1); });
     row(QStringLiteral("Warnings"), [](const RunSummary& s) { return QString::number(s.Warnings.size()); });
     html += QStringLiteral("</table>");

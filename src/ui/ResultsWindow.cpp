@@ -146,7 +146,10 @@ QString SummaryHtml(const RunSummary& s)
                                                   QString::fromStdString(s.Solvent->Key)));
     }
     html += Row(QStringLiteral("Solvent boiling point"), Or(s.SolventBoilingPointC, 2, QStringLiteral(" °C"), "–"));
-    html += Row(QStringLiteral("Margin below boiling while wet"), Or(s.BoilingMarginC, 1, QStringLiteral(" °C"), "–"));
+    html += Row(QStringLiteral("Margin below the pure solvent's boiling point while wet"),
+                Or(s.BoilingMarginC, 1, QStringLiteral(" °C"), "–"));
+    html += Row(QStringLiteral("Margin below the bubble point at the local composition while wet"),
+                Or(s.BubblePointMarginC, 1, QStringLiteral(" °C"), "–"));
     html += QStringLiteral("</table>");
 
     if (!s.Zones.empty()) {

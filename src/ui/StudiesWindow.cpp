@@ -466,6 +466,9 @@ QWidget* StudiesWindow::setupSpeedPage()
     margin_ = new QLineEdit;
     margin_->setObjectName(QStringLiteral("SpeedMargin"));
     margin_->setPlaceholderText(QStringLiteral("none"));
+    bubbleMargin_ = new QLineEdit;
+    bubbleMargin_->setObjectName(QStringLiteral("SpeedBubbleMargin"));
+    bubbleMargin_->setPlaceholderText(QStringLiteral("none"));
     const auto label = [](const QString& text, QWidget* buddy) {
         auto* l = new QLabel(text);
         l->setBuddy(buddy);
@@ -475,6 +478,11 @@ QWidget* StudiesWindow::setupSpeedPage()
     form->addWidget(residual_, 0, 1);
     form->addWidget(label(QStringLiteral("&Margin: wet coating at least this far below boiling (°C)"), margin_), 1, 0);
     form->addWidget(margin_, 1, 1);
+    form->addWidget(
+        label(QStringLiteral("Bubble margin: every wet node at least this far below its &bubble point (°C)"),
+              bubbleMargin_),
+        2, 0);
+    form->addWidget(bubbleMargin_, 2, 1);
     form->setColumnStretch(2, 1);
     findSpeed_ = new QPushButton(QStringLiteral("&Find the fastest speed"));
     findSpeed_->setObjectName(QStringLiteral("FindSpeedButton"));
@@ -667,6 +675,15 @@ void StudiesWindow::startSpeedSearch()
         }
         target.MinBoilingMarginC = *margin;
     }
+    if (!bubbleMargin_->text().trimmed().isEmpty()) {
+        const auto margin = velmora::TextToFloat(bubbleMargin_->text().trimmed().toStdString(), separator_);
+        if (!margin) {
+            status_->setText(QStringLiteral("The bubble margin is a number of °C, or empty for none."));
+            bubbleMargin_->setFocus();
+            return;
+        }
+        target.MinBubblePointMarginC = *margin;
+    }
     auto base = std::make_shared<velmora::MemorySheet>(separator_);
     for (int n = 1; n <= velmora::FieldCount; ++n) {
         base->setText(n, sheet_.text(n));
@@ -839,6 +856,7 @@ QWidget* StudiesWindow::setupOptimizePage()
     optResidual_ = edit("OptimizeResidual", QString::fromStdString(velmora::ShortestNumber(0.02, separator_)),
                         QStringLiteral("none"));
     optMargin_ = edit("OptimizeMargin", QStringLiteral("5"), QStringLiteral("none"));
+    optBubbleMargin_ = edit("OptimizeBubbleMargin", QString(), QStringLiteral("none"));
     optHottest_ = edit("OptimizeHottest", QString(), QStringLiteral("none"));
     optExhaust_ = edit("OptimizeExhaust", QString(), QStringLiteral("none"));
     evaluations_ = edit("OptimizeEvaluations", QStringLiteral("400"), QString());
@@ -853,9 +871,11 @@ QWidget* StudiesWindow::setupOptimizePage()
     row(1, QStringLiteral("&Make best:"), objective_);
     row(2, QStringLiteral("Residual: exit mean weight ratio at &most"), optResidual_);
     row(3, QStringLiteral("Margin: wet coating at least this far below &boiling (°C)"), optMargin_);
-    row(4, QStringLiteral("&Hottest the web may get (°C)"), optHottest_);
-    row(5, QStringLiteral("Most e&xhaust air a zone may need (m³/min)"), optExhaust_);
-    row(6, QStringLiteral("&Evaluations at most"), evaluations_);
+    row(4, QStringLiteral("Bubble margin: every wet node at least this far below its bubb&le point (°C)"),
+        optBubbleMargin_);
+    row(5, QStringLiteral("&Hottest the web may get (°C)"), optHottest_);
+    row(6, QStringLiteral("Most e&xhaust air a zone may need (m³/min)"), optExhaust_);
+    row(7, QStringLiteral("&Evaluations at most"), evaluations_);
     form->setColumnStretch(2, 1);
     optimize_ = new QPushButton(QStringLiteral("&Search"));
     optimize_->setObjectName(QStringLiteral("OptimizeButton"));
@@ -930,6 +950,9 @@ void StudiesWindow::startOptimize()
     }
     if (!optional(optMargin_, settings.Limits.MinBoilingMarginC)) {
         return problem(QStringLiteral("The margin is a number of °C, or empty for none."), optMargin_);
+    }
+    if (!optional(optBubbleMargin_, settings.Limits.MinBubblePointMarginC)) {
+        return problem(QStringLiteral("The bubble margin is a number of °C, or empty for none."), optBubbleMargin_);
     }
     if (!optional(optHottest_, settings.Limits.MaxWebTemperatureC)) {
         return problem(QStringLiteral("The hottest web temperature is a number of °C, or empty for none."), optHottest_);

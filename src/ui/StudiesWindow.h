@@ -89,6 +89,7 @@ private:
 
     QLineEdit* residual_ = nullptr;
     QLineEdit* margin_ = nullptr;
+    QLineEdit* bubbleMargin_ = nullptr;
     QPushButton* findSpeed_ = nullptr;
     QLabel* speedResult_ = nullptr;
     QPushButton* useSpeed_ = nullptr;
@@ -98,6 +99,7 @@ private:
     QComboBox* objective_ = nullptr;
     QLineEdit* optResidual_ = nullptr;
     QLineEdit* optMargin_ = nullptr;
+    QLineEdit* optBubbleMargin_ = nullptr;
     QLineEdit* optHottest_ = nullptr;
     QLineEdit* optExhaust_ = nullptr;
     QLineEdit* evaluations_ = nullptr;

@@ -30,7 +30,7 @@ TEST(Case, RefusesWhatNoFieldTakesInOneWording)
         {"zone2_heat_coef=40", CaseError::Kind::UnknownField, "did you mean 'zone2_heat_coeff'?"},  // a group key
         // Nothing near enough to offer.
         {"wibble_wobble=1", CaseError::Kind::UnknownField, "unknown field 'wibble_wobble' (velmora fields lists them)"},
-        {"Edit114=1", CaseError::Kind::UnknownField, "unknown field 'Edit114'"},
+        {"Edit115=1", CaseError::Kind::UnknownField, "unknown field 'Edit115'"},
         {"speed", CaseError::Kind::Malformed, "expected KEY=VALUE, not 'speed'"},
         {"solvent=tolune", CaseError::Kind::UnknownMaterial, "tolune"},
     };

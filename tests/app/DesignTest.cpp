@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -99,28 +100,48 @@ INSTANTIATE_TEST_SUITE_P(Runs, DesignBalanceTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // One zone's exhaust recomputed by hand from the summary, as README shows the sum: the
-// evaporation rate in mol/min, its volume as an ideal gas at the zone's gas temperature,
-// over the allowed share of the flammable limit corrected to that temperature.
-TEST(Design, ExhaustIsTheVapourOverTheAllowedShareOfTheLimit)
+// evaporation rate in mol/min, its volume as an ideal gas at the zone's gas temperature, over
+// the allowed share of the flammable limit corrected to that temperature by the linear rule;
+// and the dilution formula of the ventilation manuals, over the allowed share of the
+// room-temperature limit times B (0.7 above 121 degC). The design figure is the larger, and
+// the zone says which rule set it: the formula in a cool zone and above 121 degC (at 150 degC it
+// asks 30 % more air than the linear rule), the corrected limit between.
+TEST(Design, ExhaustIsTheLargerOfTheCorrectedLimitAndTheDilutionFormula)
 {
-    const RunSummary s = SummarizeRun(RunTexts({{"solvent", "ethyl_acetate"}, {"lfl_fraction", "50"}}));
-    ASSERT_EQ(s.Zones.size(), 4u);
+    const RunSummary s = SummarizeRun(RunTexts({{"solvent", "ethyl_acetate"},
+                                                {"lfl_fraction", "50"},
+                                                {"zone4_gas_temperature1", "150"},
+                                                {"zone4_gas_temperature2", "150"}}));
+    ASSERT_EQ(s.Zones.size(), 4u) << s.Message;
+    std::vector<ExhaustRule> rules;
     for (const ZoneSummary& zone : s.Zones) {
         SCOPED_TRACE(zone.Zone);
+        const DesignFigures& d = *zone.Design;
         const double t = zone.GasTemperatureC[0];
-        const double molPerMin = zone.Design->EvaporationKgPerH * 1000.0 / 60.0 / 88.11;
+        const double molPerMin = d.EvaporationKgPerH * 1000.0 / 60.0 / 88.11;
         const double vapour = molPerMin * 8.314462618 * (t + 273.15) / 101325.0;
-        const double lfl = 2.0 * (1.0 - 0.000721 * (t - 25.0));
-        const double exhaust = vapour / (0.50 * lfl / 100.0);
-        EXPECT_NEAR(zone.Design->VapourM3PerMin, vapour, 1e-12 * vapour);
-        EXPECT_NEAR(*zone.Design->MinExhaustM3PerMin, exhaust, 1e-12 * exhaust);
-        EXPECT_NEAR(*zone.Design->MinExhaustM3PerMinAt20C, exhaust * 293.15 / (t + 273.15), 1e-12 * exhaust);
+        const double corrected = vapour / (0.50 * (2.0 * (1.0 - 0.000721 * (t - 25.0))) / 100.0);
+        const double dilution = vapour / (0.50 * 2.0 / 100.0 * (t > 121.0 ? 0.7 : 1.0));
+        const double exhaust = std::max(corrected, dilution);
+        EXPECT_NEAR(d.VapourM3PerMin, vapour, 1e-12 * vapour);
+        EXPECT_NEAR(*d.CorrectedLimitExhaustM3PerMin, corrected, 1e-12 * corrected);
+        EXPECT_NEAR(*d.DilutionExhaustM3PerMin, dilution, 1e-12 * dilution);
+        EXPECT_NEAR(*d.MinExhaustM3PerMin, exhaust, 1e-12 * exhaust);
+        EXPECT_NEAR(*d.MinExhaustM3PerMinAt20C, exhaust * 293.15 / (t + 273.15), 1e-12 * exhaust);
+        rules.push_back(*d.ExhaustSetBy);
     }
+    // Zones at 20, 40, 50 and 150 degC.
+    EXPECT_EQ(rules, (std::vector<ExhaustRule>{ExhaustRule::DilutionFormula, ExhaustRule::TemperatureCorrectedLimit,
+                                               ExhaustRule::TemperatureCorrectedLimit, ExhaustRule::DilutionFormula}));
+    const DesignFigures& hot = *s.Zones[3].Design;
+    EXPECT_NEAR(*hot.DilutionExhaustM3PerMin / *hot.CorrectedLimitExhaustM3PerMin, (1 - 0.000721 * 125) / 0.7, 1e-12);
     double sum = 0;
     for (const ZoneSummary& zone : s.Zones) {
         sum += *zone.Design->MinExhaustM3PerMin;
     }
     EXPECT_NEAR(*s.DesignTotal->MinExhaustM3PerMin, sum, 1e-12 * sum);
+    EXPECT_NE(ZoneDesignCsv(RunTexts({{"solvent", "ethyl_acetate"}}).Record).find(",dilution formula\r\n"),
+              std::string::npos);
 }
 
 // Without a flammable limit the exhaust is not defined, and the summary says why.
@@ -147,31 +168,40 @@ TEST(Design, NoFlammableLimitLeavesTheExhaustEmptyAndSaysWhy)
     }
 }
 
-// The heat convected to the web is the latent heat of the solvent it evaporates plus the
-// rise of the heat content of the web and of the solvent that left it. Summed increment by
-// increment at each increment's mean surface temperatures, the balance closes to within the
-// march's first-order discretisation error: 3.1 % of the heat for the defaults at 1 cm
-// increments (1.5 % at 0.5 cm), 14 % at their 5 cm, 8 % for the hot four-zone oven at 2 cm; the
-// error shrinks in proportion to the increment.
-TEST(Design, HeatToTheWebBalancesLatentPlusSensible)
+// The heat to the web is summed from what each increment's heat step applies: the gas at
+// the new face temperatures, the latent heat of the flux the step holds, the capacity terms.
+// In those terms heat in = latent + sensible holds to rounding in every zone and for the
+// oven at every increment of z (what is left is the linear solver's own rounding in the
+// stiff coating rows, about 1e-10 here). The figure itself converges to first order as the
+// increment shrinks: halving it halves the change.
+TEST(Design, HeatToTheWebIsLatentPlusSensibleAtEveryIncrement)
 {
-    const auto imbalance = [](const Texts& texts) {
-        const RunSummary s = SummarizeRun(RunTexts(texts));
-        EXPECT_TRUE(s.DesignTotal) << s.Message;
-        const DesignFigures& t = *s.DesignTotal;
-        for (const ZoneSummary& zone : s.Zones) {
-            const DesignFigures& d = *zone.Design;
-            EXPECT_GT(d.HeatToWebKw, d.LatentKw + d.SensibleKw) << "zone " << zone.Zone;
+    const Texts toluene = {{"solvent", "toluene"}};
+    for (const DesignCase& c :
+         {DesignCase{"Defaults", {}}, DesignCase{"HotFourZones", HotFourZones}, DesignCase{"Toluene", toluene}}) {
+        std::vector<double> heat;
+        for (const char* dz : {"5", "2", "1", "0.5", "0.25"}) {
+            SCOPED_TRACE(std::string(c.name) + " at z increment " + dz);
+            Texts texts = c.texts;
+            texts.push_back({"z_increment", dz});
+            const RunSummary s = SummarizeRun(RunTexts(texts));
+            ASSERT_TRUE(s.DesignTotal) << s.Message;
+            const auto closes = [](const DesignFigures& d, const std::string& where) {
+                EXPECT_GT(d.HeatToWebKw, 0.0) << where;
+                EXPECT_LT(std::fabs(d.HeatToWebKw - d.LatentKw - d.SensibleKw), 1e-9 * d.HeatToWebKw) << where;
+            };
+            for (const ZoneSummary& zone : s.Zones) {
+                closes(*zone.Design, "zone " + std::to_string(zone.Zone));
+            }
+            closes(*s.DesignTotal, "oven");
+            heat.push_back(s.DesignTotal->HeatToWebKw);
         }
-        return (t.HeatToWebKw - (t.LatentKw + t.SensibleKw)) / t.HeatToWebKw;
-    };
-    const double fine = imbalance({{"z_increment", "1"}});
-    const double coarse = imbalance({});
-    Texts hot = HotFourZones;
-    EXPECT_LT(fine, 0.035);
-    EXPECT_LT(coarse, 0.15);
-    EXPECT_LT(imbalance(hot), 0.085);
-    EXPECT_NEAR(coarse / fine, 5.0, 1.0);  // first order in the increment of z
+        // 1, 0.5 and 0.25 cm: the change from 0.5 to 0.25 is about half that from 1 to 0.5.
+        const double coarseStep = heat[2] - heat[3];
+        const double fineStep = heat[3] - heat[4];
+        EXPECT_NEAR(coarseStep / fineStep, 2.0, 0.3) << c.name;
+        EXPECT_LT(std::fabs(fineStep), 0.005 * heat[4]) << c.name;
+    }
 }
 
 // Per kg of dry coating the heat does not depend on how wide the web is; per web it does.

@@ -217,13 +217,13 @@ TEST(Optimize, ExhaustLimitBinds)
 
     // The speed search alone: the speed found keeps the limit, 0.1 % faster does not.
     SpeedTarget target{0.02, std::nullopt};
-    target.MaxZoneExhaustM3PerMin = 5.0;
+    target.MaxZoneExhaustM3PerMin = 3.9;
     const SpeedSearch search = FindMaxSpeed(base, '.', target);
     ASSERT_EQ(search.Outcome, SpeedSearch::Verdict::Found);
-    EXPECT_LE(*PeakZoneExhaust(search.AtSpeed), 5.0);
+    EXPECT_LE(*PeakZoneExhaust(search.AtSpeed), 3.9);
     const RunSummary faster =
         SummarizeRun(RunCaseWith(base, '.', {{SpeedField, ShortestNumber(search.FailingSpeed, '.')}}));
-    EXPECT_GT(*PeakZoneExhaust(faster), 5.0);
+    EXPECT_GT(*PeakZoneExhaust(faster), 3.9);
     EXPECT_LE(faster.Exit->MeanWeightRatio, 0.02);  // the exhaust, not the residual, stops it
 }
 

@@ -73,9 +73,9 @@ TEST(Sweep, RefusedCasesAreRowsAndTheSweepGoesOn)
     const std::string csv = SweepCsv(axes, rows);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
               "case,speed,status,message,exit_mean_weight_ratio,dry_point_cm,critical_point_cm,"
-              "peak_web_temperature_c,boiling_margin_c,skin_onset_cm,residence_time_s,warnings,"
+              "peak_web_temperature_c,boiling_margin_c,bubble_point_margin_c,skin_onset_cm,residence_time_s,warnings,"
               "peak_zone_exhaust_m3_per_min,heat_to_web_kw");
-    EXPECT_NE(csv.find("\r\n1,0,refused,Value of Spped is not correct,,,,,,,,0,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n1,0,refused,Value of Spped is not correct,,,,,,,,,0,,\r\n"), std::string::npos) << csv;
 }
 
 // The speed found meets the target and a speed 1 % faster does not.
@@ -148,6 +148,12 @@ TEST(CheckAccuracy, TellsWhenTheIncrementOfZMatters)
     EXPECT_EQ(check.Runs[1].Change, "increment of z 10 cm");
     EXPECT_NE(check.Verdict.find("The increment of z changes the exit solvent by"), std::string::npos) << check.Verdict;
     EXPECT_NE(check.Verdict.find("use 10 cm or less"), std::string::npos) << check.Verdict;
+
+    // The defaults' 5 cm increment moves neither the exit solvent nor the peak much, but the
+    // heat to the web by more than 2 %: a heater sized on it would be off, and it says so.
+    const AccuracyCheck defaults = CheckAccuracy(MemorySheet(), '.');
+    EXPECT_EQ(defaults.Verdict.rfind("The increment of z changes the exit solvent by", 0), 0u) << defaults.Verdict;
+    EXPECT_NE(defaults.Verdict.find("the heat to the web by 2."), std::string::npos) << defaults.Verdict;
 
     MemorySheet fine;
     fine.setText(ZIncrementField, "1");

@@ -86,7 +86,8 @@ std::string DataFile(const std::vector<std::pair<int, std::string>>& replaced = 
 const std::string Finish = "Calculation is successfully finished !\n";
 // What the defaults leave: a wet coating, told after the finish line and warned of.
 const std::string DefaultVerdict = "Wet at the exit: mean weight ratio 0.01894, not below 0.001; hottest web 60.0 °C "
-                                   "at 580.0 cm, 19.6 °C below the solvent's boiling point (79.6 °C).\n";
+                                   "at 580.0 cm; the wet coating stayed 19.6 °C below the pure solvent's boiling point "
+                                   "(79.6 °C) and 63.1 °C below its bubble point at the local composition.\n";
 const std::string WetWarning =
     "Warning: The coating leaves the oven wet: its mean weight ratio at the exit is 0.01894, not below 0.001.\n";
 
@@ -107,18 +108,35 @@ TEST(VelmoraCommand, RunsTheDefaultCaseIntoResultTxt)
     EXPECT_TRUE(SameText(ReadBytes(dir.file("quiet.txt")), ReadBytes(VELMORA_TEST_DATA_DIR "/default-result.txt")));
 }
 
-// The hot oven dries the coating but boils it while wet: the verdict says dry, the warning
-// says how far above the boiling point; the exit status stays 0.
+// The hot oven dries the coating and takes it above the pure solvent's boiling point while
+// wet, but never near its bubble point at the local composition: the verdict says dry and
+// names both margins, a caution (not a blister warning) says the same; the exit status stays 0.
 TEST(VelmoraCommand, SaysWhatBecameOfTheWebAndWarnsOnStderr)
 {
     TempDir dir;
     const Outcome hot = Velmora(dir, {"run", VELMORA_TEST_DATA_DIR "/../../examples/hot-oven.txt", "-o", "hot.txt"});
     EXPECT_EQ(hot.status, 0);
     EXPECT_EQ(hot.out.rfind(Finish + "Dry at the exit: mean weight ratio ", 0), 0u) << hot.out;
-    EXPECT_NE(hot.out.find("°C above the solvent's boiling point (79.6 °C).\n"), std::string::npos) << hot.out;
-    EXPECT_NE(hot.err.find("Warning: While still wet, the coating reached 10.3 °C above the solvent's boiling point"),
+    EXPECT_NE(hot.out.find("; the wet coating stayed 10.3 °C above the pure solvent's boiling point (79.6 °C) and "
+                           "63.0 °C below its bubble point at the local composition.\n"),
+              std::string::npos)
+        << hot.out;
+    EXPECT_NE(hot.err.find("Warning: While still wet, the coating reached 10.3 °C above the pure solvent's boiling "
+                           "point (79.6 °C), but stayed 63.0 °C below its bubble point at the local composition: the "
+                           "solvent should not boil in it.\n"),
               std::string::npos)
         << hot.err;
+    EXPECT_EQ(hot.err.find("blister"), std::string::npos) << hot.err;
+
+    // Acetone in the same oven: its vapour-pressure constants hold to 77.5 degC only.
+    const Outcome acetone = Velmora(dir, {"run", VELMORA_TEST_DATA_DIR "/../../examples/hot-oven.txt", "--set",
+                                          "solvent=acetone", "-o", "acetone.txt"});
+    EXPECT_EQ(acetone.status, 0);
+    EXPECT_NE(acetone.err.find("Warning: The vapour-pressure constants of Acetone hold from -25.8 to 77.5 °C; the gas "
+                               "of zone 4 reached 120.0 °C, above that range, where the vapour pressure is "
+                               "extrapolated.\n"),
+              std::string::npos)
+        << acetone.err;
 
     // A gas above saturation is warned of even when the run it spoils faults.
     const Outcome rich = Velmora(dir, {"run", "--set", "zone1_gas_molar_ratio=0.5", "-o", "rich.txt"});
@@ -174,7 +192,7 @@ TEST(VelmoraCommand, SetOverridesAFieldByName)
 
     const std::pair<std::vector<std::string>, std::string> refusals[] = {
         {{"run", "--set", "sped=10"}, "unknown field 'sped'"},
-        {{"run", "--set", "Edit114=1"}, "unknown field 'Edit114'"},
+        {{"run", "--set", "Edit115=1"}, "unknown field 'Edit115'"},
         {{"run", "--set", "solvent=tolune"}, "unknown solvent 'tolune' (velmora solvents lists the library"},
         {{"run", "--set", "speed"}, "expected KEY=VALUE"},
         {{"run", "--set"}, "--set needs a value"},
@@ -284,6 +302,11 @@ TEST(VelmoraCommand, StudiesAnswerOrSayWhyNot)
     EXPECT_EQ(json.substr(json.find(key) + key.size(), speed.out.size() - 1),
               speed.out.substr(0, speed.out.size() - 1));
     EXPECT_NE(json.find("\"status\": \"finished\""), std::string::npos) << json;
+
+    // Without --residual the inputs' product target is the residual to meet.
+    const Outcome byTarget = Velmora(dir, {"max-speed", "--set", "target_residual=0.02"});
+    EXPECT_EQ(byTarget.status, 0) << byTarget.err;
+    EXPECT_EQ(byTarget.out, speed.out);
 
     const Outcome none = Velmora(dir, {"max-speed", "--residual", "0.02", "--margin", "70"});
     EXPECT_EQ(none.status, 3);
@@ -548,9 +571,9 @@ TEST(VelmoraFields, ListsEveryFieldOnceWithWhatSetAccepts)
         }
         rows.push_back(words);
     }
-    ASSERT_EQ(rows.size(), 114u);
+    ASSERT_EQ(rows.size(), 115u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"KEY", "FIELD", "DEFAULT", "ENABLED", "LABEL"}));
-    for (int n = 1; n <= 113; ++n) {
+    for (int n = 1; n <= 114; ++n) {
         EXPECT_EQ(rows[n].at(1), "Edit" + std::to_string(n));
     }
     const auto begins = [&](int n, std::vector<std::string> words) {
@@ -563,9 +586,10 @@ TEST(VelmoraFields, ListsEveryFieldOnceWithWhatSetAccepts)
     begins(50, {"zone5_length", "Edit50", "-", "yes", "Zone", "5", "Length", "(cm)"});
     begins(109, {"zone14_heat_coeff2", "Edit109", "-", "yes", "Zone", "14"});
     begins(110, {"solvent", "Edit110", "builtin", "yes", "Solvent"});
-    begins(111, {"solvent_lfl", "Edit111", "1.4", "yes", "Solvent", "Lower", "Flammable"});
+    begins(111, {"solvent_lfl", "Edit111", "1.8", "yes", "Solvent", "Lower", "Flammable"});
     begins(112, {"web_width", "Edit112", "1.0", "yes", "Web", "Width", "(m)"});
     begins(113, {"lfl_fraction", "Edit113", "25.0", "yes", "Allowed", "Fraction"});
+    begins(114, {"target_residual", "Edit114", "-", "yes", "Target", "Residual"});
 
     // The keys it lists are the ones --set takes.
     const Outcome set =

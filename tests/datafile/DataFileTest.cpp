@@ -137,7 +137,7 @@ struct ReadCase
 {
     std::string name;
     std::string bytes;
-    std::vector<std::string> firstLines;  // every later line of the 112 read reads empty
+    std::vector<std::string> firstLines;  // every later line of the 113 read reads empty
 };
 
 class DataFileReadTest : public ::testing::TestWithParam<ReadCase>
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OnlyTheLastCrBelongsToTheEnd", "a\r\r\nb\rc\n", {"a\r", "b\rc"}},
         ReadCase{"NulIsAByte", std::string("a\0b\n\0\n", 6), {std::string("a\0b", 3), std::string(1, '\0')}},
         ReadCase{"LongLineEndingInCrLf", std::string(65535, 'x') + "\r\ny\n", {std::string(65535, 'x'), "y"}},
-        ReadCase{"StopsAfterLine112", Join(Numbered(150), "\n"), Numbered(DataFileReadLineCount)}),
+        ReadCase{"StopsAfterLine113", Join(Numbered(150), "\n"), Numbered(DataFileReadLineCount)}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 TEST(DataFileReadTest, ResultFileReadsItsHeadLines)
@@ -626,8 +626,8 @@ TEST(DataFileLayoutTest, EveryFieldButTheSaveFileNameHasOneLineInLoaderOrder)
         EXPECT_EQ(field, line <= 36 ? kHeadFields[line - 1] : ZoneLineField(line)) << "line " << line;
         EXPECT_TRUE(seen.insert(field).second) << "Edit" << field << " twice";
     }
-    const std::array<int, ExtraLineCount> extraFields = {SolventField, SolventLflField, WebWidthField,
-                                                         LflFractionField};
+    const std::array<int, ExtraLineCount> extraFields = {SolventField, SolventLflField, WebWidthField, LflFractionField,
+                                                         TargetResidualField};
     for (int i = 0; i < ExtraLineCount; ++i) {
         const int field = DataFileExtraLines()[i].Field;
         EXPECT_EQ(field, extraFields[i]);
@@ -678,9 +678,10 @@ TEST(DataFileWriteTest, DefaultSheetIsLabelEqualsValueLinesEndingInCrLf)
     EXPECT_EQ(lines[48], "Zone 5 Length (cm) = ");
     EXPECT_EQ(lines[107], "Zone 14 Heat Trans. Coeff. (2) (kcal/m2.hr.degC) = ");
     EXPECT_EQ(lines[108], "Solvent = builtin");
-    EXPECT_EQ(lines[109], "Solvent Lower Flammable Limit (vol%) = 1.4");
+    EXPECT_EQ(lines[109], "Solvent Lower Flammable Limit (vol%) = 1.8");
     EXPECT_EQ(lines[110], "Web Width (m) = 1.0");
     EXPECT_EQ(lines[111], "Allowed Fraction of the Lower Flammable Limit (%) = 25.0");
+    EXPECT_EQ(lines[112], "Target Residual Weight Ratio = ");
 }
 
 // Random sheets: head values from awkward but writable texts (empty, a tab, "=", a comma,
@@ -881,7 +882,7 @@ TEST(DataFileMaterialTest, OldFileRunsTheBuiltinMaterialWhateverItsConstantLines
         for (const int field : MaterialConstantFields) {
             EXPECT_EQ(sheet.text(field), DefaultText(Field(field), '.')) << "Edit" << field;
         }
-        EXPECT_EQ(sheet.text(SolventLflField), "1.4");
+        EXPECT_EQ(sheet.text(SolventLflField), "1.8");
         EXPECT_EQ(sheet.text(WebWidthField), "1.0");  // a file without the line loads the default
     }
 }
@@ -909,7 +910,7 @@ TEST(DataFileMaterialTest, ChosenMaterialLoadsAllTenConstantsAndShowsItsKeyOnlyW
          false},
         {"LibraryNumbers", toluene("1327.62"), "toluene", "1.1", false},
         {"EditedLibraryNumbers", toluene("1350"), "custom", "1.1", false},
-        {"UnknownKey", FileWithMaterial({"Solvent = plant_blend_7"}), "custom", "1.4", true},
+        {"UnknownKey", FileWithMaterial({"Solvent = plant_blend_7"}), "custom", "1.8", true},
     };
     ASSERT_TRUE(InstalledSolventLibrary().Library) << InstalledSolventLibrary().Error;
     for (const Case& c : cases) {

@@ -16,13 +16,14 @@ TEST(FieldTable, HoldsEveryFieldOnceAndFindsItByNumber)
         EXPECT_TRUE(numbers.insert(f.Number).second) << "Edit" << f.Number << " listed twice";
         EXPECT_EQ(&Field(f.Number), &f);
     }
-    EXPECT_EQ(numbers.size(), 113u);
+    EXPECT_EQ(numbers.size(), 114u);
     EXPECT_EQ(*numbers.begin(), 1);
-    EXPECT_EQ(*numbers.rbegin(), 113);
+    EXPECT_EQ(*numbers.rbegin(), 114);
     EXPECT_EQ(FieldByKey("solvent"), SolventField);
     EXPECT_EQ(FieldByKey("solvent_lfl"), SolventLflField);
     EXPECT_EQ(FieldByKey("web_width"), WebWidthField);
     EXPECT_EQ(FieldByKey("lfl_fraction"), LflFractionField);
+    EXPECT_EQ(FieldByKey("target_residual"), TargetResidualField);
 }
 
 TEST(FieldTable, DisablesExactlyTheCorrelationConstants)

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -49,7 +50,92 @@ TEST(SolventLibrary, HoldsEveryNamedSolventWithTheBoilingPointOfItsSource)
         EXPECT_TRUE(normalBoilingPoint.contains(entry.Key)) << entry.Key << " has no boiling point to check against";
     }
     EXPECT_FALSE(Library().Find("water")->LowerFlammableLimit);
-    EXPECT_EQ(Library().Find("builtin")->LowerFlammableLimit, 1.4);
+    EXPECT_EQ(Library().Find("builtin")->LowerFlammableLimit, 1.8);
+}
+
+// The flammable limits are room-temperature values. Each row's limit, taken to the temperature
+// its source gives it at by the linear rule the exhaust figures use (LFL(T) = LFL(25 degC)
+// (1 - 0.000721 (T - 25))), is the source's figure: 2-butanone from Ha (2008), the others from
+// NIOSH's IDLH documentation, cyclohexanone's at 212 F (100 degC) as NIOSH gives it.
+TEST(SolventLibrary, FlammableLimitsAreTheirSourcesFiguresAtRoomTemperature)
+{
+    struct SourceLimit
+    {
+        double volPercent;
+        double atC;
+    };
+    const std::map<std::string, SourceLimit> sources = {
+        {"builtin", {1.8, 25}},       {"toluene", {1.1, 25}},        {"xylene", {1.1, 25}},
+        {"ethyl_acetate", {2.0, 25}}, {"butyl_acetate", {1.7, 25}},  {"acetone", {2.5, 25}},
+        {"methanol", {6.0, 25}},      {"ethanol", {3.3, 25}},        {"isopropanol", {2.0, 25}},
+        {"n_heptane", {1.05, 25}},    {"cyclohexanone", {1.1, 100}}, {"tetrahydrofuran", {2.0, 25}},
+    };
+    for (const SolventEntry& entry : Library().Entries) {
+        if (!entry.LowerFlammableLimit) {
+            EXPECT_FALSE(sources.contains(entry.Key)) << entry.Key;
+            continue;
+        }
+        ASSERT_TRUE(sources.contains(entry.Key)) << entry.Key << " has no source limit to check against";
+        const SourceLimit& source = sources.at(entry.Key);
+        const double atSource = *entry.LowerFlammableLimit * (1.0 - 0.000721 * (source.atC - 25.0));
+        EXPECT_NEAR(atSource, source.volPercent, 0.005) << entry.Key;
+        EXPECT_NE(entry.Source.find("LFL"), std::string::npos) << entry.Key;
+    }
+}
+
+// Every solvent's vapour pressure against a table other than the one its constants came from,
+// within 3 %, at three temperatures of its range where a dryer works: the lower end of the
+// range or 20 degC, the boiling point or the upper end, and midway. The check table is Perry's
+// Chemical Engineers' Handbook, 8th ed., Table 2-8 (ln(P/Pa) = C1 + C2/T + C3 ln T + C4 T^C5,
+// T in K). n-Butyl acetate's constants come from that table, so it is checked against Poling,
+// Prausnitz and O'Connell, Appendix A (log10(P/atm) = 4.494283 - 1596.7/(t + 229.3)) from 70 to
+// 120 degC; below about 60 degC those constants read high, which is why the row does not use them.
+TEST(SolventLibrary, VapourPressureAgreesWithAnotherTableAtThreeTemperatures)
+{
+    struct Perry
+    {
+        double c1, c2, c3, c4, c5;
+        double Atm(double celsius) const
+        {
+            const double t = celsius + 273.15;
+            return std::exp(c1 + c2 / t + c3 * std::log(t) + c4 * std::pow(t, c5)) / 101325.0;
+        }
+    };
+    const std::map<std::string, Perry> perry = {
+        {"builtin", {72.698, -6143.6, -7.5779, 5.6476E-06, 2}},  // 2-butanone
+        {"toluene", {76.945, -6729.8, -8.179, 5.3017E-06, 2}},
+        {"xylene", {85.099, -7615.9, -9.3072, 5.5643E-06, 2}},  // m-xylene
+        {"ethyl_acetate", {66.824, -6227.6, -6.41, 1.7914E-17, 6}},
+        {"acetone", {69.006, -5599.6, -7.0985, 6.2237E-06, 2}},
+        {"methanol", {82.718, -6904.5, -8.8622, 7.4664E-06, 2}},
+        {"ethanol", {73.304, -7122.3, -7.1424, 2.8853E-06, 2}},
+        {"isopropanol", {96.094, -8575.4, -10.292, 1.6665E-17, 6}},
+        {"n_heptane", {87.829, -6996.4, -9.8802, 7.2099E-06, 2}},
+        {"cyclohexanone", {85.424, -7944.4, -9.2862, 4.9957E-06, 2}},
+        {"tetrahydrofuran", {54.898, -5305.4, -4.7627, 1.4291E-17, 6}},
+        {"water", {73.649, -7258.2, -7.3037, 4.1653E-06, 2}},
+    };
+    const auto antoine = [](double a, double b, double c, double celsius) {
+        return std::pow(10.0, a - b / (celsius + c));
+    };
+    for (const SolventEntry& entry : Library().Entries) {
+        const auto ours = [&](double celsius) {
+            return antoine(entry.VaporPressureA, entry.VaporPressureB, entry.VaporPressureC, celsius);
+        };
+        if (entry.Key == "butyl_acetate") {
+            for (const double t : {70.0, 100.0, 120.0}) {
+                const double poling = antoine(4.494283, 1596.7, 229.3, t);
+                EXPECT_NEAR(ours(t) / poling, 1.0, 0.03) << entry.Key << " at " << t << " degC";
+            }
+            continue;
+        }
+        ASSERT_TRUE(perry.contains(entry.Key)) << entry.Key << " has no table to check against";
+        const double low = std::max(entry.ValidFromC, 20.0);
+        const double high = std::min(entry.ValidToC, entry.BoilingPointC());
+        for (const double t : {low, (low + high) / 2, high}) {
+            EXPECT_NEAR(ours(t) / perry.at(entry.Key).Atm(t), 1.0, 0.03) << entry.Key << " at " << t << " degC";
+        }
+    }
 }
 
 // The built-in row is the sheet's own material, so choosing it and choosing nothing agree.
@@ -161,7 +247,7 @@ TEST(ChooseMaterial, LibraryKeyFillsTheSolventConstantsAndOpensThem)
         EXPECT_EQ(sheet.text(field), DefaultText(Field(field), ',')) << "Edit" << field;
         EXPECT_FALSE(sheet.isEnabled(field)) << "Edit" << field;
     }
-    EXPECT_EQ(sheet.text(SolventLflField), "1,4");
+    EXPECT_EQ(sheet.text(SolventLflField), "1,8");
 }
 
 TEST(ChooseMaterial, SettingAConstantMakesTheMaterialCustom)

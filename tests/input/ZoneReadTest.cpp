@@ -460,7 +460,7 @@ TEST_F(ZoneReadTest, MaterialChecksFollowTheZoneOneChecksAndSkipTheBuiltinMateri
 TEST_F(ZoneReadTest, ReadsTheMaterialAndTheDesignInputs)
 {
     ASSERT_TRUE(Is(ReadZone1(), ReadVerdict::Passed));
-    EXPECT_EQ(p.SolventLowerFlammableLimit, 1.4);
+    EXPECT_EQ(p.SolventLowerFlammableLimit, 1.8);
     EXPECT_EQ(p.WebWidth, 1.0);
     EXPECT_EQ(p.LflFraction, 25.0);
 

@@ -4,16 +4,25 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "report/Format.h"
 #include "report/Json.h"
 #include "report/Numbers.h"
 
 namespace velmora {
 namespace {
+
+// A temperature as the summary's sentences write it: one decimal.
+std::string OneDecimal(double value)
+{
+    const std::string text = FormatFixed(value, 15, 1);
+    return text.substr(text.find_first_not_of(' '));
+}
 
 // A web of one coating layer on one film layer: nodes 0 (surface), 1 (interface), 2 (back).
 struct Row
@@ -36,7 +45,7 @@ RunRecord MakeRecord(const std::vector<Row>& rows, const std::vector<ZoneConditi
     record.SolventBoilingPointC = 79.59;
     record.AppliedSolventThicknessCm = 0.006;
     record.SolidThicknessCm = 0.004;
-    record.Material.LowerFlammableLimit = 1.4;  // the built-in material's, so no exhaust warning
+    record.Material.LowerFlammableLimit = 1.8;  // the built-in material's, so no exhaust warning
     record.Zones = zones;
     double zoneEntry = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -146,7 +155,8 @@ TEST(Summary, WarnsOfNonConvergenceAWebHotterThanItsGasesAndBoilingWhileWet)
     EXPECT_EQ(s.Warnings[0],
               "The surface iteration did not converge in 2 increments, the first in zone 2 at z = 5.0 cm.");
     EXPECT_NE(s.Warnings[1].find("1.5 °C above the hottest gas (80.0 °C)"), std::string::npos) << s.Warnings[1];
-    EXPECT_NE(s.Warnings[2].find("1.9 °C above the solvent's boiling point"), std::string::npos) << s.Warnings[2];
+    EXPECT_NE(s.Warnings[2].find("1.9 °C above the pure solvent's boiling point (79.6 °C)."), std::string::npos)
+        << s.Warnings[2];
 }
 
 // With the built-in solvent's vapour pressure (boiling at 79.59 degC): a node inside the
@@ -182,13 +192,34 @@ TEST(Summary, FindsBlistersSupersaturatedGasAndPassLimitStops)
     EXPECT_NE(SummaryJson(s).find("\"blister\": {\n    \"zone\": 1,\n    \"distance_cm\": 10,"), std::string::npos)
         << SummaryJson(s);
 
-    // The same web a little cooler inside boils nowhere.
+    // The blister test and the bubble-point margin are one criterion: the node passed its
+    // bubble point, and no separate caution is given for the pure solvent's boiling point.
+    ASSERT_TRUE(s.BubblePointMarginC);
+    EXPECT_LT(*s.BubblePointMarginC, 0.0);
+    EXPECT_FALSE(warned("pure solvent's boiling point"));
+
+    // The same web a little cooler inside boils nowhere, though node 1 at 85 degC is above
+    // the pure solvent's boiling point: a caution naming both margins, and no blister.
     rows[1].TemperaturesC = {40, 85, 55};
     record = MakeRecord(rows, TwoZones);
     record.VaporPressure = VaporPressureConstants{4.18295, 1261.46, 221.982};
     const RunSummary cool = Summarize(record, SummaryStatus::Finished, "");
     EXPECT_FALSE(cool.Blister);
     EXPECT_NE(SummaryJson(cool).find("\"blister\": null"), std::string::npos);
+    ASSERT_TRUE(cool.BubblePointMarginC);
+    EXPECT_NEAR(*cool.BubblePointMarginC, *BubblePointC(*record.VaporPressure, 0.4) - 85.0, 1e-12);
+    EXPECT_GT(*cool.BubblePointMarginC, 0.0);
+    const std::string caution = "While still wet, the coating reached 5.4 °C above the pure solvent's boiling point "
+                                "(79.6 °C), but stayed "
+                                + OneDecimal(*cool.BubblePointMarginC)
+                                + " °C below its bubble point at the local composition: the solvent should not boil "
+                                  "in it.";
+    EXPECT_NE(std::find(cool.Warnings.begin(), cool.Warnings.end(), caution), cool.Warnings.end())
+        << (cool.Warnings.empty() ? std::string() : cool.Warnings.back());
+    for (const std::string& w : cool.Warnings) {
+        EXPECT_EQ(w.find("blister"), std::string::npos) << w;
+    }
+    EXPECT_NE(SummaryJson(cool).find("\"bubble_point_margin_c\": "), std::string::npos);
 }
 
 // The scan passes over nodes too cold for their vapour pressure to reach 0.99 atm; the
@@ -224,19 +255,102 @@ TEST(Summary, BlisterScanDecidesAtTheBoilingPointItself)
     }
 }
 
-// The verdict says dry or wet at the exit, where it dried and the hottest web against the
-// boiling point; a run that reached no exit has none.
+// The bubble point of a node with solvent weight ratio w is where Ps(T) w exp(1 - w) reaches
+// 1 atm: pure solvent boils at its boiling point, a leaner node higher, a dry one never.
+TEST(Summary, BubblePointIsWhereTheNodesOwnSolventReachesOneAtmosphere)
+{
+    const VaporPressureConstants vp{4.18295, 1261.46, 221.982};
+    EXPECT_NEAR(*BubblePointC(vp, 1.0), 1261.46 / 4.18295 - 221.982, 1e-9);
+    double previous = -1e300;
+    for (const double w : {1.0, 0.6, 0.3, 0.1, 0.01}) {
+        const std::optional<double> t = BubblePointC(vp, w);
+        ASSERT_TRUE(t) << w;
+        const double pressure = std::pow(10.0, vp.A - vp.B / (*t + vp.C)) * w * std::exp(1.0 - w);
+        EXPECT_NEAR(pressure, 1.0, 1e-12) << w;
+        EXPECT_GT(*t, previous) << w;
+        previous = *t;
+    }
+    EXPECT_FALSE(BubblePointC(vp, 0.0));
+    EXPECT_FALSE(BubblePointC(vp, 1e-300));  // no temperature of the correlation gets there
+}
+
+// A run that leaves the range its vapour-pressure constants were fitted over says so, once
+// for the coldest and once for the hottest excursion, naming the solvent, the range, the
+// temperature and where; inside the range, or for a material without a known range, nothing.
+TEST(Summary, WarnsWhenTheVapourPressureIsExtrapolated)
+{
+    RunRecord record = MakeRecord(DryingRows, TwoZones);
+    record.Material.Name = "Test solvent";
+    record.Material.VaporPressureValidFromC = 25.0;
+    record.Material.VaporPressureValidToC = 60.0;
+    std::vector<std::string> warnings = Summarize(record, SummaryStatus::Finished, "").Warnings;
+    EXPECT_NE(
+        std::find(warnings.begin(), warnings.end(),
+                  "The vapour-pressure constants of Test solvent hold from 25.0 to 60.0 °C; the coating at 0.0 cm "
+                  "(zone 1) reached 20.0 °C, below that range, where the vapour pressure is extrapolated."),
+        warnings.end());
+    // The hottest is the gas of zone 2 at 80 degC, above the coating's 79 degC at the exit.
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "The vapour-pressure constants of Test solvent hold from 25.0 to 60.0 °C; the gas of zone 2 "
+                        "reached 80.0 °C, above that range, where the vapour pressure is extrapolated."),
+              warnings.end());
+    record.Material.VaporPressureValidFromC = 0.0;
+    record.Material.VaporPressureValidToC = 100.0;
+    for (const std::string& w : Summarize(record, SummaryStatus::Finished, "").Warnings) {
+        EXPECT_EQ(w.find("extrapolated"), std::string::npos) << w;
+    }
+    record.Material.VaporPressureValidFromC.reset();
+    record.Material.VaporPressureValidToC.reset();
+    for (const std::string& w : Summarize(record, SummaryStatus::Finished, "").Warnings) {
+        EXPECT_EQ(w.find("extrapolated"), std::string::npos) << w;
+    }
+}
+
+// The verdict says dry or wet at the exit, where it dried, the hottest web, and how far the
+// wet coating stayed from the pure solvent's boiling point and from its bubble point at the
+// local composition; a run that reached no exit has none.
 TEST(Summary, VerdictLineSaysWhatBecameOfTheWeb)
 {
     EXPECT_EQ(VerdictLine(Summarize(MakeRecord(DryingRows, TwoZones), SummaryStatus::Finished, "")),
               "Dry at the exit: mean weight ratio 0.0005, below 0.001, dry from 40.0 cm; hottest web 79.0 °C at "
-              "40.0 cm, 0.6 °C below the solvent's boiling point (79.6 °C).");
+              "40.0 cm; the wet coating stayed 13.6 °C below the pure solvent's boiling point (79.6 °C).");
     std::vector<Row> wet(DryingRows.begin(), DryingRows.begin() + 5);
     wet[4].TemperaturesC = {86, 85, 84};
     EXPECT_EQ(VerdictLine(Summarize(MakeRecord(wet, TwoZones), SummaryStatus::Finished, "")),
-              "Wet at the exit: mean weight ratio 0.02, not below 0.001; hottest web 86.0 °C at 30.0 cm, 6.4 °C "
-              "above the solvent's boiling point (79.6 °C).");
+              "Wet at the exit: mean weight ratio 0.02, not below 0.001; hottest web 86.0 °C at 30.0 cm; the wet "
+              "coating stayed 6.4 °C above the pure solvent's boiling point (79.6 °C).");
+    RunRecord withPressure = MakeRecord(DryingRows, TwoZones);
+    withPressure.VaporPressure = VaporPressureConstants{4.18295, 1261.46, 221.982};
+    const RunSummary s = Summarize(withPressure, SummaryStatus::Finished, "");
+    // Node 1 at 20 cm, w = 0.3 at 52 degC, is the closest to its bubble point.
+    ASSERT_TRUE(s.BubblePointMarginC);
+    EXPECT_NEAR(*s.BubblePointMarginC, *BubblePointC(*withPressure.VaporPressure, 0.3) - 52.0, 1e-12);
+    EXPECT_NE(VerdictLine(s).find("13.6 °C below the pure solvent's boiling point (79.6 °C) and "
+                                  + OneDecimal(*s.BubblePointMarginC)
+                                  + " °C below its bubble point at the local composition."),
+              std::string::npos)
+        << VerdictLine(s);
     EXPECT_EQ(VerdictLine(Summarize(MakeRecord(DryingRows, TwoZones), SummaryStatus::Refused, "stop")), "");
+
+    // A product target: the verdict says whether the exit meets it, and the exit is warned of
+    // as wet only when it does not.
+    RunRecord targeted = MakeRecord(wet, TwoZones);
+    targeted.TargetResidual = 0.03;
+    const RunSummary met = Summarize(targeted, SummaryStatus::Finished, "");
+    EXPECT_NE(VerdictLine(met).find("not below 0.001; meets the product's target of 0.03; hottest web"),
+              std::string::npos)
+        << VerdictLine(met);
+    for (const std::string& w : met.Warnings) {
+        EXPECT_EQ(w.find("leaves the oven wet"), std::string::npos) << w;
+    }
+    targeted.TargetResidual = 0.01;
+    const RunSummary missed = Summarize(targeted, SummaryStatus::Finished, "");
+    EXPECT_NE(VerdictLine(missed).find("; does not meet the product's target of 0.01;"), std::string::npos)
+        << VerdictLine(missed);
+    EXPECT_NE(std::find(missed.Warnings.begin(), missed.Warnings.end(),
+                        "The coating leaves the oven wet: its mean weight ratio at the exit is 0.02, above the "
+                        "product's target 0.01."),
+              missed.Warnings.end());
 }
 
 TEST(Summary, ARunStoppedBeforeItsFirstRowKeepsItsStatusAndMessageOnly)
