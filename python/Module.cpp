@@ -302,7 +302,7 @@ const char* VerdictName(SpeedSearch::Verdict verdict)
 }
 
 py::dict MaxSpeed(const std::optional<std::string>& dataFile, const Texts& overrideTexts, double residual,
-                  std::optional<double> margin)
+                  std::optional<double> margin, std::optional<double> bubbleMargin)
 {
     const Case inputs = CaseOf(dataFile, overrideTexts);
     MemorySheet base(Separator);
@@ -310,7 +310,9 @@ py::dict MaxSpeed(const std::optional<std::string>& dataFile, const Texts& overr
     SpeedSearch search;
     {
         const py::gil_scoped_release unlocked;
-        search = FindMaxSpeed(base, Separator, SpeedTarget{residual, margin});
+        SpeedTarget target{residual, margin};
+        target.MinBubblePointMarginC = bubbleMargin;
+        search = FindMaxSpeed(base, Separator, target, SpeedScan::MapWindows);
     }
     py::dict found;
     found["verdict"] = VerdictName(search.Outcome);
@@ -319,6 +321,11 @@ py::dict MaxSpeed(const std::optional<std::string>& dataFile, const Texts& overr
     found["runs"] = search.Runs;
     found["message"] = search.Message;
     found["summary_json"] = SummaryJson(search.AtSpeed);
+    py::list windows;
+    for (const auto& [low, high] : search.Windows) {
+        windows.append(py::make_tuple(low, high));
+    }
+    found["windows"] = windows;
     return found;
 }
 
@@ -328,7 +335,7 @@ py::dict OptimizeSearch(const std::optional<std::string>& dataFile, const Texts&
                         const std::vector<std::tuple<std::string, double, double>>& vary, const std::string& objective,
                         std::optional<double> residual, std::optional<double> margin,
                         std::optional<double> maxWebTemperature, int evaluations, int jobs,
-                        std::optional<double> maxExhaust)
+                        std::optional<double> maxExhaust, std::optional<double> bubbleMargin)
 {
     const Case given = CaseOf(dataFile, overrideTexts);
     std::vector<OptimizeVariable> variables;
@@ -349,7 +356,7 @@ py::dict OptimizeSearch(const std::optional<std::string>& dataFile, const Texts&
     settings.Objective = objective == "speed"      ? OptimizeObjective::MaximizeSpeed
                          : objective == "heat"     ? OptimizeObjective::MinimizeHeat
                                                    : OptimizeObjective::MinimizeResidual;
-    settings.Limits = {residual, margin, maxWebTemperature, maxExhaust};
+    settings.Limits = {residual, margin, maxWebTemperature, maxExhaust, bubbleMargin};
     settings.MaxEvaluations = evaluations;
     settings.Jobs = jobs;
     if (settings.Objective == OptimizeObjective::MaximizeSpeed && !residual) {
@@ -583,10 +590,11 @@ PYBIND11_MODULE(_core, m)
     m.def("sweep_cases", &SweepCases, py::arg("base"), py::arg("axes"), py::arg("first"), py::arg("last"),
           py::arg("jobs"), "Runs cases first ... last of a sweep over the base texts; the CSV header and their rows.");
     m.def("max_speed", &MaxSpeed, py::arg("datafile"), py::arg("overrides"), py::arg("residual"), py::arg("margin"),
-          "Finds the largest line speed that meets the drying target.");
+          py::arg("bubble_margin") = py::none(),
+          "Finds the largest line speed that meets the drying target, and every window of speeds that meets it.");
     m.def("optimize", &OptimizeSearch, py::arg("datafile"), py::arg("overrides"), py::arg("vary"), py::arg("objective"),
           py::arg("residual"), py::arg("margin"), py::arg("max_web_temperature"), py::arg("evaluations"),
-          py::arg("jobs"), py::arg("max_exhaust") = py::none(),
+          py::arg("jobs"), py::arg("max_exhaust") = py::none(), py::arg("bubble_margin") = py::none(),
           "Searches the box of the varied inputs for the fastest speed, the least residual or the least heat per kg of "
           "dry coating under the limits.");
     m.attr("MAX_SWEEP_CASES") = MaxSweepCases;

@@ -168,3 +168,16 @@ def test_the_best_inputs_rerun_with_the_data_file_and_the_base(tmp_path):
     assert found.summary["max_speed_m_per_min"] == found.value
     for value in [found.value, *found.values.values()]:
         assert len(repr(value)) <= 10, value
+
+
+def test_max_speed_answers_the_fastest_window_and_lists_them():
+    # At these zones a margin fails the middle speeds: slow lines dry in the hot zones, fast
+    # ones stay cool by evaporation. From any start the answer is the fastest window's edge.
+    zones = dict(zone2_gas_temperature=85, zone3_gas_temperature=74.589, zone4_gas_temperature=74.589)
+    for start in (0.1, 2.5):
+        found = velmora.max_speed(residual=0.02, margin=5, speed=start, **zones)
+        assert found.verdict == "found" and found.speed == 2.585
+        assert found.windows[0][1] == 2.585 and len(found.windows) >= 2
+    # A bubble-point margin is one more limit: never a faster line.
+    bubbled = velmora.max_speed(residual=0.02, margin=5, bubble_margin=60, **zones)
+    assert bubbled.verdict != "found" or bubbled.speed <= 2.585

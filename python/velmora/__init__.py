@@ -383,6 +383,9 @@ class SpeedResult:
         runs: how many runs the search took.
         message: why the inputs were refused; empty otherwise.
         summary: the summary of the run at ``speed`` (or at the inputs' speed when none met).
+        windows: every window of speeds that meets the target, fastest first, as (lowest,
+            highest) m/min, each edge to 0.1 %; a lowest of 0 reaches below the speeds
+            scanned (three decades below ``speed``).
     """
 
     verdict: str
@@ -391,6 +394,7 @@ class SpeedResult:
     runs: int
     message: str
     summary: dict
+    windows: list
 
 
 def max_speed(
@@ -398,24 +402,26 @@ def max_speed(
     *,
     residual: float,
     margin: Optional[float] = None,
+    bubble_margin: Optional[float] = None,
     **overrides: Value,
 ) -> SpeedResult:
-    """Finds the largest line speed (to 0.1 %) that meets a drying target, as ``velmora max-speed``.
+    """Finds the fastest line speed that meets a drying target, as ``velmora max-speed``.
 
     A run meets the target when it finishes (or halts dry) without a fault, leaves a mean
-    solvent weight ratio of at most ``residual`` at the exit and, when ``margin`` is
-    given, keeps the wet coating at least ``margin`` degC below the solvent's boiling point.
+    solvent weight ratio of at most ``residual`` at the exit and, when given, keeps the wet
+    coating at least ``margin`` degC below the pure solvent's boiling point and every wet
+    node at least ``bubble_margin`` degC below its bubble point at its own weight ratio. The
+    answer is the upper edge of the fastest window of such speeds, whatever the inputs'
+    speed, as the short decimal its run ran at.
 
     Raises:
-        TypeError, ValueError: bad keys or values, as for :func:`run`; a field varied
-            twice (by key and EditN too); more than 10,000,000 cases.
+        TypeError, ValueError: bad keys or values, as for :func:`run`.
         ValueError, OSError: the data file was refused, or could not be read.
-        KeyboardInterrupt: Ctrl-C stops the sweep within about a second; the exception's
-            ``rows`` holds the rows of the cases finished, in case order, as returned.
     """
     target = _number("residual", residual)
     limit = None if margin is None else _number("margin", margin)
-    found = _core.max_speed(_path(datafile, "datafile"), _overrides(overrides), target, limit)
+    bubble = None if bubble_margin is None else _number("bubble_margin", bubble_margin)
+    found = _core.max_speed(_path(datafile, "datafile"), _overrides(overrides), target, limit, bubble)
     return SpeedResult(
         verdict=found["verdict"],
         speed=found["speed"],
@@ -423,6 +429,7 @@ def max_speed(
         runs=found["runs"],
         message=found["message"],
         summary=json.loads(found["summary_json"]),
+        windows=list(found["windows"]),
     )
 
 
@@ -483,6 +490,7 @@ def optimize(
     margin: Optional[float] = None,
     max_web_temperature: Optional[float] = None,
     max_exhaust: Optional[float] = None,
+    bubble_margin: Optional[float] = None,
     evaluations: int = 400,
     jobs: Optional[int] = None,
     **overrides: Value,
@@ -502,6 +510,8 @@ def optimize(
         max_web_temperature: degC no node of the web may exceed.
         max_exhaust: m3/min at the zone's gas temperature: no zone may need more exhaust
             air for flammable-limit safety (a ValueError for a solvent without a limit).
+        bubble_margin: degC every wet coating node stays below its bubble point at its
+            own weight ratio (where it would boil and blister).
         evaluations: at most this many runs (speed searches for the speed).
         jobs: run on at most this many cores (all of them when None); same answer.
         **overrides: fixed changes to the base inputs, as for :func:`run`.
@@ -533,7 +543,8 @@ def optimize(
         raise ValueError(f"max_exhaust: expected a flow above 0 m3/min, got {max_exhaust!r}")
     found = _core.optimize(_path(datafile, "datafile"), _overrides(overrides), box,
                            "speed" if maximize else minimize, *limits, int(evaluations), int(jobs or 0),
-                           max_exhaust=exhaust)
+                           max_exhaust=exhaust,
+                           bubble_margin=None if bubble_margin is None else _number("bubble_margin", bubble_margin))
     reader = csv.reader(io.StringIO(found["trace_csv"], newline=""))
     header = next(reader)
     trace = [{column: _trace_cell(column, cell) for column, cell in zip(header, line)} for line in reader]

@@ -45,6 +45,7 @@ def max_speed(
     overrides: Sequence[Tuple[str, str]],
     residual: float,
     margin: Optional[float],
+    bubble_margin: Optional[float] = None,
 ) -> dict: ...
 def optimize(
     datafile: Optional[str],
@@ -57,6 +58,7 @@ def optimize(
     evaluations: int,
     jobs: int,
     max_exhaust: Optional[float] = None,
+    bubble_margin: Optional[float] = None,
 ) -> dict: ...
 def fields() -> list[dict]: ...
 def solvents() -> list[dict]: ...

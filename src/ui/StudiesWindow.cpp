@@ -503,8 +503,9 @@ QWidget* StudiesWindow::setupSpeedPage()
 
     auto* column = new QVBoxLayout(page);
     auto* about = new QLabel(QStringLiteral(
-        "The largest line speed (to 0.1 %) at which the run ends without a fault and leaves the coating dry "
-        "enough, starting from the speed in the main window."));
+        "The fastest line speed (to 0.1 %) at which the run ends without a fault, leaves the coating dry "
+        "enough and keeps the margins, whatever the speed in the main window; and every window of slower speeds "
+        "that does too."));
     about->setWordWrap(true);
     column->addWidget(about);
     column->addLayout(form);
@@ -694,7 +695,8 @@ void StudiesWindow::startSpeedSearch()
     doneText_ = QStringLiteral("The speed search is");
     start(
         [this, base, target] {
-            const velmora::SpeedSearch search = velmora::FindMaxSpeed(*base, separator_, target);
+            const velmora::SpeedSearch search =
+                velmora::FindMaxSpeed(*base, separator_, target, velmora::SpeedScan::MapWindows);
             QMetaObject::invokeMethod(
                 this,
                 [this, search] {
@@ -710,6 +712,18 @@ void StudiesWindow::startSpeedSearch()
                                 .arg(QString::fromStdString(velmora::ShortestNumber(search.Speed, separator_)),
                                      QString::number(search.FailingSpeed, 'g', 6), exit, Figure(s.BoilingMarginC, 1))
                                 .arg(search.Runs));
+                        // Slower lines that meet it too, apart from the fastest window.
+                        if (search.Windows.size() > 1 || (search.Windows.size() == 1 && search.Windows[0].first > 0)) {
+                            QStringList windows;
+                            for (const auto& [low, high] : search.Windows) {
+                                windows << (low > 0
+                                                ? QStringLiteral("%1 to %2 m/min")
+                                                      .arg(QString::number(low, 'g', 4), QString::number(high, 'g', 4))
+                                                : QStringLiteral("up to %1 m/min").arg(QString::number(high, 'g', 4)));
+                            }
+                            speedResult_->setText(speedResult_->text() + QStringLiteral("<br>Speeds that meet it: ")
+                                                  + windows.join(QStringLiteral("; ")) + QLatin1Char('.'));
+                        }
                         break;
                     case velmora::SpeedSearch::Verdict::NoSpeedMeets:
                         speedResult_->setText(
