@@ -304,16 +304,36 @@ double Positive(double limit)
     return limit > 0 ? limit : 1e-12;
 }
 
-// How far a run misses the target, as the largest share by which one of its limits is
-// broken: at most 0 when it meets every limit (exactly when each limit holds as the target
-// states it), infinite for a run that did not complete. A continuous figure, so that a
-// scan can see a window it steps over coming closer.
-double SpeedShortfall(const RunSummary& s, const SpeedTarget& target)
+// How far a run misses the limits that only a slower line can meet: the solvent left at the
+// exit and, when limited, the exhaust air a zone needs (the solvent a zone gives off in a
+// minute grows with the speed), each as a share of its limit. At most 0 when both are met;
+// infinite for a run that did not complete or lacks the exhaust figures.
+double RisingShortfall(const RunSummary& s, const SpeedTarget& target)
 {
     if (!Completed(s) || !s.Exit) {
         return std::numeric_limits<double>::infinity();
     }
     double worst = (s.Exit->MeanWeightRatio - target.MaxExitWeightRatio) / Positive(target.MaxExitWeightRatio);
+    if (target.MaxZoneExhaustM3PerMin) {
+        const std::optional<double> exhaust = PeakZoneExhaust(s);
+        if (!exhaust) {
+            return std::numeric_limits<double>::infinity();
+        }
+        worst = std::max(worst, (*exhaust - *target.MaxZoneExhaustM3PerMin) / Positive(*target.MaxZoneExhaustM3PerMin));
+    }
+    return worst;
+}
+
+// How far a run misses the whole target, as the largest share by which one of its limits
+// is broken: at most 0 when it meets every limit (exactly when each limit holds as the
+// target states it), infinite for a run that did not complete. A continuous figure, so that
+// a scan can see a window it steps over coming closer.
+double SpeedShortfall(const RunSummary& s, const SpeedTarget& target)
+{
+    double worst = RisingShortfall(s, target);
+    if (!std::isfinite(worst)) {
+        return worst;
+    }
     if (target.MinBoilingMarginC && s.BoilingMarginC) {
         worst =
             std::max(worst, (*target.MinBoilingMarginC - *s.BoilingMarginC) / std::max(*target.MinBoilingMarginC, 1.0));
@@ -328,13 +348,6 @@ double SpeedShortfall(const RunSummary& s, const SpeedTarget& target)
         }
         worst = std::max(worst, (s.Peak->WebTemperatureC - *target.MaxWebTemperatureC)
                                     / std::max(std::fabs(*target.MaxWebTemperatureC), 1.0));
-    }
-    if (target.MaxZoneExhaustM3PerMin) {
-        const std::optional<double> exhaust = PeakZoneExhaust(s);
-        if (!exhaust) {
-            return std::numeric_limits<double>::infinity();
-        }
-        worst = std::max(worst, (*exhaust - *target.MaxZoneExhaustM3PerMin) / Positive(*target.MaxZoneExhaustM3PerMin));
     }
     return worst;
 }
@@ -364,27 +377,7 @@ public:
         return found->second;
     }
 
-    // How far the run misses the limits that only a slower line can meet: the solvent left at
-    // the exit and, when limited, the exhaust air a zone needs (the solvent a zone gives off
-    // in a minute grows with the speed), each as a share of its limit. At most 0 when both
-    // are met; infinite for a run that did not complete or lacks the exhaust figures.
-    double RisingExcess(double speed)
-    {
-        const RunSummary& s = At(speed);
-        if (!Completed(s) || !s.Exit) {
-            return std::numeric_limits<double>::infinity();
-        }
-        double excess = (s.Exit->MeanWeightRatio - target_.MaxExitWeightRatio) / Positive(target_.MaxExitWeightRatio);
-        if (target_.MaxZoneExhaustM3PerMin) {
-            const std::optional<double> exhaust = PeakZoneExhaust(s);
-            if (!exhaust) {
-                return std::numeric_limits<double>::infinity();
-            }
-            excess = std::max(excess,
-                              (*exhaust - *target_.MaxZoneExhaustM3PerMin) / Positive(*target_.MaxZoneExhaustM3PerMin));
-        }
-        return excess;
-    }
+    double RisingExcess(double speed) { return RisingShortfall(At(speed), target_); }
 
     bool RisingMet(double speed) { return RisingExcess(speed) <= 0; }
 
