@@ -134,11 +134,12 @@ class Problem
 {
 public:
     Problem(const InputSheet& base, char separator, const std::vector<OptimizeVariable>& variables,
-            const OptimizeSettings& settings)
+            const OptimizeSettings& settings, RunStore* store)
         : base_(base),
           separator_(separator),
           variables_(variables),
-          settings_(settings)
+          settings_(settings),
+          store_(store)
     {
     }
 
@@ -235,7 +236,7 @@ private:
         const MemorySheet sheet = SheetWith(base_, separator_, texts);
         // The fastest speed the exit limit allows, and whether the other limits hold there:
         // the speed is what the polish pushes up, the other limits its constraints.
-        SpeedSearch search = FindMaxSpeed(sheet, separator_, target, SpeedScan::TopOnly);
+        SpeedSearch search = FindMaxSpeed(sheet, separator_, target, SpeedScan::TopOnly, store_);
         e.Runs = std::max(search.Runs, 1);
         e.Summary = std::move(search.AtSpeed);
         switch (search.Outcome) {
@@ -262,7 +263,8 @@ private:
     // One run at the sheet's speed: the residual, or the heat per kg of dry coating.
     void EvaluateAtSpeed(const std::vector<std::pair<int, std::string>>& texts, OptimizeEvaluation& e) const
     {
-        e.Summary = SummarizeRun(RunCaseWith(base_, separator_, texts));
+        e.Summary = store_ != nullptr ? store_->Summarize(SheetWith(base_, separator_, texts), separator_)
+                                      : SummarizeRun(RunCaseWith(base_, separator_, texts));
         e.Runs = 1;
         e.Violation = Violation(e.Summary, settings_.Limits);
         if (!Completed(e.Summary)) {
@@ -286,6 +288,7 @@ private:
     char separator_;
     const std::vector<OptimizeVariable>& variables_;
     const OptimizeSettings& settings_;
+    RunStore* store_;  // shared by every candidate's runs; null: each run marches on its own
     double scale_ = 1;
     double worst_ = 1;
 };
@@ -485,7 +488,11 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
     // The candidates read the inputs from many threads: a copy in memory, whatever sheet the
     // caller's is.
     const MemorySheet baseCopy = SheetWith(base, decimalSeparator, {});
-    Problem problem(baseCopy, decimalSeparator, variables, settings);
+    // The candidates' speed searches start from the same speed and double or halve it, so
+    // the same speeds recur across them, and a zone's inputs often agree: the runs of the
+    // whole search go through one store of the zones and runs they share.
+    RunStore store;
+    Problem problem(baseCopy, decimalSeparator, variables, settings, settings.ShareRuns ? &store : nullptr);
     Tally tally(static_cast<std::size_t>(settings.MaxEvaluations),
                 settings.Objective == OptimizeObjective::MaximizeSpeed, progress);
     tbb::task_arena arena(StudyThreads(settings.Jobs));
@@ -642,6 +649,7 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
             }
         }
     }
+    result.Work = store.Done();
     return result;
 }
 

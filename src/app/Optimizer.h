@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/RunStore.h"
 #include "app/Studies.h"
 #include "app/Summaries.h"
 #include "input/InputSheet.h"
@@ -60,6 +61,9 @@ struct OptimizeSettings
     OptimizeLimits Limits;
     int MaxEvaluations = 400;  // runs, or speed searches for the speed
     int Jobs = 0;              // cores to use; 0: all
+    // The candidates' runs share the zones and whole runs they agree on (see RunStore.h):
+    // the same results to the bit, with less marching. Off, every run marches from zone 1.
+    bool ShareRuns = true;
 };
 
 // The least number of evaluations a search over `variables` inputs needs: its start.
@@ -105,7 +109,8 @@ struct OptimizeResult
     std::optional<std::size_t> Best;           // index into Trace of the best feasible candidate
     std::optional<std::size_t> LeastViolated;  // without a feasible one: the nearest miss
     int Feasible = 0;                          // feasible evaluations
-    int Runs = 0;                              // engine runs in all
+    int Runs = 0;                              // runs in all, as asked for by the evaluations
+    RunStore::Work Work;                       // what the engine marched for them (with ShareRuns)
     bool Converged = false;                    // the polish converged (else the evaluations ran out)
     bool Interrupted = false;                  // stopped on request before the search was done
     // For each variable, whether the answer lies on an end of its range (within the search's

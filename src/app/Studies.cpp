@@ -12,6 +12,7 @@
 #include <map>
 #include <tuple>
 
+#include "app/RunStore.h"
 #include "app/SharedZones.h"
 #include "engine/ArithmeticChecks.h"
 #include "input/Conversion.h"
@@ -356,22 +357,26 @@ double SpeedShortfall(const RunSummary& s, const SpeedTarget& target)
 class SpeedRuns
 {
 public:
-    SpeedRuns(const InputSheet& base, char separator, const SpeedTarget& target, int& runs)
+    SpeedRuns(const InputSheet& base, char separator, const SpeedTarget& target, int& runs, RunStore* store)
         : base_(base),
           separator_(separator),
           target_(target),
-          runs_(runs)
+          runs_(runs),
+          store_(store)
     {
     }
 
+    // The run at the speed. Each counts as a run, also when a store has it already.
     const RunSummary& At(double speed)
     {
         auto found = runs_at_.find(speed);
         if (found == runs_at_.end()) {
             ++runs_;
+            const std::vector<std::pair<int, std::string>> texts = {{SpeedField, ShortestNumber(speed, separator_)}};
             found = runs_at_
-                        .emplace(speed, SummarizeRun(RunCaseWith(base_, separator_,
-                                                                 {{SpeedField, ShortestNumber(speed, separator_)}})))
+                        .emplace(speed, store_ != nullptr
+                                            ? store_->Summarize(SheetWith(base_, separator_, texts), separator_)
+                                            : SummarizeRun(RunCaseWith(base_, separator_, texts)))
                         .first;
         }
         return found->second;
@@ -438,6 +443,7 @@ private:
     char separator_;
     const SpeedTarget& target_;
     int& runs_;
+    RunStore* store_;
     std::map<double, RunSummary> runs_at_;
 };
 
@@ -491,7 +497,8 @@ std::optional<double> LookIntoDip(SpeedRuns& runs, double lo, double mid, double
 
 }  // namespace
 
-SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target, SpeedScan scan)
+SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target, SpeedScan scan,
+                         RunStore* store)
 {
     SpeedSearch search;
     const std::optional<double> given = TextToFloat(base.text(SpeedField), decimalSeparator);
@@ -501,7 +508,7 @@ SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const Sp
         search.Message = search.AtSpeed.Message;
         return search;
     }
-    SpeedRuns runs(base, decimalSeparator, target, search.Runs);
+    SpeedRuns runs(base, decimalSeparator, target, search.Runs, store);
     if (runs.At(*given).Status == SummaryStatus::Refused) {
         search.Outcome = SpeedSearch::Verdict::Refused;
         search.Message = runs.At(*given).Message;

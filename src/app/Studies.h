@@ -16,6 +16,8 @@
 
 namespace velmora {
 
+class RunStore;
+
 // One field varied over a list of texts (the numbers as the sheet holds them).
 struct SweepAxis
 {
@@ -188,8 +190,10 @@ struct SpeedSearch
 // reports it is run at that speed. With MapWindows, the scan goes on and lists every window
 // it finds; with TopOnly, there is no scan: where another limit fails at the top, no speed is
 // found, and AtSpeed is the run at the top (the optimiser weighs how far it misses there).
+// With a store, the runs go through it (see RunStore.h): the searches of many settings then
+// share the zones and runs they agree on, with the same results to the bit.
 SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target,
-                         SpeedScan scan = SpeedScan::FastestWindow);
+                         SpeedScan scan = SpeedScan::FastestWindow, RunStore* store = nullptr);
 
 // The inputs as given, with half the increment of z, and with twice the layers (at most 24).
 struct AccuracyRun

@@ -80,6 +80,43 @@ TEST(Optimize, FindsTheFastestLineOnANarrowRidge)
     EXPECT_EQ(*rerun.BoilingMarginC, *best.Summary.BoilingMarginC);
 }
 
+// The candidates' runs go on from the zones other runs of the search marched (their speed
+// searches start from the same speed, and zone 1 reads the speed alone of the varied inputs)
+// or are answered from a whole run kept: every evaluation's figures are still those of runs
+// that march every zone themselves, to the bit, on one core and on two; only the engine
+// marches fewer zones.
+TEST(Optimize, SharedZonesAndRunsChangeNoFigure)
+{
+    const MemorySheet base = CheapCase();
+    const std::vector<OptimizeVariable> variables = {Variable("zone2_gas_temperature", 30, 90),
+                                                     Variable("zone4_gas_temperature", 30, 90)};
+    for (const OptimizeObjective objective : {OptimizeObjective::MaximizeSpeed, OptimizeObjective::MinimizeResidual}) {
+        SCOPED_TRACE(static_cast<int>(objective));
+        OptimizeSettings settings;
+        settings.Objective = objective;
+        settings.Limits.MaxExitWeightRatio = 0.02;
+        settings.Limits.MinBoilingMarginC = objective == OptimizeObjective::MaximizeSpeed ? 5 : 0;
+        settings.MaxEvaluations = 40;
+        settings.Jobs = 1;
+        settings.ShareRuns = false;
+        const OptimizeResult alone = Optimize(base, '.', variables, settings);
+        const std::string trace = OptimizeTraceCsv(variables, alone, objective);
+        settings.ShareRuns = true;
+        for (const int jobs : {1, 2}) {
+            settings.Jobs = jobs;
+            const OptimizeResult shared = Optimize(base, '.', variables, settings);
+            EXPECT_EQ(OptimizeTraceCsv(variables, shared, objective), trace);
+            ASSERT_EQ(shared.Trace.size(), alone.Trace.size());
+            for (std::size_t i = 0; i < alone.Trace.size(); ++i) {
+                EXPECT_EQ(SummaryJson(shared.Trace[i].Summary), SummaryJson(alone.Trace[i].Summary)) << i;
+            }
+            EXPECT_EQ(shared.Runs, alone.Runs);
+            EXPECT_EQ(shared.Work.Asked, static_cast<std::size_t>(shared.Runs));
+            EXPECT_GT(shared.Work.ZonesReused, 0u);
+        }
+    }
+}
+
 // Minimum residual solvent without blisters over two zone temperatures: the optimiser
 // lands where a fine grid of every combination says the optimum is, with fewer runs,
 // and the same answer on one core as on two.
