@@ -4,9 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
+#include "engine/ArithmeticChecks.h"
 #include "engine/Faults.h"
+#include "engine/LinearSolver.h"
 #include "engine/ZoneMarch.h"
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
@@ -268,6 +271,53 @@ private:
         }
     }
 
+    // The coating dried and the run halted: the rest of the oven is marched for heat alone (the
+    // dried web, no evaporation, the same heat step) so that the design figures cover every
+    // zone. It works on copies of the parameters, the zone reads' bookkeeping and the march
+    // state, reads the later zones as the run would have, silently, and leaves the result
+    // file, the rows and the messages as they are. Where it cannot go on (a later zone's read
+    // refuses, its heat step fails, or the run was asked for zones up to `through` only and
+    // knows no more) the record says where it stopped.
+    void MarchAfterHalt(int through)
+    {
+        const PreservedArithmeticFlags flags;
+        TRunParameters p = Parameters();
+        TRunControl control = session_.Control;
+        TZoneTable table = session_.ZoneTable;
+        const auto state = std::make_unique<TSimulationState>();
+        static_cast<TMarchState&>(*state) = *session_.State;
+        RunRecord& record = result_.Record;
+        const int halted = control.CurrentZone;
+        if (halted < FirstTableZone) {
+            CopyZoneTable(sheet_, Separator(), table, control);
+        }
+        for (int zone = halted; zone <= control.ZoneCount; ++zone) {
+            if (zone > through) {
+                record.AfterHaltStoppedAtZone = zone;
+                return;
+            }
+            if (zone > halted) {
+                const ZoneRead read = zone == 2 ? ReadZone2Inputs(sheet_, Separator(), p, control)
+                                                : ReadTableZoneInputs(zone, table, Separator(), p, control);
+                if (!read.Passed()) {
+                    record.AfterHaltStoppedAtZone = zone;
+                    return;
+                }
+            }
+            try {
+                AfterHaltZone stretch = MarchZoneHeatOnly(p, *state, zone, zone == halted ? state->ZPosition : 0.0);
+                if (!std::isfinite(stretch.HeatInCal) || !std::isfinite(stretch.SensibleHeatCal)) {
+                    record.AfterHaltStoppedAtZone = zone;
+                    return;
+                }
+                record.AfterHalt.push_back(stretch);
+            } catch (const ZeroPivotFault&) {
+                record.AfterHaltStoppedAtZone = zone;
+                return;
+            }
+        }
+    }
+
     // False when the run stopped after zone `through` with zones still to go; true when it
     // has run every filled zone or halted.
     bool RunZones(int from, int through)
@@ -304,6 +354,7 @@ private:
             MarchFirstZone(p, state, *this);
             RecordRows(control.CurrentZone, 0, state.ZoneStartRow);
             if (state.RunHalted) {
+                MarchAfterHalt(through);
                 return true;
             }
             if (through <= 1) {
@@ -321,6 +372,7 @@ private:
             MarchLaterZone(p, state, control.CurrentZone, *this);
             RecordRows(control.CurrentZone, state.ZoneStartRow, state.ZoneEndRow);
             if (state.RunHalted) {
+                MarchAfterHalt(through);
                 return true;
             }
             if (through <= 2) {
@@ -346,6 +398,7 @@ private:
             MarchLaterZone(p, state, control.CurrentZone, *this);
             RecordRows(control.CurrentZone, state.ZoneStartRow, state.ZoneEndRow);
             if (state.RunHalted) {
+                MarchAfterHalt(through);
                 return true;
             }
         }

@@ -30,10 +30,27 @@ void InitialiseCoefficients(const TRunParameters& params, TSimulationState& stat
 // Throws ZeroPivotFault (LinearSolver.h) for a singular system.
 void HeatTransferStep(const TRunParameters& params, TSimulationState& state);
 
+// What one increment's heat step applied to a unit area of web, cal/cm2: the heat from the
+// gas on both faces, the latent heat of the evaporation flux it held, and what its capacity
+// terms stored. HeatIn = Latent + Sensible to rounding.
+struct IncrementHeat
+{
+    double HeatIn = 0;
+    double Latent = 0;
+    double Sensible = 0;
+};
+
 // The heat balance of the heat step just solved (the new temperatures in
-// NewTemperatureProfile, the old in TemperatureProfile), into the history row StepIndex.
-// Reads the step's own coefficients and changes nothing the march uses.
+// NewTemperatureProfile, the old in TemperatureProfile). Reads the step's own coefficients.
+IncrementHeat IncrementHeatBalance(const TRunParameters& params, const TSimulationState& state);
+
+// The same balance into the history row StepIndex; changes nothing the march uses.
 void AccountIncrementHeat(const TRunParameters& params, TSimulationState& state);
+
+// One increment of a web whose coating has dried: the heat step with no evaporation flux, its
+// balance, and the new temperatures made the current ones. The solvent profile, the coating's
+// thickness, z and the history stay as they are. Throws ZeroPivotFault for a singular system.
+IncrementHeat HeatOnlyIncrement(const TRunParameters& params, TSimulationState& state);
 
 // Per-increment set-up of the surface iteration: diffusion coefficients of nodes
 // 1 ... N from the old ratios and the new temperatures, and the counters reset.

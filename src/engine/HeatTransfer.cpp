@@ -93,7 +93,7 @@ namespace velmora {
 // the latent heat of the flux the step holds, equals what the capacity terms store, the
 // last part being the half of the change in conduction that the Crank-Nicolson rows
 // average (their sum over the interior telescopes to the faces and the interface).
-void AccountIncrementHeat(const TRunParameters& params, TSimulationState& state)
+IncrementHeat IncrementHeatBalance(const TRunParameters& params, const TSimulationState& state)
 {
     const int n = params.LayerCount;
     const int last = 2 * n;
@@ -123,12 +123,38 @@ void AccountIncrementHeat(const TRunParameters& params, TSimulationState& state)
         g1 * (0.5 * d(n - 2) - 2 * d(n - 1) + 1.5 * d(n)) + g2 * (1.5 * d(n) - 2 * d(n + 1) + 0.5 * d(n + 2));
     const double back = g2 * (0.5 * d(last - 2) - 2 * d(last - 1) + 1.5 * d(last));
 
+    IncrementHeat heat;
+    heat.HeatIn = dt
+                  * (params.SurfaceHeatCoeff1 * (params.OuterTemperature1 - tNew[0])
+                     + params.SurfaceHeatCoeff2 * (params.OuterTemperature2 - tNew[last]));
+    heat.Latent = dt * (params.HeatOfVaporization * state.EvaporationFlux);
+    heat.Sensible = stored + dt / 2 * (surface + interface + back);
+    return heat;
+}
+
+void AccountIncrementHeat(const TRunParameters& params, TSimulationState& state)
+{
+    const IncrementHeat heat = IncrementHeatBalance(params, state);
     const int row = state.StepIndex;
-    state.HeatInHistory[row] = dt
-                               * (params.SurfaceHeatCoeff1 * (params.OuterTemperature1 - tNew[0])
-                                  + params.SurfaceHeatCoeff2 * (params.OuterTemperature2 - tNew[last]));
-    state.LatentHeatHistory[row] = dt * (params.HeatOfVaporization * state.EvaporationFlux);
-    state.SensibleHeatHistory[row] = stored + dt / 2 * (surface + interface + back);
+    state.HeatInHistory[row] = heat.HeatIn;
+    state.LatentHeatHistory[row] = heat.Latent;
+    state.SensibleHeatHistory[row] = heat.Sensible;
+}
+
+// Once the coating is dry nothing is left to evaporate: the web only warms or cools, by the
+// same heat step with no evaporation flux, and its solvent and thickness stay as they are.
+IncrementHeat HeatOnlyIncrement(const TRunParameters& params, TSimulationState& state)
+{
+    state.EvaporationFlux = 0.0;
+    HeatTransferStep(params, state);
+    for (int i = 0; i < params.NodeCount; ++i) {
+        state.NewTemperatureProfile[i] = state.SystemSolution[i];
+    }
+    const IncrementHeat heat = IncrementHeatBalance(params, state);
+    for (int i = 0; i < params.NodeCount; ++i) {
+        state.TemperatureProfile[i] = state.NewTemperatureProfile[i];
+    }
+    return heat;
 }
 
 }  // namespace velmora

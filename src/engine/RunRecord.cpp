@@ -16,6 +16,17 @@ std::span<const double> RunRecord::WeightRatiosAt(std::size_t row) const
     return std::span<const double>(WeightRatios).subspan(row * width, width);
 }
 
+ZoneConditions ConditionsOf(const TRunParameters& params, int zone)
+{
+    return {zone,
+            params.ZoneLength,
+            params.OuterTemperature1,
+            params.OuterTemperature2,
+            params.GasSolventMolarRatio,
+            params.HeatTransCoeff1,
+            params.HeatTransCoeff2};
+}
+
 void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulationState& state, int zone, int firstRow,
                 int lastRow)
 {
@@ -39,8 +50,7 @@ void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulati
     record.Design = {params.CoatingDensity,   params.CoatingSpecificHeat, params.FilmDensity,
                      params.FilmSpecificHeat, params.LineSpeed,           params.WebWidth,
                      params.LflFraction};
-    record.Zones.push_back({zone, params.ZoneLength, params.OuterTemperature1, params.OuterTemperature2,
-                            params.GasSolventMolarRatio, params.HeatTransCoeff1, params.HeatTransCoeff2});
+    record.Zones.push_back(ConditionsOf(params, zone));
 
     // The zone enters where the one before left: the final distance of its last row.
     const double entryDistance = record.Rows.empty() ? 0.0 : record.Rows.back().DistanceCm;

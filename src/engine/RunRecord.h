@@ -83,6 +83,21 @@ struct RecordRow
     double SensibleHeatCal = 0;  // cal/cm2, stored by the step's capacity terms
 };
 
+// A stretch of oven after the halt, marched for heat alone: the dried web warmed (or cooled) by
+// the same heat step with no evaporation, so that the design figures cover the whole oven. The
+// rest of the zone the run halted in, or a whole later zone; none of it is a row of the run.
+struct AfterHaltZone
+{
+    ZoneConditions Conditions;
+    double FromZCm = 0;              // cm, where in the zone the stretch starts (0 for a later zone)
+    double LengthCm = 0;             // cm marched
+    double TimeS = 0;                // s
+    double HeatInCal = 0;            // cal/cm2, from the gas on both faces
+    double LatentHeatCal = 0;        // cal/cm2; no flux, so 0
+    double SensibleHeatCal = 0;      // cal/cm2, stored in the web
+    double PeakWebTemperatureC = 0;  // degC, the hottest node of the stretch
+};
+
 // Where the surface iteration gave up on an increment.
 struct NonConvergenceNotice
 {
@@ -117,6 +132,12 @@ struct RunRecord
     // Set when a fault ended the march; the faulting zone's accepted increments are then the
     // last rows (the result file holds only the zones before it).
     std::optional<RecordFault> Fault;
+    // A halted run: the rest of the oven marched for heat alone, zone by zone, for the design
+    // figures only. Empty for a run that did not halt.
+    std::vector<AfterHaltZone> AfterHalt;
+    // The zone whose read refused its inputs (or whose heat step failed) after the halt: the
+    // heat-only march stopped there, so the design figures stop short of the oven's end.
+    std::optional<int> AfterHaltStoppedAtZone;
     // The solvent's vapour pressure constants; absent in a record no zone was read into.
     std::optional<VaporPressureConstants> VaporPressure;
 
@@ -125,6 +146,9 @@ struct RunRecord
     std::span<const double> TemperaturesAt(std::size_t row) const;
     std::span<const double> WeightRatiosAt(std::size_t row) const;
 };
+
+// The conditions of `zone` as params hold them.
+ZoneConditions ConditionsOf(const TRunParameters& params, int zone);
 
 // Appends history rows firstRow ... lastRow of the zone just marched, with the zone's
 // conditions from params, and takes over the halt flag.

@@ -1,5 +1,6 @@
 #include "engine/ZoneMarch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -77,6 +78,36 @@ void MarchLaterZone(const TRunParameters& params, TSimulationState& state, int z
     StartZone(state, zone, listener);
     MarchUntilZoneEnd(params, state, zone, listener);
     state.ZoneEndRow = state.StepIndex;
+}
+
+AfterHaltZone MarchZoneHeatOnly(const TRunParameters& params, TSimulationState& state, int zone, double fromZ)
+{
+    AfterHaltZone stretch;
+    stretch.Conditions = ConditionsOf(params, zone);
+    stretch.FromZCm = fromZ;
+    const auto hottest = [&] {
+        for (int i = 0; i < params.NodeCount; ++i) {
+            stretch.PeakWebTemperatureC = std::max(stretch.PeakWebTemperatureC, state.TemperatureProfile[i]);
+        }
+    };
+    stretch.PeakWebTemperatureC = state.TemperatureProfile[0];
+    hottest();
+    // z and the time advance as the march advances them, so the stretch ends where a march
+    // of the zone would.
+    double z = fromZ;
+    double time = 0.0;
+    while (z + params.ZIncrement <= params.ZoneEnd) {
+        const IncrementHeat heat = HeatOnlyIncrement(params, state);
+        stretch.HeatInCal = stretch.HeatInCal + heat.HeatIn;
+        stretch.LatentHeatCal = stretch.LatentHeatCal + heat.Latent;
+        stretch.SensibleHeatCal = stretch.SensibleHeatCal + heat.Sensible;
+        time = time + params.ZIncrement / state.LineSpeedCmPerSec;
+        z = z + params.ZIncrement;
+        hottest();
+    }
+    stretch.LengthCm = z - fromZ;
+    stretch.TimeS = time;
+    return stretch;
 }
 
 }  // namespace velmora

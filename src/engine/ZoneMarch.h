@@ -2,6 +2,7 @@
 
 #include "engine/MarchListener.h"
 #include "engine/RunParameters.h"
+#include "engine/RunRecord.h"
 #include "engine/SimulationState.h"
 
 namespace velmora {
@@ -15,5 +16,11 @@ void MarchFirstZone(const TRunParameters& params, TSimulationState& state, March
 // row numbering of the zone before. Leaves its last history row in ZoneEndRow. Throws
 // EngineFault.
 void MarchLaterZone(const TRunParameters& params, TSimulationState& state, int zone, MarchListener& listener);
+
+// Marches a web whose coating has dried through `zone` from z = fromZ (cm) to the zone's end
+// for heat alone (HeatOnlyIncrement), taking an increment wherever the march would. Sums what
+// the increments applied; changes only the state's temperatures and step storage. Throws
+// ZeroPivotFault for a singular system.
+AfterHaltZone MarchZoneHeatOnly(const TRunParameters& params, TSimulationState& state, int zone, double fromZ);
 
 }  // namespace velmora

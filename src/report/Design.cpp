@@ -28,6 +28,7 @@ struct PerArea
     double SensibleCal = 0;      // cal/cm2, stored in the web
     double TimeS = 0;            // s
     double GasTemperatureC = 0;  // degC, the zone's atmosphere (coating side)
+    double AfterHaltCm = 0;      // cm of the zone marched for heat alone after a halt
 };
 
 // kJ per kg of dry coating from a heat flow in kW: the flow over the dry coating passing
@@ -78,6 +79,7 @@ DesignFigures Figures(const RunRecord& record, const PerArea& a)
     f.LatentKw = kw(a.LatentCal);
     f.SensibleKw = kw(a.SensibleCal);
     f.HeatToWebKjPerKgDry = HeatPerDryMass(record, f.HeatToWebKw);
+    f.AfterHaltCm = a.AfterHaltCm;
     return f;
 }
 
@@ -105,9 +107,10 @@ OvenDesign DesignOf(const RunRecord& record)
     if (record.Rows.empty() || !(record.Material.MolarWeight > 0) || !(record.Design.CoatingDensity > 0)) {
         return design;
     }
-    DesignFigures total;
-    double totalConvectedCal = 0;
-    double totalTimeS = 0;
+    // The zones the run marched, from their rows; then, after a halt, the rest of the oven
+    // marched for heat alone: the rest of the halting zone adds to that zone, a later zone
+    // stands alone with no solvent taken off.
+    std::vector<PerArea> zones;
     std::size_t first = 0;
     for (const ZoneConditions& zone : record.Zones) {
         std::size_t end = first;
@@ -128,6 +131,30 @@ OvenDesign DesignOf(const RunRecord& record)
                 a.SensibleCal = a.SensibleCal + record.Rows[r].SensibleHeatCal;
             }
         }
+        zones.push_back(a);
+        design.Conditions.push_back(zone);
+        first = end;
+    }
+    for (const AfterHaltZone& stretch : record.AfterHalt) {
+        const bool rest = !record.Zones.empty() && stretch.Conditions.Zone == record.Zones.back().Zone;
+        if (!rest) {
+            PerArea a;
+            a.GasTemperatureC = stretch.Conditions.GasTemperature1C;
+            zones.push_back(a);
+            design.Conditions.push_back(stretch.Conditions);
+        }
+        PerArea& a = zones.back();
+        a.TimeS = a.TimeS + stretch.TimeS;
+        a.ConvectedCal = a.ConvectedCal + stretch.HeatInCal;
+        a.LatentCal = a.LatentCal + stretch.LatentHeatCal;
+        a.SensibleCal = a.SensibleCal + stretch.SensibleHeatCal;
+        a.AfterHaltCm = stretch.LengthCm;
+    }
+
+    DesignFigures total;
+    double totalConvectedCal = 0;
+    double totalTimeS = 0;
+    for (const PerArea& a : zones) {
         const DesignFigures f = Figures(record, a);
         design.Zones.push_back(f);
         total.EvaporationGPerMin = total.EvaporationGPerMin + f.EvaporationGPerMin;
@@ -143,9 +170,9 @@ OvenDesign DesignOf(const RunRecord& record)
         total.HeatToWebKw = total.HeatToWebKw + f.HeatToWebKw;
         total.LatentKw = total.LatentKw + f.LatentKw;
         total.SensibleKw = total.SensibleKw + f.SensibleKw;
+        total.AfterHaltCm = total.AfterHaltCm + f.AfterHaltCm;
         totalConvectedCal = totalConvectedCal + a.ConvectedCal;
         totalTimeS = totalTimeS + a.TimeS;
-        first = end;
     }
     // The whole oven took what was applied less what the web still holds at the exit.
     total.EvaporatedGPerM2 = (record.AppliedSolventThicknessCm - HeldThickness(record, record.Rows.size() - 1))
@@ -172,13 +199,25 @@ std::optional<std::string> MissingExhaustWarning(const RunRecord& record)
            + ") has no lower flammable limit; enter it in solvent_lfl (vol %) to get the exhaust figures.";
 }
 
+std::optional<std::string> AfterHaltWarning(const RunRecord& record)
+{
+    if (!record.AfterHaltStoppedAtZone) {
+        return std::nullopt;
+    }
+    const std::string zone = std::to_string(*record.AfterHaltStoppedAtZone);
+    return "The design figures stop before zone " + zone
+           + ": after the coating dried and the run halted, the rest of the oven is marched for heat alone, and that "
+             "march did not reach zone "
+           + zone + " (its inputs are refused, its heat step failed, or the run did not go on to it).";
+}
+
 std::string ZoneDesignCsv(const RunRecord& record)
 {
     std::string csv =
         CsvLine({"zone", "length_cm", "gas_temperature_c", "evaporated_g_per_m2", "evaporation_g_per_min",
                  "evaporation_kg_per_h", "vapour_m3_per_min", "min_exhaust_m3_per_min", "min_exhaust_m3_per_min_at_20c",
                  "heat_to_web_w_per_m2", "heat_to_web_kw", "latent_kw", "sensible_kw", "heat_to_web_kj_per_kg_dry",
-                 "corrected_limit_exhaust_m3_per_min", "dilution_exhaust_m3_per_min", "exhaust_rule"});
+                 "corrected_limit_exhaust_m3_per_min", "dilution_exhaust_m3_per_min", "exhaust_rule", "after_halt_cm"});
     const OvenDesign design = DesignOf(record);
     const auto row = [](std::vector<std::string> head, const DesignFigures& f) {
         const auto optional = [](const std::optional<double>& v) { return v ? ShortestNumber(*v) : std::string(); };
@@ -188,13 +227,14 @@ std::string ZoneDesignCsv(const RunRecord& record)
               optional(f.MinExhaustM3PerMinAt20C), ShortestNumber(f.HeatToWebWPerM2), ShortestNumber(f.HeatToWebKw),
               ShortestNumber(f.LatentKw), ShortestNumber(f.SensibleKw), optional(f.HeatToWebKjPerKgDry),
               optional(f.CorrectedLimitExhaustM3PerMin), optional(f.DilutionExhaustM3PerMin),
-              f.ExhaustSetBy ? std::string(ExhaustRuleName(*f.ExhaustSetBy)) : std::string()}) {
+              f.ExhaustSetBy ? std::string(ExhaustRuleName(*f.ExhaustSetBy)) : std::string(),
+              ShortestNumber(f.AfterHaltCm)}) {
             head.push_back(cell);
         }
         return CsvLine(head);
     };
     for (std::size_t i = 0; i < design.Zones.size(); ++i) {
-        const ZoneConditions& z = record.Zones[i];
+        const ZoneConditions& z = design.Conditions[i];
         csv += row({std::to_string(z.Zone), ShortestNumber(z.LengthCm), ShortestNumber(z.GasTemperature1C)},
                    design.Zones[i]);
     }

@@ -50,6 +50,10 @@ struct DesignFigures
     // the coating's solid (dry coating per m2 times line speed times width). None when the
     // coating holds no solid.
     std::optional<double> HeatToWebKjPerKgDry;
+    // cm of the zone after the coating dried and the run halted, marched for heat alone (the
+    // dried web, no evaporation): the rest of the halting zone, a later zone's whole length.
+    // The oven's total is the sum. 0 for a zone the run marched to its end.
+    double AfterHaltCm = 0;
 };
 
 // The lower flammable limit at a temperature by the linear rule, vol %.
@@ -61,10 +65,12 @@ double DilutionFactorAt(double temperatureC);
 // "temperature-corrected limit" or "dilution formula".
 const char* ExhaustRuleName(ExhaustRule rule);
 
-// The figures of every zone marched, in order, and of the whole oven (the flows add up; the
-// heat per unit area is the oven's own average). Empty when the record holds no row.
+// The figures of every zone of the oven, in order, and of the whole oven (the flows add up;
+// the heat per unit area is the oven's own average): the zones marched, and after a halt the
+// zones the dried web was marched through for heat alone. Empty when the record holds no row.
 struct OvenDesign
 {
+    std::vector<ZoneConditions> Conditions;  // of each zone in Zones
     std::vector<DesignFigures> Zones;
     std::optional<DesignFigures> Total;
 };
@@ -73,8 +79,13 @@ OvenDesign DesignOf(const RunRecord& record);
 // Why the exhaust figures are missing, as a sentence; nothing when the solvent has a limit.
 std::optional<std::string> MissingExhaustWarning(const RunRecord& record);
 
+// Why the design figures stop short of the oven's end after a halt, as a sentence; nothing
+// when they cover every zone.
+std::optional<std::string> AfterHaltWarning(const RunRecord& record);
+
 // The zones as CSV (RFC 4180, CR LF, a header): zone, length, gas temperature, then the
-// design figures; empty cells where a figure is not defined, and a last row "total".
+// design figures; empty cells where a figure is not defined, and a last row "total". After a
+// halt every zone of the oven, after_halt_cm saying how much of each was marched for heat alone.
 std::string ZoneDesignCsv(const RunRecord& record);
 
 }  // namespace velmora

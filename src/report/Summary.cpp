@@ -43,6 +43,37 @@ void WriteDesign(JsonWriter& json, const std::optional<DesignFigures>& d)
     } else {
         json.Null();
     }
+    json.Key("after_halt_cm");
+    json.Number(d->AfterHaltCm);
+    json.EndObject();
+}
+
+// One zone's object: its conditions, what it did to the web and its design figures.
+void WriteZone(JsonWriter& json, const ZoneSummary& zone)
+{
+    json.BeginObject();
+    json.Key("zone");
+    json.Integer(zone.Zone);
+    json.Key("length_cm");
+    json.Number(zone.LengthCm);
+    json.Key("gas_temperature_c");
+    json.InlineNumbers(zone.GasTemperatureC);
+    json.Key("gas_molar_ratio");
+    json.Number(zone.GasMolarRatio);
+    json.Key("heat_transfer_coeff");
+    json.InlineNumbers(zone.HeatTransferCoeff);
+    json.Key("entry_mean_weight_ratio");
+    json.Number(zone.EntryMeanWeightRatio);
+    json.Key("exit_mean_weight_ratio");
+    json.Number(zone.ExitMeanWeightRatio);
+    json.Key("solvent_removed_percent");
+    json.Number(zone.SolventRemovedPercent);
+    json.Key("peak_web_temperature_c");
+    json.Number(zone.PeakWebTemperatureC);
+    json.Key("time_s");
+    json.Number(zone.TimeS);
+    json.Key("design");
+    WriteDesign(json, zone.Design);
     json.EndObject();
 }
 
@@ -204,6 +235,31 @@ std::vector<ZoneSummary> SummarizeZones(const RunRecord& record)
         }
         zones.push_back(zone);
         first = end;
+    }
+    return zones;
+}
+
+// After a halt the dried web goes on through the later zones, marched for heat alone for the
+// design figures: no solvent leaves it there, so it keeps the weight ratio it halted at.
+std::vector<ZoneSummary> SummarizeZonesAfterHalt(const RunRecord& record)
+{
+    std::vector<ZoneSummary> zones;
+    for (const AfterHaltZone& stretch : record.AfterHalt) {
+        const ZoneConditions& conditions = stretch.Conditions;
+        if (record.Zones.empty() || record.Rows.empty() || conditions.Zone == record.Zones.back().Zone) {
+            continue;
+        }
+        ZoneSummary zone;
+        zone.Zone = conditions.Zone;
+        zone.LengthCm = conditions.LengthCm;
+        zone.GasTemperatureC = {conditions.GasTemperature1C, conditions.GasTemperature2C};
+        zone.GasMolarRatio = conditions.GasSolventMolarRatio;
+        zone.HeatTransferCoeff = {conditions.HeatTransCoeff1, conditions.HeatTransCoeff2};
+        zone.EntryMeanWeightRatio = record.Rows.back().MeanWeightRatio;
+        zone.ExitMeanWeightRatio = zone.EntryMeanWeightRatio;
+        zone.PeakWebTemperatureC = stretch.PeakWebTemperatureC;
+        zone.TimeS = stretch.TimeS;
+        zones.push_back(zone);
     }
     return zones;
 }
@@ -455,9 +511,17 @@ RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::s
     summary.SkinOnsetCm =
         FirstDistance(record, [&](std::size_t r) { return surface(r) < critical && mean(r) >= critical; });
 
+    // The design figures cover the zones marched and, after a halt, the zones the dried web
+    // passes after it, in that order.
+    summary.ZonesAfterHalt = SummarizeZonesAfterHalt(record);
     const OvenDesign design = DesignOf(record);
-    for (std::size_t i = 0; i < design.Zones.size() && i < summary.Zones.size(); ++i) {
-        summary.Zones[i].Design = design.Zones[i];
+    for (std::size_t i = 0; i < design.Zones.size(); ++i) {
+        const std::size_t marched = summary.Zones.size();
+        if (i < marched) {
+            summary.Zones[i].Design = design.Zones[i];
+        } else if (i - marched < summary.ZonesAfterHalt.size()) {
+            summary.ZonesAfterHalt[i - marched].Design = design.Zones[i];
+        }
     }
     summary.DesignTotal = design.Total;
 
@@ -476,6 +540,9 @@ RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::s
     }
     if (auto missing = MissingExhaustWarning(record)) {
         summary.Warnings.push_back(std::move(*missing));
+    }
+    if (auto shortOven = AfterHaltWarning(record)) {
+        summary.Warnings.push_back(std::move(*shortOven));
     }
     return summary;
 }
@@ -599,35 +666,17 @@ std::string SummaryJson(const RunSummary& s)
         json.Null();
     }
 
+    const auto writeZones = [&json](const std::vector<ZoneSummary>& zones) {
+        json.BeginArray();
+        for (const ZoneSummary& zone : zones) {
+            WriteZone(json, zone);
+        }
+        json.EndArray();
+    };
     json.Key("zones");
-    json.BeginArray();
-    for (const ZoneSummary& zone : s.Zones) {
-        json.BeginObject();
-        json.Key("zone");
-        json.Integer(zone.Zone);
-        json.Key("length_cm");
-        json.Number(zone.LengthCm);
-        json.Key("gas_temperature_c");
-        json.InlineNumbers(zone.GasTemperatureC);
-        json.Key("gas_molar_ratio");
-        json.Number(zone.GasMolarRatio);
-        json.Key("heat_transfer_coeff");
-        json.InlineNumbers(zone.HeatTransferCoeff);
-        json.Key("entry_mean_weight_ratio");
-        json.Number(zone.EntryMeanWeightRatio);
-        json.Key("exit_mean_weight_ratio");
-        json.Number(zone.ExitMeanWeightRatio);
-        json.Key("solvent_removed_percent");
-        json.Number(zone.SolventRemovedPercent);
-        json.Key("peak_web_temperature_c");
-        json.Number(zone.PeakWebTemperatureC);
-        json.Key("time_s");
-        json.Number(zone.TimeS);
-        json.Key("design");
-        WriteDesign(json, zone.Design);
-        json.EndObject();
-    }
-    json.EndArray();
+    writeZones(s.Zones);
+    json.Key("zones_after_halt");
+    writeZones(s.ZonesAfterHalt);
 
     json.Key("design_total");
     WriteDesign(json, s.DesignTotal);

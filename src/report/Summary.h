@@ -114,6 +114,9 @@ struct RunSummary
     std::optional<double> SkinOnsetCm;           // surface below the critical ratio over a coating still above it
     std::optional<BlisterPoint> Blister;         // none when no coating node ever met the boiling test
     std::vector<ZoneSummary> Zones;
+    // After a halt, the later zones the dried web still passes, marched for heat alone (no
+    // evaporation) for the design figures only; none of them is a zone run.
+    std::vector<ZoneSummary> ZonesAfterHalt;
     std::vector<std::string> Warnings;      // plain sentences
     std::optional<double> MaxSpeedMPerMin;  // m/min: set by a speed search, the speed this run was made at
     std::optional<double> TargetResidual;   // -, the product's specification for the exit, when given

@@ -87,10 +87,14 @@ OvenChart::OvenChart(const velmora::RunRecord& record, const velmora::RunSummary
     QStringList zones;
     QList<qreal> evaporation;
     QList<qreal> exhaust;
-    for (const velmora::ZoneSummary& zone : summary.Zones) {
-        zones << QString::number(zone.Zone);
-        evaporation << (zone.Design ? zone.Design->EvaporationKgPerH : 0.0);
-        exhaust << (zone.Design && zone.Design->MinExhaustM3PerMinAt20C ? *zone.Design->MinExhaustM3PerMinAt20C : 0.0);
+    // After a halt the later zones take no solvent off: their bars stand at 0.
+    for (const auto* list : {&summary.Zones, &summary.ZonesAfterHalt}) {
+        for (const velmora::ZoneSummary& zone : *list) {
+            zones << QString::number(zone.Zone);
+            evaporation << (zone.Design ? zone.Design->EvaporationKgPerH : 0.0);
+            exhaust << (zone.Design && zone.Design->MinExhaustM3PerMinAt20C ? *zone.Design->MinExhaustM3PerMinAt20C
+                                                                            : 0.0);
+        }
     }
     // Side by side, so that a zone's evaporation and its exhaust read across one line.
     auto* column = new QVBoxLayout(this);
@@ -133,23 +137,32 @@ QString OvenTableHtml(const velmora::RunSummary& s)
         return QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
                               "<td align=\"right\">%4</td><td align=\"right\">%5</td><td align=\"right\">%6</td>"
                               "<td align=\"right\">%7</td><td align=\"right\">%8</td><td align=\"right\">%9</td>"
-                              "<td align=\"right\">%10</td></tr>")
+                              "<td align=\"right\">%10</td><td align=\"right\">%11</td></tr>")
             .arg(name, Fixed(d.EvaporatedGPerM2, 2), Fixed(d.EvaporationKgPerH, 3), Fixed(d.VapourM3PerMin, 4),
                  optional(d.MinExhaustM3PerMin, 2), optional(d.MinExhaustM3PerMinAt20C, 2), Fixed(d.HeatToWebWPerM2, 0),
                  Fixed(d.HeatToWebKw, 2), Fixed(d.LatentKw, 2))
-            .arg(Fixed(d.SensibleKw, 2));
+            .arg(Fixed(d.SensibleKw, 2), d.AfterHaltCm > 0 ? Fixed(d.AfterHaltCm, 1) : QStringLiteral("–"));
     };
     QString html = QStringLiteral(
         "<table cellpadding=\"3\"><tr><th>Zone</th><th>Evaporated<br>g/m²</th><th>Evaporation<br>kg/h</th>"
         "<th>Vapour<br>m³/min</th><th>Min. exhaust<br>m³/min at gas T</th><th>Min. exhaust<br>m³/min at 20 °C</th>"
-        "<th>Heat to web<br>W/m²</th><th>Heat to web<br>kW</th><th>Latent<br>kW</th><th>Sensible<br>kW</th></tr>");
-    for (const velmora::ZoneSummary& zone : s.Zones) {
-        if (zone.Design) {
-            html += row(QString::number(zone.Zone), *zone.Design);
+        "<th>Heat to web<br>W/m²</th><th>Heat to web<br>kW</th><th>Latent<br>kW</th><th>Sensible<br>kW</th>"
+        "<th>After the halt<br>cm</th></tr>");
+    for (const auto* zones : {&s.Zones, &s.ZonesAfterHalt}) {
+        for (const velmora::ZoneSummary& zone : *zones) {
+            if (zone.Design) {
+                html += row(QString::number(zone.Zone), *zone.Design);
+            }
         }
     }
     if (s.DesignTotal) {
         html += row(QStringLiteral("<b>Oven</b>"), *s.DesignTotal);
     }
-    return html + QStringLiteral("</table>");
+    html += QStringLiteral("</table>");
+    if (s.DesignTotal && s.DesignTotal->AfterHaltCm > 0) {
+        html += QStringLiteral(
+            "<p>After the halt: the coating had dried and the run stopped; over these lengths the dried web is "
+            "marched for heat alone (no evaporation) for the figures above only.</p>");
+    }
+    return html;
 }

@@ -1,6 +1,7 @@
 #include "ResultsWindow.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -157,19 +158,30 @@ QString SummaryHtml(const RunSummary& s)
             "<h3>Zones</h3><table><tr><th>Zone</th><th>Length<br>cm</th><th>Gas<br>°C</th><th>Gas solvent<br>molar "
             "ratio</th><th>Heat transfer<br>kcal/(m²·h·°C)</th><th>Weight ratio<br>in → out</th><th>Solvent "
             "removed<br>%</th><th>Hottest web<br>°C</th><th>Time<br>s</th></tr>");
-        for (const velmora::ZoneSummary& z : s.Zones) {
+        bool afterHalt = false;
+        std::vector<velmora::ZoneSummary> zones = s.Zones;
+        zones.insert(zones.end(), s.ZonesAfterHalt.begin(), s.ZonesAfterHalt.end());
+        for (const velmora::ZoneSummary& z : zones) {
+            // A zone the dried web passes after the halt, in whole or in part.
+            const bool marked = z.Design && z.Design->AfterHaltCm > 0;
+            afterHalt = afterHalt || marked;
             html +=
                 QStringLiteral("<tr><td align=\"right\">%1</td><td align=\"right\">%2</td><td>%3 / %4</td>"
                                "<td align=\"right\">%5</td><td>%6 / %7</td><td>%8 → %9</td>"
                                "<td align=\"right\">%10</td><td align=\"right\">%11</td><td align=\"right\">%12</td>"
                                "</tr>")
-                    .arg(z.Zone)
+                    .arg(QString::number(z.Zone) + (marked ? QStringLiteral("†") : QString()))
                     .arg(Fixed(z.LengthCm, 1), Fixed(z.GasTemperatureC[0], 1), Fixed(z.GasTemperatureC[1], 1),
                          Fixed(z.GasMolarRatio, 3), Fixed(z.HeatTransferCoeff[0], 1), Fixed(z.HeatTransferCoeff[1], 1),
                          Ratio(z.EntryMeanWeightRatio), Ratio(z.ExitMeanWeightRatio))
                     .arg(Fixed(z.SolventRemovedPercent, 1), Fixed(z.PeakWebTemperatureC, 1), Fixed(z.TimeS, 1));
         }
         html += QStringLiteral("</table>");
+        if (afterHalt) {
+            html += QStringLiteral(
+                "<p>† After the halt: the coating had dried and the run stopped; the dried web is marched on for "
+                "heat alone (no evaporation), for the design figures of the Oven page only.</p>");
+        }
     }
 
     return html;

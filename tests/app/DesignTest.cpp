@@ -13,19 +13,27 @@
 #include "input/InputSheet.h"
 #include "input/SolventLibrary.h"
 #include "report/Design.h"
+#include "report/RecordCsv.h"
+#include "support/RecordingHost.h"
+#include "support/TempDir.h"
 
 namespace velmora {
 namespace {
 
 using Texts = std::vector<std::pair<std::string, std::string>>;
 
-RunResult RunTexts(const Texts& texts)
+void FillSheet(MemorySheet& sheet, const Texts& texts)
 {
-    MemorySheet sheet;
     const SolventLibraryRead& installed = InstalledSolventLibrary();
     for (const auto& [key, text] : texts) {
         SetSheetField(sheet, *FieldByKey(key), text, installed.Library ? &*installed.Library : nullptr);
     }
+}
+
+RunResult RunTexts(const Texts& texts)
+{
+    MemorySheet sheet;
+    FillSheet(sheet, texts);
     Session session;
     return RunCase(sheet, session);
 }
@@ -140,7 +148,7 @@ TEST(Design, ExhaustIsTheLargerOfTheCorrectedLimitAndTheDilutionFormula)
         sum += *zone.Design->MinExhaustM3PerMin;
     }
     EXPECT_NEAR(*s.DesignTotal->MinExhaustM3PerMin, sum, 1e-12 * sum);
-    EXPECT_NE(ZoneDesignCsv(RunTexts({{"solvent", "ethyl_acetate"}}).Record).find(",dilution formula\r\n"),
+    EXPECT_NE(ZoneDesignCsv(RunTexts({{"solvent", "ethyl_acetate"}}).Record).find(",dilution formula,0\r\n"),
               std::string::npos);
 }
 
@@ -215,6 +223,142 @@ TEST(Design, HeatPerKgOfDryCoatingDoesNotDependOnTheWebWidth)
     const double perKg = *narrow.DesignTotal->HeatToWebKjPerKgDry;
     EXPECT_GT(perKg, 0);
     EXPECT_NEAR(*wide.DesignTotal->HeatToWebKjPerKgDry, perKg, 1e-12 * perKg);
+}
+
+// HotFourZones dries 34 cm into zone 4 and halts; two zones follow: a hotter one and a cool one.
+Texts HaltsBeforeTwoZones()
+{
+    Texts texts = HotFourZones;
+    for (const auto& field : Texts{{"zone5_length", "100"},
+                                   {"zone5_gas_temperature1", "140"},
+                                   {"zone5_gas_temperature2", "140"},
+                                   {"zone5_gas_molar_ratio", "0"},
+                                   {"zone5_heat_coeff1", "40"},
+                                   {"zone5_heat_coeff2", "9"},
+                                   {"zone6_length", "80"},
+                                   {"zone6_gas_temperature1", "30"},
+                                   {"zone6_gas_temperature2", "30"},
+                                   {"zone6_gas_molar_ratio", "0"},
+                                   {"zone6_heat_coeff1", "20"},
+                                   {"zone6_heat_coeff2", "20"}}) {
+        texts.push_back(field);
+    }
+    return texts;
+}
+
+// After the halt the dried web is marched on for heat alone, so the design figures cover the
+// whole oven: the rest of the halting zone and each later zone, with no solvent taken off, the
+// heat flowing from the hotter of gas and web, and heat in = latent + sensible (latent 0).
+TEST(Design, AHaltedRunsFiguresCoverTheWholeOven)
+{
+    const RunResult run = RunTexts(HaltsBeforeTwoZones());
+    const RunSummary s = SummarizeRun(run);
+    ASSERT_EQ(s.Status, SummaryStatus::Halted) << s.Message;
+    ASSERT_EQ(s.ZonesRun, 4);
+    ASSERT_EQ(s.Zones.size(), 4u);
+    ASSERT_EQ(s.ZonesAfterHalt.size(), 2u);
+    std::vector<ZoneSummary> zones = s.Zones;
+    zones.insert(zones.end(), s.ZonesAfterHalt.begin(), s.ZonesAfterHalt.end());
+    const double haltCm = run.Record.Rows.back().DistanceCm;
+    ASSERT_GT(haltCm, 480.0);
+    ASSERT_LT(haltCm, 580.0);
+
+    const auto closes = [](const DesignFigures& d, const std::string& where) {
+        EXPECT_NE(d.HeatToWebKw, 0.0) << where;
+        EXPECT_LT(std::fabs(d.HeatToWebKw - d.LatentKw - d.SensibleKw), 1e-9 * std::fabs(d.HeatToWebKw)) << where;
+    };
+    for (const ZoneSummary& zone : zones) {
+        SCOPED_TRACE("zone " + std::to_string(zone.Zone));
+        ASSERT_TRUE(zone.Design);
+        closes(*zone.Design, "zone " + std::to_string(zone.Zone));
+        const double expected = zone.Zone < 4 ? 0.0 : zone.Zone == 4 ? 580.0 - haltCm : zone.LengthCm;
+        EXPECT_NEAR(zone.Design->AfterHaltCm, expected, 1e-9);
+    }
+    closes(*s.DesignTotal, "oven");
+    EXPECT_NEAR(s.DesignTotal->AfterHaltCm, 760.0 - haltCm, 1e-9);
+
+    // Zones 5 and 6 take no solvent off and ask no exhaust; the web keeps the ratio it halted at.
+    for (std::size_t i = 4; i < 6; ++i) {
+        const DesignFigures& d = *zones[i].Design;
+        EXPECT_EQ(d.EvaporatedGPerM2, 0.0);
+        EXPECT_EQ(d.LatentKw, 0.0);
+        EXPECT_EQ(*d.MinExhaustM3PerMin, 0.0);
+        EXPECT_EQ(zones[i].EntryMeanWeightRatio, run.Record.Rows.back().MeanWeightRatio);
+    }
+    // The web leaves zone 4 below 140 degC: zone 5 heats it, and it stays above zone 6's 30 degC,
+    // which cools it.
+    EXPECT_GT(zones[4].Design->HeatToWebKw, 0.0);
+    EXPECT_GT(zones[4].PeakWebTemperatureC, zones[3].PeakWebTemperatureC);
+    EXPECT_LT(zones[4].PeakWebTemperatureC, 140.0 + OvershootTolerance);
+    EXPECT_LT(zones[5].Design->HeatToWebKw, 0.0);
+    EXPECT_GT(zones[3].Design->EvaporatedGPerM2, 0.0);
+
+    // The oven's evaporation is still what was applied less what the web holds at the halt.
+    double sum = 0;
+    for (const ZoneSummary& zone : zones) {
+        sum += zone.Design->EvaporatedGPerM2;
+    }
+    EXPECT_NEAR(sum, s.DesignTotal->EvaporatedGPerM2, 1e-9 * sum);
+    for (const std::string& warning : s.Warnings) {
+        EXPECT_EQ(warning.find("design figures stop"), std::string::npos) << warning;
+    }
+
+    // The zone table has a row per zone of the oven, each saying how much of it lay after the halt.
+    const std::string csv = ZoneDesignCsv(run.Record);
+    EXPECT_NE(csv.find(",exhaust_rule,after_halt_cm\r\n"), std::string::npos);
+    EXPECT_NE(csv.find("\r\n5,100,140,0,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",100\r\n6,80,30,0,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",80\r\ntotal,"), std::string::npos) << csv;
+}
+
+// What comes after the halt changes the design figures only: the result file, the messages
+// and the record's rows of a run with zones after its halt are those of the same run without
+// them, byte for byte.
+TEST(Design, TheMarchAfterAHaltLeavesTheResultFileAndTheRecord)
+{
+    testing::TempDir dir;
+    const auto run = [&](const Texts& texts, const std::string& name, RunResult& result) {
+        MemorySheet sheet;
+        FillSheet(sheet, texts);
+        sheet.setText(SaveFileNameField, dir.file(name));
+        Session session;
+        testing::RecordingHost host;
+        result = RunCommand(sheet, session, host);
+        return testing::ReadBytes(dir.file(name));
+    };
+    RunResult withLater;
+    RunResult without;
+    const std::string withLaterFile = run(HaltsBeforeTwoZones(), "later.txt", withLater);
+    const std::string withoutFile = run(HotFourZones, "plain.txt", without);
+    ASSERT_EQ(withLater.Outcome, RunOutcome::Finished);
+    ASSERT_TRUE(withLater.Record.Halted);
+    EXPECT_FALSE(withLaterFile.empty());
+    EXPECT_TRUE(testing::SameText(withLaterFile, withoutFile));
+    EXPECT_EQ(withLater.Messages, without.Messages);
+    EXPECT_EQ(RecordCsv(withLater.Record), RecordCsv(without.Record));
+    ASSERT_EQ(withLater.Record.Zones.size(), 4u);
+    EXPECT_EQ(withLater.Record.Rows.size(), without.Record.Rows.size());
+
+    // Both cover the rest of zone 4 alike; only the first also has zones 5 and 6.
+    const OvenDesign a = DesignOf(withLater.Record);
+    const OvenDesign b = DesignOf(without.Record);
+    ASSERT_EQ(a.Zones.size(), 6u);
+    ASSERT_EQ(b.Zones.size(), 4u);
+    EXPECT_EQ(a.Zones[3].HeatToWebKw, b.Zones[3].HeatToWebKw);
+    EXPECT_EQ(a.Zones[3].AfterHaltCm, b.Zones[3].AfterHaltCm);
+}
+
+// A later zone the run would refuse stops the march after the halt there, and a warning says
+// the design figures stop short of the oven's end.
+TEST(Design, AfterAHaltARefusedZoneStopsTheFiguresWithAWarning)
+{
+    Texts texts = HaltsBeforeTwoZones();
+    texts.push_back({"zone6_heat_coeff1", "-5"});
+    const RunSummary s = SummarizeRun(RunTexts(texts));
+    ASSERT_EQ(s.Status, SummaryStatus::Halted) << s.Message;
+    ASSERT_EQ(s.ZonesAfterHalt.size(), 1u);
+    ASSERT_FALSE(s.Warnings.empty());
+    EXPECT_EQ(s.Warnings.back().rfind("The design figures stop before zone 6: ", 0), 0u) << s.Warnings.back();
 }
 
 TEST(Design, ZoneCsvHasARowPerZoneAndATotal)

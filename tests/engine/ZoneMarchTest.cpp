@@ -348,5 +348,41 @@ TEST(ZoneMarch, RefusesMoreLayersThanTheArraysHold)
     EXPECT_TRUE(f.listener.zoneStarts.empty());
 }
 
+// The dried web marched for heat alone through a long hot zone ends at the gas temperature,
+// having taken in what its heat capacity asks for the rise, (rho c d) of coating and film
+// times the rise: no latent heat, the solvent profile and the coating untouched, and the
+// stretch ends where the zone's march would, at its end.
+TEST(HeatOnlyMarch, ALongHotZoneTakesTheWebToTheGasWithItsHeatCapacity)
+{
+    TRunParameters p = testing::DefaultRunParameters();
+    testing::SetZone(p, 1000.0, 80.0, 80.0, 0.0, 40.0, 20.0);
+    auto s = testing::InitialisedState(p);
+    const NodeVector ratios = s->WeightRatioProfile;
+    const double thickness = s->CurrentCoatingThickness;
+    const double start = s->TemperatureProfile[0];
+    ASSERT_LT(start, 80.0);
+
+    const AfterHaltZone stretch = MarchZoneHeatOnly(p, *s, 3, 10.0);
+    EXPECT_EQ(stretch.Conditions.Zone, 3);
+    EXPECT_EQ(stretch.FromZCm, 10.0);
+    EXPECT_NEAR(stretch.LengthCm, 990.0, 1e-9);
+    EXPECT_NEAR(stretch.TimeS, 990.0 / s->LineSpeedCmPerSec, 1e-9);
+    EXPECT_EQ(stretch.LatentHeatCal, 0.0);
+    // The Crank-Nicolson rows damp the stiffest modes of the thin coating layers only slowly:
+    // the web settles to within a few thousandths of a degree, having overshot by as little.
+    for (int i = 0; i < p.NodeCount; ++i) {
+        EXPECT_NEAR(s->TemperatureProfile[i], 80.0, 1e-3) << "node " << i;
+    }
+    EXPECT_GT(stretch.PeakWebTemperatureC, 79.99);
+    EXPECT_LT(stretch.PeakWebTemperatureC, 80.01);
+    const double capacity =
+        p.CoatingDensity * p.CoatingSpecificHeat * thickness + p.FilmDensity * p.FilmSpecificHeat * p.BaseFilmThickness;
+    const double rise = capacity * (80.0 - start);
+    EXPECT_NEAR(stretch.HeatInCal, rise, 1e-5 * rise);
+    EXPECT_NEAR(stretch.SensibleHeatCal, stretch.HeatInCal, 1e-9 * rise);
+    EXPECT_EQ(s->WeightRatioProfile, ratios);
+    EXPECT_EQ(s->CurrentCoatingThickness, thickness);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QAbstractSeries>
 #include <QApplication>
@@ -68,6 +69,7 @@ private slots:
     void completedRunOpensResultsAfterTheFinishDialog();
     void ovenPageTabulatesEachZoneAndDrawsItsBars();
     void faultedRunSaysWhereItStopped();
+    void haltedRunsOvenPageCoversTheWholeOven();
 
 private:
     template <class Widget>
@@ -328,6 +330,47 @@ void ResultsWindowTests::faultedRunSaysWhereItStopped()
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("At the last row before the fault (180.0 cm)")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("At the oven exit")));
+}
+
+// A run that dries and halts in zone 2: the Oven page still has a row and a bar for every zone
+// of the oven, each with how much of it lay after the halt, and both pages mark those zones.
+void ResultsWindowTests::haltedRunsOvenPageCoversTheWholeOven()
+{
+    velmora::MemorySheet sheet;
+    for (const auto& [key, text] : {std::pair{"zone1_gas_temperature", "100"}, std::pair{"zone1_heat_coeff", "40"},
+                                    std::pair{"zone2_gas_temperature", "110"}, std::pair{"zone2_heat_coeff1", "40"},
+                                    std::pair{"z_increment", "2"}}) {
+        for (const int field : velmora::FieldsByKey(key)) {
+            sheet.setText(field, text);
+        }
+    }
+    velmora::Session session;
+    velmora::RunResult run = velmora::RunCase(sheet, session);
+    QVERIFY(run.Record.Halted);
+    QCOMPARE(run.Record.Zones.size(), std::size_t{2});
+    ResultsWindow window(std::move(run), QString(), dialogs_);
+    const velmora::RunSummary& s = window.summary();
+    QCOMPARE(s.ZonesAfterHalt.size(), std::size_t{2});
+
+    const QString table = window.findChild<QTextBrowser*>(QStringLiteral("OvenTable"))->toPlainText();
+    const double rest = s.Zones[1].Design->AfterHaltCm;
+    QVERIFY(rest > 0 && rest < 100);
+    for (const QString& length : {QString::number(rest, 'f', 1), QStringLiteral("200.0"), QStringLiteral("100.0")}) {
+        QVERIFY2(table.contains(length), qPrintable(table));
+    }
+    QVERIFY2(table.contains(QStringLiteral("After the halt: the coating had dried")), qPrintable(table));
+    for (const char* name : {"EvaporationBars", "ExhaustBars"}) {
+        auto* bars = window.findChild<QChartView*>(QString::fromLatin1(name));
+        QVERIFY2(bars, name);
+        auto* series = qobject_cast<QBarSeries*>(bars->chart()->series().value(0));
+        QVERIFY(series);
+        QCOMPARE(series->barSets().value(0)->count(), 4);
+    }
+    const QString text = window.findChild<QTextBrowser*>(QStringLiteral("SummaryText"))->toPlainText();
+    for (const char* marked : {"2†", "3†", "4†", "† After the halt"}) {
+        QVERIFY2(text.contains(QString::fromUtf8(marked)), qPrintable(text));
+    }
+    QVERIFY2(!text.contains(QStringLiteral("1†")), qPrintable(text));
 }
 
 QTEST_MAIN(ResultsWindowTests)
