@@ -275,10 +275,11 @@ private:
     // dried web, no evaporation, the same heat step) so that the design figures cover every
     // zone. It works on copies of the parameters, the zone reads' bookkeeping and the march
     // state, reads the later zones as the run would have, silently, and leaves the result
-    // file, the rows and the messages as they are. Where it cannot go on (a later zone's read
-    // refuses, its heat step fails, or the run was asked for zones up to `through` only and
-    // knows no more) the record says where it stopped.
-    void MarchAfterHalt(int through)
+    // file, the rows and the messages as they are. It goes to the last zone of this run's own
+    // texts, also when the run was asked for fewer zones: the march ended with the halt, and
+    // the figures are the whole run's. Where it cannot go on (a later zone's read refuses, or
+    // its heat step fails) the record says where it stopped.
+    void MarchAfterHalt()
     {
         const PreservedArithmeticFlags flags;
         TRunParameters p = Parameters();
@@ -292,10 +293,6 @@ private:
             CopyZoneTable(sheet_, Separator(), table, control);
         }
         for (int zone = halted; zone <= control.ZoneCount; ++zone) {
-            if (zone > through) {
-                record.AfterHaltStoppedAtZone = zone;
-                return;
-            }
             if (zone > halted) {
                 const ZoneRead read = zone == 2 ? ReadZone2Inputs(sheet_, Separator(), p, control)
                                                 : ReadTableZoneInputs(zone, table, Separator(), p, control);
@@ -354,7 +351,7 @@ private:
             MarchFirstZone(p, state, *this);
             RecordRows(control.CurrentZone, 0, state.ZoneStartRow);
             if (state.RunHalted) {
-                MarchAfterHalt(through);
+                MarchAfterHalt();
                 return true;
             }
             if (through <= 1) {
@@ -372,7 +369,7 @@ private:
             MarchLaterZone(p, state, control.CurrentZone, *this);
             RecordRows(control.CurrentZone, state.ZoneStartRow, state.ZoneEndRow);
             if (state.RunHalted) {
-                MarchAfterHalt(through);
+                MarchAfterHalt();
                 return true;
             }
             if (through <= 2) {
@@ -398,7 +395,7 @@ private:
             MarchLaterZone(p, state, control.CurrentZone, *this);
             RecordRows(control.CurrentZone, state.ZoneStartRow, state.ZoneEndRow);
             if (state.RunHalted) {
-                MarchAfterHalt(through);
+                MarchAfterHalt();
                 return true;
             }
         }

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -167,18 +168,14 @@ public:
             bool ended = false;
             shared = Recall(memory, key, ended);
             if (shared && ended) {
-                for (const std::size_t m : members) {
-                    finished_(m, shared->Result);
-                }
+                Ended(members, from, shared->Result, std::nullopt);
                 return;
             }
             if (!shared) {
                 Worker& worker = Prepare(first, from);
                 ended = RunCaseZones(worker.Sheet, worker.Run, worker.Result, done + 1, split - 1);
                 if (ended) {
-                    for (const std::size_t m : members) {
-                        finished_(m, worker.Result);
-                    }
+                    Ended(members, from, worker.Result, first);
                 }
                 if (ended && memory == nullptr) {
                     return;
@@ -218,6 +215,22 @@ public:
     }
 
 private:
+    // A run that ended in the zones the members share ended alike for all of them, unless the
+    // coating dried and the run halted: the rest of the oven, marched for heat alone for the
+    // design figures, follows each member's own later zones. Then each member but the one
+    // whose texts the run read (`runner`) runs on its own from `from`.
+    void Ended(const std::vector<std::size_t>& members, const Boundary* from, const RunResult& result,
+               std::optional<std::size_t> runner)
+    {
+        for (const std::size_t m : members) {
+            if (!result.Record.Halted || members.size() == 1 || runner == m) {
+                finished_(m, result);
+            } else {
+                Run({m}, from);
+            }
+        }
+    }
+
     // The texts of zones 1 ... last of case `index`: equal keys march those zones alike.
     std::string KeyOfZones(std::size_t index, int last) const
     {

@@ -50,6 +50,15 @@ void ExpectSameResult(const RunResult& got, const RunResult& want)
     }
     EXPECT_EQ(a.Temperatures, b.Temperatures);
     EXPECT_EQ(a.WeightRatios, b.WeightRatios);
+    // After a halt, the rest of the oven marched for heat alone follows the case's own zones.
+    EXPECT_EQ(a.AfterHaltStoppedAtZone, b.AfterHaltStoppedAtZone);
+    ASSERT_EQ(a.AfterHalt.size(), b.AfterHalt.size());
+    for (std::size_t s = 0; s < a.AfterHalt.size(); ++s) {
+        EXPECT_EQ(a.AfterHalt[s].Conditions.Zone, b.AfterHalt[s].Conditions.Zone);
+        EXPECT_EQ(a.AfterHalt[s].HeatInCal, b.AfterHalt[s].HeatInCal);
+        EXPECT_EQ(a.AfterHalt[s].SensibleHeatCal, b.AfterHalt[s].SensibleHeatCal);
+        EXPECT_EQ(a.AfterHalt[s].PeakWebTemperatureC, b.AfterHalt[s].PeakWebTemperatureC);
+    }
     ASSERT_EQ(a.NonConvergences.size(), b.NonConvergences.size());
     for (std::size_t n = 0; n < a.NonConvergences.size(); ++n) {
         EXPECT_EQ(a.NonConvergences[n].Zone, b.NonConvergences[n].Zone);
