@@ -78,15 +78,7 @@ RunKey KeyOf(const InputSheet& sheet, char separator)
     return key;
 }
 
-// A run as it stood after a zone: everything the next zone's read and march take over.
-struct Boundary
-{
-    int Zone = 0;
-    TRunParameters Parameters;
-    TRunControl Control;
-    TMarchState March;
-    RunResult Result;
-};
+using Boundary = ZoneBoundary;
 
 std::size_t BytesOf(const Boundary& b)
 {

@@ -22,15 +22,7 @@ namespace {
 
 constexpr std::array<int, ZoneTextsPerRow> Zone2Fields = {10, 11, 12, 13, 29, 30};
 
-// A run as it stood after a zone: everything the next zone's read and march take over.
-struct Boundary
-{
-    int Zone = 0;
-    TRunParameters Parameters;
-    TRunControl Control;
-    TMarchState March;
-    RunResult Result;
-};
+using Boundary = ZoneBoundary;
 
 // What a SharedZoneMemory keeps: the boundaries of the latest shared zones, each under the
 // key of the texts of its zones (Ended: the run ended within them, its result final).

@@ -22,6 +22,17 @@
 
 namespace velmora {
 
+// A run as it stood after a zone: everything the next zone's read and march take over, so
+// that another case that agrees on the zones so far goes on from a copy of it.
+struct ZoneBoundary
+{
+    int Zone = 0;
+    TRunParameters Parameters;
+    TRunControl Control;
+    TMarchState March;
+    RunResult Result;
+};
+
 // The zone whose read first takes the field: zone 2's six fields, a table zone's six, and
 // 1 for every other field (the general inputs, which zone 1's read takes).
 int FirstReadingZone(int field);
