@@ -61,7 +61,7 @@ struct TRunParameters
     // a custom material, which the library does not describe
     std::optional<double> VaporPressureValidFromC;
     std::optional<double> VaporPressureValidToC;
-    // -, run: the product's specification, the exit mean weight ratio it may keep; none: not given
+    // -, run: the product's target, the most solvent (mean weight ratio) it may keep at the exit; none: not given
     std::optional<double> TargetResidual;
     double WebWidth = 1.0;                             // m, run: width of the coated web
     double LflFraction = 25.0;  // %, run: share of the lower flammable limit the oven atmosphere may reach

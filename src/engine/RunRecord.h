@@ -127,7 +127,7 @@ struct RunRecord
     std::vector<NonConvergenceNotice> NonConvergences;
     // Increments whose surface iteration ran out of passes short of the tolerance.
     std::vector<NonConvergenceNotice> PassLimitStops;
-    // The product's specification: the exit mean weight ratio it may keep; none: not given.
+    // The product's target: the most solvent (mean weight ratio) it may keep at the exit; none: not given.
     std::optional<double> TargetResidual;
     // Set when a fault ended the march; the faulting zone's accepted increments are then the
     // last rows (the result file holds only the zones before it).

@@ -19,7 +19,7 @@ inline constexpr int SolventField = 110;      // "builtin", a key of the solvent
 inline constexpr int SolventLflField = 111;   // lower flammable limit, vol %; empty: not flammable
 inline constexpr int WebWidthField = 112;     // m
 inline constexpr int LflFractionField = 113;  // % of the lower flammable limit the oven atmosphere may reach
-// The product's specification: the exit mean weight ratio it may keep at most; empty: none.
+// The product's target: the most solvent (mean weight ratio) it may keep at the exit; empty: none.
 inline constexpr int TargetResidualField = 114;
 
 // The ten constants of the material model: diffusion C1, C2, critical weight ratio, exponent

@@ -388,7 +388,7 @@ std::vector<std::string> Warnings(const RunRecord& record, const RunSummary& sum
                            + ") holds it at " + FormatGeneral(b.PartialPressureAtm, 3, 0)
                            + " atm: bubbles may blister the coating.");
     }
-    // Wet against the product's specification when one is given, else against dry.
+    // Wet against the product's target when one is given, else against dry.
     if (summary.Status == SummaryStatus::Finished && summary.Exit && summary.TargetResidual) {
         if (summary.Exit->MeanWeightRatio > *summary.TargetResidual) {
             warnings.push_back("The coating leaves the oven wet: its mean weight ratio at the exit is "

@@ -119,7 +119,7 @@ struct RunSummary
     std::vector<ZoneSummary> ZonesAfterHalt;
     std::vector<std::string> Warnings;      // plain sentences
     std::optional<double> MaxSpeedMPerMin;  // m/min: set by a speed search, the speed this run was made at
-    std::optional<double> TargetResidual;   // -, the product's specification for the exit, when given
+    std::optional<double> TargetResidual;   // -, the product's target for the exit, when given
 };
 
 // The summary of a run from its record, with how it ended and, for a refused or faulted
