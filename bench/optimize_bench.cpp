@@ -12,6 +12,7 @@
 
 #include "app/Optimizer.h"
 #include "input/FieldTable.h"
+#include "input/TypedCase.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using namespace velmora;
 
 void FastestLineOverThreeZones(benchmark::State& state)
 {
-    const MemorySheet base;
+    const TypedCase base;
     std::vector<OptimizeVariable> variables;
     for (const char* key : {"zone2_gas_temperature", "zone3_gas_temperature", "zone4_gas_temperature"}) {
         variables.push_back({key, FieldsByKey(key), 30, 90});
@@ -32,7 +33,7 @@ void FastestLineOverThreeZones(benchmark::State& state)
     settings.ShareRuns = state.range(1) != 0;
     OptimizeResult result;
     for (auto _ : state) {
-        result = Optimize(base, '.', variables, settings);
+        result = Optimize(base, variables, settings);
         if (!result.Best) {
             state.SkipWithError("no feasible setting found");
             break;

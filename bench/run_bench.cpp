@@ -13,6 +13,7 @@
 #include "app/RunCommand.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
+#include "input/TypedCase.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ void RunSheet(benchmark::State& state, MemorySheet& sheet)
     Session session;
     QuietHost host;
     for (auto _ : state) {
-        if (RunCommand(sheet, session, host).Outcome != RunOutcome::Finished || !host.lastMessage.empty()) {
+        if (RunCommand(ConvertSheet(sheet), session, host).Outcome != RunOutcome::Finished
+            || !host.lastMessage.empty()) {
             state.SkipWithError(("the run did not finish: " + host.lastMessage).c_str());
             break;
         }

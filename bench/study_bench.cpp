@@ -9,6 +9,7 @@
 
 #include "app/Studies.h"
 #include "input/FieldTable.h"
+#include "input/TypedCase.h"
 
 namespace {
 
@@ -19,13 +20,13 @@ constexpr int SweepCases = 1000;
 void Sweep(benchmark::State& state, const char* key, double from, double to, const char* zIncrement = nullptr)
 {
     const int jobs = static_cast<int>(state.range(0));
-    MemorySheet base;
+    TypedCase base;
     if (zIncrement != nullptr) {
-        base.setText(ZIncrementField, zIncrement);
+        base.SetText(ZIncrementField, zIncrement);
     }
-    const std::vector<SweepAxis> axes = {{key, *FieldByKey(key), EvenlySpaced(from, to, SweepCases, '.')}};
+    const std::vector<SweepAxis> axes = {{key, *FieldByKey(key), EvenlySpaced(from, to, SweepCases)}};
     for (auto _ : state) {
-        const std::vector<SweepRow> rows = RunSweep(base, '.', axes, {}, jobs);
+        const std::vector<SweepRow> rows = RunSweep(base, axes, {}, jobs);
         if (rows.size() != SweepCases || rows.back().Summary.Status != SummaryStatus::Finished) {
             state.SkipWithError("the sweep did not run all its cases");
             break;
@@ -77,13 +78,13 @@ BENCHMARK(SweepOfZone4TemperatureAtOneCm)->Arg(1)->Unit(benchmark::kMillisecond)
 // twice the layers), one after the other on one core.
 void CheckAccuracyAtTenSpeeds(benchmark::State& state)
 {
-    const std::vector<std::string> speeds = EvenlySpaced(0.5, 1.4, 10, '.');
+    const std::vector<FieldValue> speeds = EvenlySpaced(0.5, 1.4, 10);
     std::size_t runs = 0;
     for (auto _ : state) {
-        for (const std::string& speed : speeds) {
-            MemorySheet sheet;
-            sheet.setText(SpeedField, speed);
-            const AccuracyCheck check = CheckAccuracy(sheet, '.');
+        for (const FieldValue& speed : speeds) {
+            TypedCase sheet;
+            sheet.Set(&CaseInputs::LineSpeed, *speed.Number);
+            const AccuracyCheck check = CheckAccuracy(sheet);
             if (check.Runs.size() != 3) {
                 state.SkipWithError("the check did not run all its refinements");
                 return;

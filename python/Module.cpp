@@ -55,7 +55,11 @@ std::vector<SweepAxis> SweepAxesOf(const std::vector<std::pair<std::string, std:
         for (const std::string& text : texts) {
             CheckMaterial(fields[0], text);
         }
-        axes.push_back({name, fields[0], texts, {fields.begin() + 1, fields.end()}});
+        std::vector<FieldValue> values;
+        for (const std::string& text : texts) {
+            values.push_back(FieldValue::Written(text));
+        }
+        axes.push_back({name, fields[0], std::move(values), {fields.begin() + 1, fields.end()}});
     }
     if (axes.empty()) {
         throw py::value_error("vary: nothing to vary");
@@ -108,13 +112,14 @@ CaseRun RunOf(const std::optional<std::string>& dataFile, const Texts& overrides
         run.Run.Details = loaded.Details;
         return run;
     }
+    TypedCase inputs = ConvertSheet(sheet);
     if (!resultFile) {
-        run.Run = RunCase(sheet, session);
+        run.Run = RunCase(inputs, session);
         return run;
     }
-    sheet.setText(SaveFileNameField, *resultFile);
+    inputs.SetText(SaveFileNameField, *resultFile);
     SilentHost host;
-    run.Run = RunCommand(sheet, session, host);
+    run.Run = RunCommand(inputs, session, host);
     return run;
 }
 
@@ -171,7 +176,7 @@ std::string Sweep(const std::optional<std::string>& dataFile, const Texts& overr
         const py::gil_scoped_release unlocked;
         std::thread worker([&] {
             try {
-                StreamSweep(base, Separator, axes, Shard{}, jobs, hooks);
+                StreamSweep(ConvertSheet(base), axes, Shard{}, jobs, hooks);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -251,9 +256,9 @@ std::string SweepCases(const std::vector<std::string>& baseTexts,
     }
     std::vector<SweepRow> rows;
     for (std::size_t number = first; number <= last; ++number) {
-        rows.push_back({number, SweepCaseTexts(axes, number), {}});
+        rows.push_back({number, SweepCaseTexts(axes, number, Separator), {}});
     }
-    RunSweepRows(base, Separator, axes, rows, jobs);
+    RunSweepRows(ConvertSheet(base), axes, rows, jobs);
     return SweepCsv(axes, rows);
 }
 
@@ -312,7 +317,7 @@ py::dict MaxSpeed(const std::optional<std::string>& dataFile, const Texts& overr
         const py::gil_scoped_release unlocked;
         SpeedTarget target{residual, margin};
         target.MinBubblePointMarginC = bubbleMargin;
-        search = FindMaxSpeed(base, Separator, target, SpeedScan::MapWindows);
+        search = FindMaxSpeed(ConvertSheet(base), target, SpeedScan::MapWindows);
     }
     py::dict found;
     found["verdict"] = VerdictName(search.Outcome);
@@ -366,8 +371,9 @@ py::dict OptimizeSearch(const std::optional<std::string>& dataFile, const Texts&
         throw py::value_error("evaluations: " + std::to_string(variables.size()) + " varied inputs need at least "
                               + std::to_string(OptimizeStartSize(variables.size())));
     }
-    MemorySheet base(Separator);
-    LoadStudyCase(given, base);
+    MemorySheet sheet(Separator);
+    LoadStudyCase(given, sheet);
+    const TypedCase base = ConvertSheet(sheet);
     std::optional<std::string> undefined;
     OptimizeResult result;
     std::vector<std::pair<int, std::string>> bestTexts;
@@ -375,9 +381,12 @@ py::dict OptimizeSearch(const std::optional<std::string>& dataFile, const Texts&
         const py::gil_scoped_release unlocked;
         undefined = ExhaustLimitUndefined(base, variables, settings);
         if (!undefined) {
-            result = Optimize(base, Separator, variables, settings);
+            result = Optimize(base, variables, settings);
             if (result.Best) {
-                bestTexts = CandidateTexts(variables, result.Trace[*result.Best], settings.Objective, Separator);
+                for (const auto& [field, value] :
+                     CandidateValues(variables, result.Trace[*result.Best], settings.Objective)) {
+                    bestTexts.emplace_back(field, value.Shown(Separator));
+                }
             }
         }
     }
@@ -614,7 +623,11 @@ PYBIND11_MODULE(_core, m)
             if (count < 1) {
                 throw py::value_error("count must be 1 or more");
             }
-            return EvenlySpaced(from, to, count, Separator);
+            std::vector<std::string> texts;
+            for (const FieldValue& value : EvenlySpaced(from, to, count)) {
+                texts.push_back(value.Shown(Separator));
+            }
+            return texts;
         },
         py::arg("start"), py::arg("stop"), py::arg("count"),
         "count evenly spaced values from start to stop, both included, as sheet texts.");

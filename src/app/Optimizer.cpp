@@ -133,10 +133,9 @@ CandidateStatus StatusOfRun(const RunSummary& s)
 class Problem
 {
 public:
-    Problem(const InputSheet& base, char separator, const std::vector<OptimizeVariable>& variables,
-            const OptimizeSettings& settings, RunStore* store)
+    Problem(const TypedCase& base, const std::vector<OptimizeVariable>& variables, const OptimizeSettings& settings,
+            RunStore* store)
         : base_(base),
-          separator_(separator),
           variables_(variables),
           settings_(settings),
           store_(store)
@@ -163,16 +162,17 @@ public:
     {
         OptimizeEvaluation e;
         e.Values = std::move(values);
-        std::vector<std::pair<int, std::string>> texts;
+        FieldValues set;
         for (std::size_t i = 0; i < variables_.size(); ++i) {
             for (const int field : variables_[i].Fields) {
-                texts.emplace_back(field, ShortestNumber(e.Values[i], separator_));
+                set.emplace_back(field, FieldValue::Of(e.Values[i]));
             }
         }
+        const TypedCase candidate = CaseWith(base_, set);
         if (settings_.Objective == OptimizeObjective::MaximizeSpeed) {
-            EvaluateSpeed(texts, e);
+            EvaluateSpeed(candidate, e);
         } else {
-            EvaluateAtSpeed(texts, e);
+            EvaluateAtSpeed(candidate, e);
         }
         return e;
     }
@@ -224,7 +224,7 @@ public:
     }
 
 private:
-    void EvaluateSpeed(const std::vector<std::pair<int, std::string>>& texts, OptimizeEvaluation& e) const
+    void EvaluateSpeed(const TypedCase& candidate, OptimizeEvaluation& e) const
     {
         const OptimizeLimits& l = settings_.Limits;
         SpeedTarget target;
@@ -233,10 +233,9 @@ private:
         target.MinBubblePointMarginC = l.MinBubblePointMarginC;
         target.MaxWebTemperatureC = l.MaxWebTemperatureC;
         target.MaxZoneExhaustM3PerMin = l.MaxZoneExhaustM3PerMin;
-        const MemorySheet sheet = SheetWith(base_, separator_, texts);
         // The fastest speed the exit limit allows, and whether the other limits hold there:
         // the speed is what the polish pushes up, the other limits its constraints.
-        SpeedSearch search = FindMaxSpeed(sheet, separator_, target, SpeedScan::TopOnly, store_);
+        SpeedSearch search = FindMaxSpeed(candidate, target, SpeedScan::TopOnly, store_);
         e.Runs = std::max(search.Runs, 1);
         e.Summary = std::move(search.AtSpeed);
         switch (search.Outcome) {
@@ -260,11 +259,10 @@ private:
         }
     }
 
-    // One run at the sheet's speed: the residual, or the heat per kg of dry coating.
-    void EvaluateAtSpeed(const std::vector<std::pair<int, std::string>>& texts, OptimizeEvaluation& e) const
+    // One run at the case's speed: the residual, or the heat per kg of dry coating.
+    void EvaluateAtSpeed(const TypedCase& candidate, OptimizeEvaluation& e) const
     {
-        e.Summary = store_ != nullptr ? store_->Summarize(SheetWith(base_, separator_, texts), separator_)
-                                      : SummarizeRun(RunCaseWith(base_, separator_, texts));
+        e.Summary = store_ != nullptr ? store_->Summarize(candidate) : SummarizeRun(RunCaseWith(candidate, {}));
         e.Runs = 1;
         e.Violation = Violation(e.Summary, settings_.Limits);
         if (!Completed(e.Summary)) {
@@ -284,8 +282,7 @@ private:
         e.Status = e.Violation == 0 ? CandidateStatus::Feasible : CandidateStatus::Infeasible;
     }
 
-    const InputSheet& base_;
-    char separator_;
+    const TypedCase& base_;
     const std::vector<OptimizeVariable>& variables_;
     const OptimizeSettings& settings_;
     RunStore* store_;  // shared by every candidate's runs; null: each run marches on its own
@@ -426,7 +423,7 @@ int OptimizeStartSize(std::size_t variables)
     return 4 * (static_cast<int>(variables) + 1);
 }
 
-std::optional<std::string> ExhaustLimitUndefined(const InputSheet& base, const std::vector<OptimizeVariable>& variables,
+std::optional<std::string> ExhaustLimitUndefined(const TypedCase& base, const std::vector<OptimizeVariable>& variables,
                                                  const OptimizeSettings& settings)
 {
     if (!settings.Limits.MaxZoneExhaustM3PerMin) {
@@ -437,11 +434,11 @@ std::optional<std::string> ExhaustLimitUndefined(const InputSheet& base, const s
             return std::nullopt;
         }
     }
-    const std::string limit = base.text(SolventLflField);
-    if (limit.find_first_not_of(' ') != std::string::npos) {
+    // A limit that does not convert is refused by the runs themselves.
+    if (base.Inputs().SolventLowerFlammableLimit || !base.Converted(SolventLflField)) {
         return std::nullopt;
     }
-    return MaterialName(base.text(SolventField), InstalledLibrary())
+    return MaterialName(base.Inputs().Solvent, InstalledLibrary())
            + " has no lower flammable limit (solvent_lfl is empty), so no exhaust is needed to keep a zone below it"
              " and a limit on it means nothing; leave the exhaust limit out, or enter solvent_lfl (vol %)";
 }
@@ -466,7 +463,7 @@ const char* CandidateStatusName(CandidateStatus status)
     return "";
 }
 
-OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std::vector<OptimizeVariable>& variables,
+OptimizeResult Optimize(const TypedCase& base, const std::vector<OptimizeVariable>& variables,
                         const OptimizeSettings& settings, const OptimizeProgress& progress,
                         const OptimizeStop& stopRequested)
 {
@@ -485,14 +482,11 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
         throw std::invalid_argument("an optimisation of " + std::to_string(n) + " inputs needs at least "
                                     + std::to_string(startSize) + " evaluations");
     }
-    // The candidates read the inputs from many threads: a copy in memory, whatever sheet the
-    // caller's is.
-    const MemorySheet baseCopy = SheetWith(base, decimalSeparator, {});
     // The candidates' speed searches start from the same speed and double or halve it, so
     // the same speeds recur across them, and a zone's inputs often agree: the runs of the
     // whole search go through one store of the zones and runs they share.
     RunStore store;
-    Problem problem(baseCopy, decimalSeparator, variables, settings, settings.ShareRuns ? &store : nullptr);
+    Problem problem(base, variables, settings, settings.ShareRuns ? &store : nullptr);
     Tally tally(static_cast<std::size_t>(settings.MaxEvaluations),
                 settings.Objective == OptimizeObjective::MaximizeSpeed, progress);
     tbb::task_arena arena(StudyThreads(settings.Jobs));
@@ -653,20 +647,19 @@ OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std
     return result;
 }
 
-std::vector<std::pair<int, std::string>> CandidateTexts(const std::vector<OptimizeVariable>& variables,
-                                                        const OptimizeEvaluation& evaluation,
-                                                        OptimizeObjective objective, char decimalSeparator)
+FieldValues CandidateValues(const std::vector<OptimizeVariable>& variables, const OptimizeEvaluation& evaluation,
+                            OptimizeObjective objective)
 {
-    std::vector<std::pair<int, std::string>> texts;
+    FieldValues values;
     for (std::size_t i = 0; i < variables.size(); ++i) {
         for (const int field : variables[i].Fields) {
-            texts.emplace_back(field, ShortestNumber(evaluation.Values[i], decimalSeparator));
+            values.emplace_back(field, FieldValue::Of(evaluation.Values[i]));
         }
     }
     if (objective == OptimizeObjective::MaximizeSpeed && evaluation.Status == CandidateStatus::Feasible) {
-        texts.emplace_back(SpeedField, ShortestNumber(*evaluation.Value, decimalSeparator));
+        values.emplace_back(FieldOf(&CaseInputs::LineSpeed), FieldValue::Of(*evaluation.Value));
     }
-    return texts;
+    return values;
 }
 
 std::string OptimizeTraceCsv(const std::vector<OptimizeVariable>& variables, const OptimizeResult& result,

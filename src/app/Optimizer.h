@@ -22,7 +22,7 @@
 #include "app/RunStore.h"
 #include "app/Studies.h"
 #include "app/Summaries.h"
-#include "input/InputSheet.h"
+#include "input/TypedCase.h"
 
 namespace velmora {
 
@@ -73,7 +73,7 @@ int OptimizeStartSize(std::size_t variables);
 // flammable limit (water, a solvent the library marks as not flammable, or a custom material
 // with solvent_lfl empty) and no variable gives it one. A sentence; nothing when the limit is
 // not asked for or can be judged. Optimize refuses such settings.
-std::optional<std::string> ExhaustLimitUndefined(const InputSheet& base, const std::vector<OptimizeVariable>& variables,
+std::optional<std::string> ExhaustLimitUndefined(const TypedCase& base, const std::vector<OptimizeVariable>& variables,
                                                  const OptimizeSettings& settings);
 
 // The oven's convective heat to the web per kg of dry coating, kJ/kg: the summary's
@@ -125,19 +125,18 @@ using OptimizeProgress = std::function<void(std::size_t done, std::size_t limit,
 // Asked before each evaluation (from any worker thread): true to stop the search there.
 using OptimizeStop = std::function<bool()>;
 
-// Searches the box of the variables over the base sheet's inputs. Asked to stop, it ends
+// Searches the box of the variables over the base case's inputs. Asked to stop, it ends
 // at the next evaluation with what it has evaluated so far (Interrupted set): the best of
 // those is still the answer it gives.
-OptimizeResult Optimize(const InputSheet& base, char decimalSeparator, const std::vector<OptimizeVariable>& variables,
+OptimizeResult Optimize(const TypedCase& base, const std::vector<OptimizeVariable>& variables,
                         const OptimizeSettings& settings, const OptimizeProgress& progress = {},
                         const OptimizeStop& stopRequested = {});
 
-// The texts a candidate sets: each variable's value on each of its fields, and for the speed
-// objective the speed found. Applied to the base sheet they are the candidate's inputs, and
-// a run of them gives the evaluation's summary to the bit.
-std::vector<std::pair<int, std::string>> CandidateTexts(const std::vector<OptimizeVariable>& variables,
-                                                        const OptimizeEvaluation& evaluation,
-                                                        OptimizeObjective objective, char decimalSeparator);
+// The values a candidate sets: each variable's value on each of its fields, and for the speed
+// objective the speed found. Set on the base case they are the candidate's inputs, and a run
+// of them gives the evaluation's summary to the bit.
+FieldValues CandidateValues(const std::vector<OptimizeVariable>& variables, const OptimizeEvaluation& evaluation,
+                            OptimizeObjective objective);
 
 // The trace as CSV: evaluation, phase, one column per variable, the objective, the limits'
 // figures (exit_mean_weight_ratio, boiling_margin_c, peak_web_temperature_c), the dryer's

@@ -58,11 +58,12 @@ std::string OpenFailureReason(const std::string& path, int error)
     return std::generic_category().message(error);
 }
 
-// The details of the increment limit, worked out from the sheet before the run: how many
+// The details of the increment limit, worked out from the case before the run: how many
 // increments the filled zones need, the most a run takes, and the increment of z that fits.
-MessageDetails IncrementLimitDetails(const InputSheet& sheet, char separator, MessageDetails details)
+MessageDetails IncrementLimitDetails(const TypedCase& inputs, MessageDetails details)
 {
-    const std::optional<IncrementPlan> plan = PlanIncrements(sheet, separator);
+    const char separator = inputs.DecimalSeparator();
+    const std::optional<IncrementPlan> plan = PlanIncrements(inputs);
     if (!plan) {
         return details;
     }
@@ -91,8 +92,8 @@ MessageDetails IncrementLimitDetails(const InputSheet& sheet, char separator, Me
 class ZoneRun final : public MarchListener
 {
 public:
-    ZoneRun(const InputSheet& sheet, Session& session, Host& host, bool writeFile, RunResult& result)
-        : sheet_(sheet),
+    ZoneRun(const TypedCase& inputs, Session& session, Host& host, bool writeFile, RunResult& result)
+        : inputs_(inputs),
           session_(session),
           host_(host),
           writeFile_(writeFile),
@@ -198,7 +199,7 @@ private:
         if (!read.Passed()) {
             MessageDetails details = read.Details;
             if (read.Verdict == ReadVerdict::StepLimit) {
-                details = IncrementLimitDetails(sheet_, Separator(), std::move(details));
+                details = IncrementLimitDetails(inputs_, std::move(details));
             }
             throw CommandEnd{RunOutcome::Refused, read.Message, std::move(details)};
         }
@@ -276,7 +277,7 @@ private:
     // zone. It works on copies of the parameters, the zone reads' bookkeeping and the march
     // state, reads the later zones as the run would have, silently, and leaves the result
     // file, the rows and the messages as they are. It goes to the last zone of this run's own
-    // texts, also when the run was asked for fewer zones: the march ended with the halt, and
+    // inputs, also when the run was asked for fewer zones: the march ended with the halt, and
     // the figures are the whole run's. Where it cannot go on (a later zone's read refuses, or
     // its heat step fails) the record says where it stopped.
     void MarchAfterHalt()
@@ -284,18 +285,16 @@ private:
         const PreservedArithmeticFlags flags;
         TRunParameters p = Parameters();
         TRunControl control = session_.Control;
-        TZoneTable table = session_.ZoneTable;
         const auto state = std::make_unique<TSimulationState>();
         static_cast<TMarchState&>(*state) = *session_.State;
         RunRecord& record = result_.Record;
         const int halted = control.CurrentZone;
         if (halted < FirstTableZone) {
-            CopyZoneTable(sheet_, Separator(), table, control);
+            control.ZoneCount = FilledZoneCount(inputs_);
         }
         for (int zone = halted; zone <= control.ZoneCount; ++zone) {
             if (zone > halted) {
-                const ZoneRead read = zone == 2 ? ReadZone2Inputs(sheet_, Separator(), p, control)
-                                                : ReadTableZoneInputs(zone, table, Separator(), p, control);
+                const ZoneRead read = ReadZoneInputs(zone, inputs_, p, control);
                 if (!read.Passed()) {
                     record.AfterHaltStoppedAtZone = zone;
                     return;
@@ -325,7 +324,7 @@ private:
 
         if (from <= 1) {
             control.CurrentZone = 1;
-            Check(ReadZone1Inputs(sheet_, Separator(), p, control));
+            Check(ReadZone1Inputs(inputs_, p, control));
             if (writeFile_) {
                 // The library the run reads its solvents from is never its result file.
                 if (const SolventLibrary* library = InstalledLibrary();
@@ -361,7 +360,7 @@ private:
 
         if (from <= 2) {
             control.CurrentZone = 2;
-            Check(ReadZone2Inputs(sheet_, Separator(), p, control));
+            Check(ReadZoneInputs(2, inputs_, p, control));
             if (writeFile_) {
                 Open([&] { return AppendZoneEcho(file_.WritePath(), p, 2, Separator()); });
             }
@@ -378,16 +377,16 @@ private:
         }
 
         // Consecutive zones share their boundary row: each table starts where the last ended.
-        // The zone count comes from this run's own texts, also when it goes on from the
+        // The zone count comes from this run's own inputs, also when it goes on from the
         // zones another run marched.
-        CopyZoneTable(sheet_, Separator(), session_.ZoneTable, control);
+        control.ZoneCount = FilledZoneCount(inputs_);
         for (int zone = std::max(from, FirstTableZone); zone <= control.ZoneCount; ++zone) {
             if (zone > through) {
                 return false;
             }
             state.ZoneStartRow = state.ZoneEndRow;
             control.CurrentZone = zone;
-            Check(ReadTableZoneInputs(zone, session_.ZoneTable, Separator(), p, control));
+            Check(ReadZoneInputs(zone, inputs_, p, control));
             if (writeFile_) {
                 Open([&] { return AppendZoneEcho(file_.WritePath(), p, zone, Separator()); });
             }
@@ -400,11 +399,11 @@ private:
             }
         }
         // A run that stops after its last filled zone stops there too: whether a run that
-        // goes on from it has a further zone is its own texts' to say.
+        // goes on from it has a further zone is its own inputs' to say.
         return !(through < LastZone && control.ZoneCount == through);
     }
 
-    const InputSheet& sheet_;
+    const TypedCase& inputs_;
     Session& session_;
     Host& host_;
     bool writeFile_;
@@ -418,24 +417,24 @@ private:
 
 }  // namespace
 
-RunResult RunCommand(const InputSheet& sheet, Session& session, Host& host)
+RunResult RunCommand(const TypedCase& inputs, Session& session, Host& host)
 {
     RunResult result;
-    result.Outcome = *ZoneRun(sheet, session, host, true, result).Run();
+    result.Outcome = *ZoneRun(inputs, session, host, true, result).Run();
     return result;
 }
 
-RunResult RunCase(const InputSheet& sheet, Session& session)
+RunResult RunCase(const TypedCase& inputs, Session& session)
 {
     RunResult result;
-    RunCaseZones(sheet, session, result, 1, LastZone);
+    RunCaseZones(inputs, session, result, 1, LastZone);
     return result;
 }
 
-bool RunCaseZones(const InputSheet& sheet, Session& session, RunResult& result, int from, int through)
+bool RunCaseZones(const TypedCase& inputs, Session& session, RunResult& result, int from, int through)
 {
     SilentHost host;
-    const std::optional<RunOutcome> outcome = ZoneRun(sheet, session, host, false, result).Run(from, through);
+    const std::optional<RunOutcome> outcome = ZoneRun(inputs, session, host, false, result).Run(from, through);
     if (outcome) {
         result.Outcome = *outcome;
     }

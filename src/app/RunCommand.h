@@ -9,6 +9,7 @@
 #include "datafile/DataFile.h"
 #include "engine/RunRecord.h"
 #include "input/InputSheet.h"
+#include "input/TypedCase.h"
 
 namespace velmora {
 
@@ -31,19 +32,19 @@ struct RunResult
 
 // The run command: reads, marches and writes zone 1, zone 2 and every further filled
 // zone in turn, then shows the finish dialog and refreshes the file list.
-RunResult RunCommand(const InputSheet& sheet, Session& session, Host& host);
+RunResult RunCommand(const TypedCase& inputs, Session& session, Host& host);
 
 // The same reads and march with no result file and no user: the record holds the same
 // numbers to the bit, and the messages are kept in the result instead of shown.
-RunResult RunCase(const InputSheet& sheet, Session& session);
+RunResult RunCase(const TypedCase& inputs, Session& session);
 
-// RunCase in parts: marches zones `from` ... `through` of the sheet into `result`. For
+// RunCase in parts: marches zones `from` ... `through` of the case into `result`. For
 // from = 1 the session and result start as RunCase's do (a new session, an empty result);
 // for a later zone they hold what the run had after zone from - 1: possibly a copy of
-// another run's, whose texts read by zones 1 ... from - 1 are the same as this sheet's.
+// another run's, whose inputs read by zones 1 ... from - 1 are the same as this case's.
 // True when the run has ended (result.Outcome says how); false when it stopped after
 // zone `through` with zones to go. From 1 through LastZone it is RunCase.
-bool RunCaseZones(const InputSheet& sheet, Session& session, RunResult& result, int from, int through);
+bool RunCaseZones(const TypedCase& inputs, Session& session, RunResult& result, int from, int through);
 
 // Loads the data file at path into the sheet and shows the loader's message, if any.
 DataFileLoad LoadDataFileCommand(const std::string& path, InputSheet& sheet, Session& session, Host& host);

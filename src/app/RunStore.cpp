@@ -47,10 +47,10 @@ const ReadingOrder& FieldsByReadingZone()
     return order;
 }
 
-// A run's inputs as one text: the separator, then every field's text in the order the zones
-// first read them, each behind its length (so that no two sets of texts run together into
-// the same key). The key of zones 1 ... k is the beginning of it up to End[k]: two runs
-// whose keys of zones 1 ... k are equal march those zones alike.
+// A run's inputs as one string of bytes: the separator, then every field's key (its text as
+// given, or its number) in the order the zones first read them. The key of zones 1 ... k is
+// the beginning of it up to End[k]: two runs whose keys of zones 1 ... k are equal march
+// those zones alike.
 struct RunKey
 {
     std::string Text;
@@ -59,19 +59,16 @@ struct RunKey
     std::string_view Zones(int last) const { return std::string_view(Text).substr(0, End[last]); }
 };
 
-RunKey KeyOf(const InputSheet& sheet, char separator)
+RunKey KeyOf(const TypedCase& inputs)
 {
     const ReadingOrder& order = FieldsByReadingZone();
     RunKey key;
     key.Text.reserve(2048);
-    key.Text += separator;
+    key.Text += inputs.DecimalSeparator();
     std::size_t next = 0;
     for (int zone = 1; zone <= LastZone; ++zone) {
         for (; next < order.End[zone]; ++next) {
-            const std::string text = sheet.text(order.Fields[next]);
-            const auto length = static_cast<std::uint32_t>(text.size());
-            key.Text.append(reinterpret_cast<const char*>(&length), sizeof length);
-            key.Text += text;
+            inputs.AppendKey(order.Fields[next], key.Text);
         }
         key.End[zone] = key.Text.size();
     }
@@ -189,10 +186,10 @@ RunStore::Work RunStore::Done() const
     return kept_->Done;
 }
 
-RunSummary RunStore::Summarize(const InputSheet& sheet, char decimalSeparator)
+RunSummary RunStore::Summarize(const TypedCase& inputs)
 {
     Kept& kept = *kept_;
-    const RunKey key = KeyOf(sheet, decimalSeparator);
+    const RunKey key = KeyOf(inputs);
     std::shared_ptr<const Boundary> from;
     std::unique_ptr<Session> session;
     {
@@ -217,7 +214,7 @@ RunSummary RunStore::Summarize(const InputSheet& sheet, char decimalSeparator)
     if (!session) {
         session = std::make_unique<Session>();
     }
-    session->DecimalSeparator = decimalSeparator;
+    session->DecimalSeparator = inputs.DecimalSeparator();
     RunResult result;
     int done = 0;
     if (from) {
@@ -236,7 +233,7 @@ RunSummary RunStore::Summarize(const InputSheet& sheet, char decimalSeparator)
     // the run knows its last filled zone: the boundary after it would serve only runs with
     // more zones.)
     const std::size_t zonesBefore = result.Record.Zones.size();
-    for (int zone = done + 1; !RunCaseZones(sheet, *session, result, zone, zone); ++zone) {
+    for (int zone = done + 1; !RunCaseZones(inputs, *session, result, zone, zone); ++zone) {
         if (zone >= FirstTableZone && zone == session->Control.ZoneCount) {
             continue;
         }

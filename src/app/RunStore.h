@@ -2,10 +2,10 @@
 
 // What the runs of one search share. A search (the optimiser's candidates with their speed
 // searches) runs many cases of one base that differ in a few inputs. Where two cases agree
-// on every text that zones 1 ... k read, those zones march alike to the bit (see
+// on every input that zones 1 ... k read, those zones march alike to the bit (see
 // SharedZones.h): the store keeps runs as they stood at such zone boundaries, keyed by
-// exactly those texts, and a later case goes on from the deepest boundary it shares instead
-// of marching those zones again. A case asked for a second time, with every text the same,
+// exactly those inputs, and a later case goes on from the deepest boundary it shares instead
+// of marching those zones again. A case asked for a second time, with every input the same,
 // is answered from the summaries of whole runs the store keeps, and costs no run at all.
 //
 // Both are bounded, the least recently used going first, and the store may be used from
@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "app/Summaries.h"
-#include "input/InputSheet.h"
+#include "input/TypedCase.h"
 
 namespace velmora {
 
@@ -47,9 +47,9 @@ public:
     RunStore(const RunStore&) = delete;
     RunStore& operator=(const RunStore&) = delete;
 
-    // The summary of the sheet's run with no file and no user, SummarizeRun(RunCase(sheet,
-    // session)) for a new session with the separator, to the bit.
-    RunSummary Summarize(const InputSheet& sheet, char decimalSeparator);
+    // The summary of the case's run with no file and no user, SummarizeRun(RunCase(inputs,
+    // session)) for a new session, to the bit.
+    RunSummary Summarize(const TypedCase& inputs);
 
     Work Done() const;
 

@@ -8,12 +8,11 @@
 
 namespace velmora {
 
-// The state one host process keeps between commands: the run parameters, the zone
-// table, the run-control fields and the engine state. Each run overwrites what it uses.
+// The state one host process keeps between commands: the run parameters, the
+// run-control fields and the engine state. Each run overwrites what it uses.
 struct Session
 {
     TRunParameters RunParameters;
-    TZoneTable ZoneTable;
     TRunControl Control;
     std::unique_ptr<TSimulationState> State = std::make_unique<TSimulationState>();
     // Decimal separator of the user's locale, used to read and to write numbers.

@@ -20,12 +20,10 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<int, ZoneTextsPerRow> Zone2Fields = {10, 11, 12, 13, 29, 30};
-
 using Boundary = ZoneBoundary;
 
 // What a SharedZoneMemory keeps: the boundaries of the latest shared zones, each under the
-// key of the texts of its zones (Ended: the run ended within them, its result final).
+// key of the values of its zones (Ended: the run ended within them, its result final).
 struct KeptBoundary
 {
     std::string Key;
@@ -34,17 +32,17 @@ struct KeptBoundary
 };
 
 // What one worker thread keeps from case to case: an engine state (3.3 MB of history, so
-// allocated once per thread), a sheet and a result whose record keeps its storage.
+// allocated once per thread), the case and a result whose record keeps its storage.
 struct Worker
 {
-    explicit Worker(char separator)
-        : Sheet(separator)
+    explicit Worker(const TypedCase& base)
+        : Inputs(base)
     {
-        Run.DecimalSeparator = separator;
+        Run.DecimalSeparator = base.DecimalSeparator();
     }
 
     Session Run;
-    MemorySheet Sheet;
+    TypedCase Inputs;
     RunResult Result;
 };
 
@@ -87,24 +85,20 @@ namespace {
 class CaseTree
 {
 public:
-    CaseTree(const InputSheet& base, char separator, const std::vector<CaseTexts>& cases, const CaseFinished& finished,
+    CaseTree(const TypedCase& base, const std::vector<FieldValues>& cases, const CaseFinished& finished,
              SharedZoneMemory* memory)
-        : separator_(separator),
+        : base_(base),
           cases_(cases),
           finished_(finished),
           memory_(memory),
-          workers_([separator] { return Worker(separator); })
+          workers_([&base] { return Worker(base); })
     {
-        baseTexts_[0].clear();
-        for (int n = 1; n <= FieldCount; ++n) {
-            baseTexts_[n] = base.text(n);
-        }
-        // Each case's key for zone k: the texts it runs with, of every field that some case
-        // sets and zone k's read takes first.
+        // Each case's key for zone k: the values it runs with, of every field that some case
+        // sets and zone k's read takes first (the base's where the case sets none).
         std::array<std::vector<int>, LastZone + 1> fieldsOfZone;
         std::array<bool, FieldCount + 1> seen{};
-        for (const CaseTexts& texts : cases) {
-            for (const auto& [field, text] : texts) {
+        for (const FieldValues& values : cases) {
+            for (const auto& [field, value] : values) {
                 if (field >= 1 && field <= FieldCount && !seen[field]) {
                     seen[field] = true;
                     fieldsOfZone[FirstReadingZone(field)].push_back(field);
@@ -112,14 +106,12 @@ public:
             }
         }
         keys_.resize(cases.size());
-        std::array<const std::string*, FieldCount + 1> text{};
+        std::array<const FieldValue*, FieldCount + 1> value{};
         for (std::size_t c = 0; c < cases.size(); ++c) {
-            for (int n = 1; n <= FieldCount; ++n) {
-                text[n] = &baseTexts_[n];
-            }
-            for (const auto& [field, value] : cases[c]) {
+            value.fill(nullptr);
+            for (const auto& [field, v] : cases[c]) {
                 if (field >= 1 && field <= FieldCount) {
-                    text[field] = &value;
+                    value[field] = &v;
                 }
             }
             for (int zone = 1; zone <= LastZone; ++zone) {
@@ -127,8 +119,11 @@ public:
                 for (const int field : fieldsOfZone[zone]) {
                     key += std::to_string(field);
                     key += '=';
-                    key += *text[field];
-                    key += '\0';
+                    if (value[field] != nullptr) {
+                        value[field]->AppendKey(key);
+                    } else {
+                        base.AppendKey(field, key);
+                    }
                 }
             }
         }
@@ -140,7 +135,7 @@ public:
     {
         const int done = from ? from->Zone : 0;
         const std::size_t first = members.front();
-        int split = LastZone + 1;  // the first zone whose texts differ between members
+        int split = LastZone + 1;  // the first zone whose inputs differ between members
         for (int zone = done + 1; zone <= LastZone && split > LastZone; ++zone) {
             for (const std::size_t m : members) {
                 if (keys_[m][zone] != keys_[first][zone]) {
@@ -165,7 +160,7 @@ public:
             }
             if (!shared) {
                 Worker& worker = Prepare(first, from);
-                ended = RunCaseZones(worker.Sheet, worker.Run, worker.Result, done + 1, split - 1);
+                ended = RunCaseZones(worker.Inputs, worker.Run, worker.Result, done + 1, split - 1);
                 if (ended) {
                     Ended(members, from, worker.Result, first);
                 }
@@ -210,7 +205,7 @@ private:
     // A run that ended in the zones the members share ended alike for all of them, unless the
     // coating dried and the run halted: the rest of the oven, marched for heat alone for the
     // design figures, follows each member's own later zones. Then each member but the one
-    // whose texts the run read (`runner`) runs on its own from `from`.
+    // whose inputs the run read (`runner`) runs on its own from `from`.
     void Ended(const std::vector<std::size_t>& members, const Boundary* from, const RunResult& result,
                std::optional<std::size_t> runner)
     {
@@ -223,7 +218,7 @@ private:
         }
     }
 
-    // The texts of zones 1 ... last of case `index`: equal keys march those zones alike.
+    // The values of zones 1 ... last of case `index`: equal keys march those zones alike.
     std::string KeyOfZones(std::size_t index, int last) const
     {
         std::string key;
@@ -273,16 +268,10 @@ private:
     Worker& Prepare(std::size_t index, const Boundary* from)
     {
         Worker& worker = workers_.local();
-        for (int n = 1; n <= FieldCount; ++n) {
-            worker.Sheet.setText(n, baseTexts_[n]);
-        }
         // As a user setting the fields would: a solvent key fills the material's constants,
         // a constant of its own makes the material custom.
-        for (const auto& [field, text] : cases_[index]) {
-            SetSheetField(worker.Sheet, field, text, InstalledLibrary());
-        }
+        worker.Inputs = CaseWith(base_, cases_[index]);
         Session& session = worker.Run;
-        session.DecimalSeparator = separator_;
         if (from) {
             session.RunParameters = from->Parameters;
             session.Control = from->Control;
@@ -297,11 +286,10 @@ private:
         return worker;
     }
 
-    char separator_;
-    const std::vector<CaseTexts>& cases_;
+    const TypedCase& base_;
+    const std::vector<FieldValues>& cases_;
     const CaseFinished& finished_;
     SharedZoneMemory* memory_;
-    std::array<std::string, FieldCount + 1> baseTexts_;
     std::vector<std::array<std::string, LastZone + 2>> keys_;  // [case][zone], zone 15 empty
     tbb::enumerable_thread_specific<Worker> workers_;
 };
@@ -310,26 +298,17 @@ private:
 
 int FirstReadingZone(int field)
 {
-    for (const int f : Zone2Fields) {
-        if (field == f) {
-            return 2;
-        }
-    }
-    for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
-        if (field >= ZoneField(zone, 0) && field < ZoneField(zone, 0) + ZoneTextsPerRow) {
-            return zone;
-        }
-    }
-    return 1;
+    const FieldSlot& slot = Field(field).Slot;
+    return slot.Holds == FieldSlot::Kind::ZoneNumber ? slot.Zone : 1;
 }
 
-void RunCasesSharingZones(const InputSheet& base, char decimalSeparator, const std::vector<CaseTexts>& cases, int jobs,
+void RunCasesSharingZones(const TypedCase& base, const std::vector<FieldValues>& cases, int jobs,
                           const CaseFinished& finished, SharedZoneMemory* memory)
 {
     if (cases.empty()) {
         return;
     }
-    CaseTree tree(base, decimalSeparator, cases, finished, memory);
+    CaseTree tree(base, cases, finished, memory);
     std::vector<std::size_t> all(cases.size());
     for (std::size_t c = 0; c < all.size(); ++c) {
         all[c] = c;
@@ -338,22 +317,23 @@ void RunCasesSharingZones(const InputSheet& base, char decimalSeparator, const s
     arena.execute([&] { tree.Run(all, nullptr); });
 }
 
-void RunSweepRows(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes,
-                  std::vector<SweepRow>& rows, int jobs, const SweepProgress& progress, SharedZoneMemory* memory)
+void RunSweepRows(const TypedCase& base, const std::vector<SweepAxis>& axes, std::vector<SweepRow>& rows, int jobs,
+                  const SweepProgress& progress, SharedZoneMemory* memory)
 {
-    std::vector<CaseTexts> cases(rows.size());
+    std::vector<FieldValues> cases(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<FieldValue> values = SweepCaseValues(axes, rows[i].Case);
         for (std::size_t a = 0; a < axes.size(); ++a) {
-            cases[i].emplace_back(axes[a].Field, rows[i].Texts[a]);
+            cases[i].emplace_back(axes[a].Field, values[a]);
             for (const int more : axes[a].MoreFields) {
-                cases[i].emplace_back(more, rows[i].Texts[a]);
+                cases[i].emplace_back(more, values[a]);
             }
         }
     }
     std::mutex progressLock;
     std::size_t done = 0;
     RunCasesSharingZones(
-        base, decimalSeparator, cases, jobs,
+        base, cases, jobs,
         [&](std::size_t i, const RunResult& result) {
             rows[i].Summary = SummarizeRun(result);
             if (progress) {

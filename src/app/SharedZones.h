@@ -2,9 +2,9 @@
 
 // Many cases of one set of inputs, run so that the zones they share are marched once.
 //
-// Zone k's march depends only on the texts that the reads of zones 1 ... k take: the
+// Zone k's march depends only on the inputs that the reads of zones 1 ... k take: the
 // general inputs and zone 1's (read before zone 1), zone 2's six, and the six of each
-// table zone up to k. Cases whose texts agree on those share zones 1 ... k to the bit:
+// later zone up to k. Cases that agree on those share zones 1 ... k to the bit:
 // one of them marches them, and each goes on with the later zones from a copy of the
 // run as it stood at the zone boundary (parameters, run-control counters, march state,
 // record rows and messages so far).
@@ -18,7 +18,7 @@
 
 #include "app/RunCommand.h"
 #include "app/Studies.h"
-#include "input/InputSheet.h"
+#include "input/TypedCase.h"
 
 namespace velmora {
 
@@ -33,20 +33,17 @@ struct ZoneBoundary
     RunResult Result;
 };
 
-// The zone whose read first takes the field: zone 2's six fields, a table zone's six, and
-// 1 for every other field (the general inputs, which zone 1's read takes).
+// The zone whose read first takes the field: a later zone's six fields, and 1 for every
+// other field (the general inputs and zone 1's, which zone 1's read takes).
 int FirstReadingZone(int field);
 
-// One case: the fields it sets on the base sheet, with their texts.
-using CaseTexts = std::vector<std::pair<int, std::string>>;
-
 // Told once per case with its index in `cases` and its result, which equals RunCaseWith's
-// for the same texts to the bit. Called from worker threads, possibly at the same time;
+// for the same values to the bit. Called from worker threads, possibly at the same time;
 // the result is valid during the call only.
 using CaseFinished = std::function<void(std::size_t index, const RunResult& result)>;
 
 // The runs as they stood at the end of shared zones, kept from one call of
-// RunCasesSharingZones to the next on the same base sheet, so that a sweep run a block of
+// RunCasesSharingZones to the next on the same base case, so that a sweep run a block of
 // cases at a time marches the zones its cases share once in all, not once per block. It
 // keeps a few of the latest (each holds a run's record so far), and may be used by one
 // call at a time.
@@ -67,14 +64,14 @@ private:
 
 // Runs every case on up to `jobs` threads (0: every core). Each worker thread reuses its
 // engine state and record storage from case to case. With `memory`, zones already marched
-// by an earlier call with the same memory (and the same base sheet) are not marched again.
-void RunCasesSharingZones(const InputSheet& base, char decimalSeparator, const std::vector<CaseTexts>& cases, int jobs,
+// by an earlier call with the same memory (and the same base case) are not marched again.
+// Each case is the fields it sets on the base.
+void RunCasesSharingZones(const TypedCase& base, const std::vector<FieldValues>& cases, int jobs,
                           const CaseFinished& finished, SharedZoneMemory* memory = nullptr);
 
-// Runs the sweep's rows (their Case and Texts set, any cases of the sweep in any order)
-// and fills in their summaries; the progress is told after each case as RunSweep's is.
-void RunSweepRows(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes,
-                  std::vector<SweepRow>& rows, int jobs, const SweepProgress& progress = {},
-                  SharedZoneMemory* memory = nullptr);
+// Runs the sweep's rows (their Case set, any cases of the sweep in any order) and fills in
+// their summaries; the progress is told after each case as RunSweep's is.
+void RunSweepRows(const TypedCase& base, const std::vector<SweepAxis>& axes, std::vector<SweepRow>& rows, int jobs,
+                  const SweepProgress& progress = {}, SharedZoneMemory* memory = nullptr);
 
 }  // namespace velmora

@@ -66,15 +66,6 @@ std::optional<double> ExhaustFigure(const DesignFigures& d)
     return d.MinExhaustM3PerMin;
 }
 
-MemorySheet CopyOf(const InputSheet& base, char separator)
-{
-    MemorySheet sheet(separator);
-    for (int n = 1; n <= FieldCount; ++n) {
-        sheet.setText(n, base.text(n));
-    }
-    return sheet;
-}
-
 bool Completed(const RunSummary& s)
 {
     return s.Status == SummaryStatus::Finished || s.Status == SummaryStatus::Halted;
@@ -82,67 +73,73 @@ bool Completed(const RunSummary& s)
 
 }  // namespace
 
-std::vector<std::string> EvenlySpaced(double from, double to, int count, char decimalSeparator)
+std::vector<FieldValue> EvenlySpaced(double from, double to, int count)
 {
-    std::vector<std::string> texts;
+    std::vector<FieldValue> values;
     for (int i = 0; i < count; ++i) {
         // The last value is `to` itself, not the sum of steps that may round past it.
         const double value = i == count - 1 && count > 1 ? to : from + (to - from) * i / (count > 1 ? count - 1 : 1);
-        texts.push_back(ShortestNumber(value, decimalSeparator));
+        values.push_back(FieldValue::Of(value));
     }
-    return texts;
+    return values;
 }
 
 std::size_t SweepSize(const std::vector<SweepAxis>& axes)
 {
     std::size_t size = 1;
     for (const SweepAxis& axis : axes) {
-        size *= axis.Texts.size();
+        size *= axis.Values.size();
     }
     return size;
 }
 
-std::vector<std::string> SweepCaseTexts(const std::vector<SweepAxis>& axes, std::size_t number)
+std::vector<FieldValue> SweepCaseValues(const std::vector<SweepAxis>& axes, std::size_t number)
 {
-    std::vector<std::string> texts(axes.size());
+    std::vector<FieldValue> values(axes.size());
     std::size_t rest = number - 1;
     for (std::size_t a = axes.size(); a-- > 0;) {  // the last axis varies fastest
-        texts[a] = axes[a].Texts[rest % axes[a].Texts.size()];
-        rest /= axes[a].Texts.size();
+        values[a] = axes[a].Values[rest % axes[a].Values.size()];
+        rest /= axes[a].Values.size();
+    }
+    return values;
+}
+
+std::vector<std::string> SweepCaseTexts(const std::vector<SweepAxis>& axes, std::size_t number, char decimalSeparator)
+{
+    std::vector<std::string> texts;
+    for (const FieldValue& value : SweepCaseValues(axes, number)) {
+        texts.push_back(value.Shown(decimalSeparator));
     }
     return texts;
 }
 
-MemorySheet SheetWith(const InputSheet& base, char decimalSeparator,
-                      const std::vector<std::pair<int, std::string>>& texts)
+TypedCase CaseWith(const TypedCase& base, const FieldValues& values)
 {
-    MemorySheet sheet = CopyOf(base, decimalSeparator);
-    for (const auto& [field, text] : texts) {
-        SetSheetField(sheet, field, text, InstalledLibrary());
+    TypedCase inputs = base;
+    for (const auto& [field, value] : values) {
+        SetCaseValue(inputs, field, value, InstalledLibrary());
     }
-    return sheet;
+    return inputs;
 }
 
-RunResult RunCaseWith(const InputSheet& base, char decimalSeparator,
-                      const std::vector<std::pair<int, std::string>>& texts)
+RunResult RunCaseWith(const TypedCase& base, const FieldValues& values)
 {
-    const MemorySheet sheet = SheetWith(base, decimalSeparator, texts);
     Session session;
-    session.DecimalSeparator = decimalSeparator;
-    return RunCase(sheet, session);
+    session.DecimalSeparator = base.DecimalSeparator();
+    return RunCase(CaseWith(base, values), session);
 }
 
 std::optional<std::size_t> CheckedSweepSize(const std::vector<SweepAxis>& axes)
 {
     std::size_t size = 1;
     for (const SweepAxis& axis : axes) {
-        if (axis.Texts.empty()) {
+        if (axis.Values.empty()) {
             return 0;
         }
-        if (size > std::numeric_limits<std::size_t>::max() / axis.Texts.size()) {
+        if (size > std::numeric_limits<std::size_t>::max() / axis.Values.size()) {
             return std::nullopt;
         }
-        size *= axis.Texts.size();
+        size *= axis.Values.size();
     }
     return size;
 }
@@ -150,7 +147,7 @@ std::optional<std::size_t> CheckedSweepSize(const std::vector<SweepAxis>& axes)
 std::optional<std::string> SweepProblem(const std::vector<SweepAxis>& axes, Shard shard)
 {
     for (std::size_t a = 0; a < axes.size(); ++a) {
-        if (axes[a].Texts.empty()) {
+        if (axes[a].Values.empty()) {
             return "the field '" + axes[a].Name + "' is given no values";
         }
         // A group key varies both faces of its zone: each of its fields counts.
@@ -191,12 +188,11 @@ int StudyThreads(int jobs)
     return std::min(jobs, 4 * std::max(1, tbb::info::default_concurrency()));
 }
 
-SweepOutcome StreamSweep(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes, Shard shard,
-                         int jobs, const SweepHooks& hooks)
+SweepOutcome StreamSweep(const TypedCase& base, const std::vector<SweepAxis>& axes, Shard shard, int jobs,
+                         const SweepHooks& hooks)
 {
     SweepOutcome outcome;
     outcome.Total = shard.CasesOf(SweepSize(axes));
-    const MemorySheet baseCopy = CopyOf(base, decimalSeparator);
     const tbb::task_arena arena(StudyThreads(jobs));
     // The cases run a block at a time. Within a block they share the zones their inputs
     // agree on; a block's rows are all the memory the sweep holds, and a stop request is
@@ -210,14 +206,14 @@ SweepOutcome StreamSweep(const InputSheet& base, char decimalSeparator, const st
         block.clear();
         for (std::size_t i = outcome.Done; i < outcome.Total && block.size() < blockSize; ++i) {
             const std::size_t number = static_cast<std::size_t>(shard.Index) + i * static_cast<std::size_t>(shard.Count);
-            block.push_back({number, SweepCaseTexts(axes, number), {}});
+            block.push_back({number, SweepCaseTexts(axes, number, base.DecimalSeparator()), {}});
         }
         const std::size_t before = outcome.Done;
         SweepProgress progress;
         if (hooks.Progress) {
             progress = [&](std::size_t done, std::size_t) { hooks.Progress(before + done, outcome.Total); };
         }
-        RunSweepRows(baseCopy, decimalSeparator, axes, block, jobs, progress, &sharedZones);
+        RunSweepRows(base, axes, block, jobs, progress, &sharedZones);
         for (const SweepRow& row : block) {
             if (hooks.Row) {
                 hooks.Row(row);
@@ -228,14 +224,14 @@ SweepOutcome StreamSweep(const InputSheet& base, char decimalSeparator, const st
     return outcome;
 }
 
-std::vector<SweepRow> RunSweep(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes,
-                               Shard shard, int jobs, const SweepProgress& progress)
+std::vector<SweepRow> RunSweep(const TypedCase& base, const std::vector<SweepAxis>& axes, Shard shard, int jobs,
+                               const SweepProgress& progress)
 {
     std::vector<SweepRow> rows;
     SweepHooks hooks;
     hooks.Row = [&rows](const SweepRow& row) { rows.push_back(row); };
     hooks.Progress = progress;
-    StreamSweep(base, decimalSeparator, axes, shard, jobs, hooks);
+    StreamSweep(base, axes, shard, jobs, hooks);
     return rows;
 }
 
@@ -357,9 +353,8 @@ double SpeedShortfall(const RunSummary& s, const SpeedTarget& target)
 class SpeedRuns
 {
 public:
-    SpeedRuns(const InputSheet& base, char separator, const SpeedTarget& target, int& runs, RunStore* store)
+    SpeedRuns(const TypedCase& base, const SpeedTarget& target, int& runs, RunStore* store)
         : base_(base),
-          separator_(separator),
           target_(target),
           runs_(runs),
           store_(store)
@@ -372,11 +367,13 @@ public:
         auto found = runs_at_.find(speed);
         if (found == runs_at_.end()) {
             ++runs_;
-            const std::vector<std::pair<int, std::string>> texts = {{SpeedField, ShortestNumber(speed, separator_)}};
+            TypedCase inputs = base_;
+            inputs.Set(&CaseInputs::LineSpeed, speed);
+            Session session;
+            session.DecimalSeparator = inputs.DecimalSeparator();
             found = runs_at_
-                        .emplace(speed, store_ != nullptr
-                                            ? store_->Summarize(SheetWith(base_, separator_, texts), separator_)
-                                            : SummarizeRun(RunCaseWith(base_, separator_, texts)))
+                        .emplace(speed,
+                                 store_ != nullptr ? store_->Summarize(inputs) : SummarizeRun(RunCase(inputs, session)))
                         .first;
         }
         return found->second;
@@ -439,8 +436,7 @@ public:
     }
 
 private:
-    const InputSheet& base_;
-    char separator_;
+    const TypedCase& base_;
     const SpeedTarget& target_;
     int& runs_;
     RunStore* store_;
@@ -497,18 +493,18 @@ std::optional<double> LookIntoDip(SpeedRuns& runs, double lo, double mid, double
 
 }  // namespace
 
-SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target, SpeedScan scan,
-                         RunStore* store)
+SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, SpeedScan scan, RunStore* store)
 {
     SpeedSearch search;
-    const std::optional<double> given = TextToFloat(base.text(SpeedField), decimalSeparator);
+    const std::optional<double> given =
+        base.Converted(FieldOf(&CaseInputs::LineSpeed)) ? std::optional(base.Inputs().LineSpeed) : std::nullopt;
     if (!given || !(*given > 0)) {
-        search.AtSpeed = SummarizeRun(RunCaseWith(base, decimalSeparator, {}));
+        search.AtSpeed = SummarizeRun(RunCaseWith(base, {}));
         search.Outcome = SpeedSearch::Verdict::Refused;
         search.Message = search.AtSpeed.Message;
         return search;
     }
-    SpeedRuns runs(base, decimalSeparator, target, search.Runs, store);
+    SpeedRuns runs(base, target, search.Runs, store);
     if (runs.At(*given).Status == SummaryStatus::Refused) {
         search.Outcome = SpeedSearch::Verdict::Refused;
         search.Message = runs.At(*given).Message;
@@ -636,10 +632,10 @@ SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const Sp
     return search;
 }
 
-AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator)
+AccuracyCheck CheckAccuracy(const TypedCase& base)
 {
     AccuracyCheck check;
-    check.Runs.push_back({"as given", "", SummarizeRun(RunCaseWith(base, decimalSeparator, {}))});
+    check.Runs.push_back({"as given", "", SummarizeRun(RunCaseWith(base, {}))});
     const RunSummary given = check.Runs[0].Summary;  // a copy: the runs below grow the vector
     if (!Completed(given)) {
         check.Verdict = "The inputs as given do not run to the end (" + std::string(StatusName(given.Status))
@@ -647,16 +643,16 @@ AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator)
                         + ", so their accuracy cannot be judged.";
         return check;
     }
-    const double dz = *TextToFloat(base.text(ZIncrementField), decimalSeparator);
-    const int layers = *TextToInt(base.text(LayerCountField));
-    const std::string halfStep = ShortestNumber(dz / 2, decimalSeparator);
-    check.Runs.push_back({"half the increment of z", "increment of z " + halfStep + " cm",
-                          SummarizeRun(RunCaseWith(base, decimalSeparator, {{ZIncrementField, halfStep}}))});
+    const double dz = base.Inputs().ZIncrement;
+    const int layers = base.Inputs().LayerCount;
+    check.Runs.push_back(
+        {"half the increment of z", "increment of z " + ShortestNumber(dz / 2, base.DecimalSeparator()) + " cm",
+         SummarizeRun(RunCaseWith(base, {{FieldOf(&CaseInputs::ZIncrement), FieldValue::Of(dz / 2)}}))});
     const int moreLayers = std::min(2 * layers, 24);
     if (moreLayers > layers) {
         check.Runs.push_back(
             {"twice the layers", std::to_string(moreLayers) + " layers",
-             SummarizeRun(RunCaseWith(base, decimalSeparator, {{LayerCountField, std::to_string(moreLayers)}}))});
+             SummarizeRun(RunCaseWith(base, {{FieldOf(&CaseInputs::LayerCount), FieldValue::Of(moreLayers)}}))});
     }
 
     std::vector<std::string> findings;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Studies: many runs of one set of inputs with some fields changed. Every case runs in a
-// session of its own from a copy of the base sheet, without a result file, so a case's
+// session of its own from a copy of the base case, without a result file, so a case's
 // figures are those of `velmora run` with the same inputs, to the bit.
 
 #include <cstddef>
@@ -12,27 +12,29 @@
 
 #include "app/RunCommand.h"
 #include "app/Summaries.h"
-#include "input/InputSheet.h"
+#include "input/TypedCase.h"
 
 namespace velmora {
 
 class RunStore;
 
-// One field varied over a list of texts (the numbers as the sheet holds them).
+// One field varied over a list of values: numbers, or texts as the user wrote them.
 struct SweepAxis
 {
     std::string Name;  // as the user named the field; the column of the sweep's table
     int Field = 0;
-    std::vector<std::string> Texts;
-    std::vector<int> MoreFields = {};  // set to the same texts: the second face of a group key
+    std::vector<FieldValue> Values;
+    std::vector<int> MoreFields = {};  // set to the same values: the second face of a group key
 };
 
-// Evenly spaced values from `from` to `to`, both included, written with the separator.
-std::vector<std::string> EvenlySpaced(double from, double to, int count, char decimalSeparator);
+// Evenly spaced values from `from` to `to`, both included.
+std::vector<FieldValue> EvenlySpaced(double from, double to, int count);
 
 // The cases of a full-factorial sweep, numbered from 1, the first axis varying slowest.
 std::size_t SweepSize(const std::vector<SweepAxis>& axes);
-std::vector<std::string> SweepCaseTexts(const std::vector<SweepAxis>& axes, std::size_t number);
+std::vector<FieldValue> SweepCaseValues(const std::vector<SweepAxis>& axes, std::size_t number);
+// The same as a person reads them, numbers written with the separator.
+std::vector<std::string> SweepCaseTexts(const std::vector<SweepAxis>& axes, std::size_t number, char decimalSeparator);
 // The number of cases, or nothing when the product does not fit in a size_t.
 std::optional<std::size_t> CheckedSweepSize(const std::vector<SweepAxis>& axes);
 
@@ -77,7 +79,7 @@ std::optional<std::string> SweepProblem(const std::vector<SweepAxis>& axes, Shar
 struct SweepRow
 {
     std::size_t Case = 0;
-    std::vector<std::string> Texts;  // the varied fields' texts, in axis order
+    std::vector<std::string> Texts;  // the varied fields' values as a person reads them, in axis order
     RunSummary Summary;
 };
 
@@ -87,8 +89,8 @@ using SweepProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // Runs the shard's cases on up to `jobs` threads (0: every core) and returns their rows in
 // case order, whatever order the threads finished them in.
-std::vector<SweepRow> RunSweep(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes,
-                               Shard shard, int jobs, const SweepProgress& progress = {});
+std::vector<SweepRow> RunSweep(const TypedCase& base, const std::vector<SweepAxis>& axes, Shard shard, int jobs,
+                               const SweepProgress& progress = {});
 
 // What a streamed sweep tells and asks while it runs. Every hook is optional.
 struct SweepHooks
@@ -112,8 +114,8 @@ struct SweepOutcome
 // Runs the shard's cases as RunSweep does, handing out each row as soon as the rows before
 // it are out. Memory stays bounded by the block of cases in flight (32 per thread), not by
 // the number of cases; the cases of a block share the zones their inputs agree on.
-SweepOutcome StreamSweep(const InputSheet& base, char decimalSeparator, const std::vector<SweepAxis>& axes, Shard shard,
-                         int jobs, const SweepHooks& hooks);
+SweepOutcome StreamSweep(const TypedCase& base, const std::vector<SweepAxis>& axes, Shard shard, int jobs,
+                         const SweepHooks& hooks);
 
 // The sweep's table as CSV (RFC 4180, "." decimals, shortest round-trip numbers, empty for
 // a figure the run has not got): case, one column per axis, status, message, and the
@@ -122,14 +124,15 @@ std::string SweepCsv(const std::vector<SweepAxis>& axes, const std::vector<Sweep
 std::string SweepCsvHeader(const std::vector<SweepAxis>& axes);
 std::string SweepCsvRow(const SweepRow& row);
 
-// A copy of the base sheet with the fields set to the texts as a user setting them would
-// (a solvent key fills the material's constants, a constant makes the material custom).
-MemorySheet SheetWith(const InputSheet& base, char decimalSeparator,
-                      const std::vector<std::pair<int, std::string>>& texts);
+// Fields set to values, each (field, value).
+using FieldValues = std::vector<std::pair<int, FieldValue>>;
 
-// The case's inputs: the base sheet with the field set to the text.
-RunResult RunCaseWith(const InputSheet& base, char decimalSeparator,
-                      const std::vector<std::pair<int, std::string>>& texts);
+// A copy of the base case with the fields set to the values as a user setting them would
+// (a solvent key fills the material's constants, a constant makes the material custom).
+TypedCase CaseWith(const TypedCase& base, const FieldValues& values);
+
+// The run of the base case with the fields set to the values.
+RunResult RunCaseWith(const TypedCase& base, const FieldValues& values);
 
 // How far below the fastest speed the exit and exhaust limits allow a speed search looks.
 enum class SpeedScan {
@@ -192,8 +195,8 @@ struct SpeedSearch
 // found, and AtSpeed is the run at the top (the optimiser weighs how far it misses there).
 // With a store, the runs go through it (see RunStore.h): the searches of many settings then
 // share the zones and runs they agree on, with the same results to the bit.
-SpeedSearch FindMaxSpeed(const InputSheet& base, char decimalSeparator, const SpeedTarget& target,
-                         SpeedScan scan = SpeedScan::FastestWindow, RunStore* store = nullptr);
+SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, SpeedScan scan = SpeedScan::FastestWindow,
+                         RunStore* store = nullptr);
 
 // The inputs as given, with half the increment of z, and with twice the layers (at most 24).
 struct AccuracyRun
@@ -209,6 +212,6 @@ struct AccuracyCheck
     std::string Verdict;            // one line
 };
 
-AccuracyCheck CheckAccuracy(const InputSheet& base, char decimalSeparator);
+AccuracyCheck CheckAccuracy(const TypedCase& base);
 
 }  // namespace velmora

@@ -96,16 +96,18 @@ int main(int argc, char* argv[])
     // (its record keeps the increments it accepted); a refused run has nothing to draw.
     int status = velmora::Finished;
     std::vector<std::shared_ptr<const PinnedRun>> runs;
-    const std::vector<std::string> values = request.Vary ? request.Vary->Texts : std::vector<std::string>{{}};
-    for (const std::string& value : values) {
-        std::vector<std::pair<int, std::string>> texts;
+    const velmora::TypedCase base = velmora::ConvertSheet(sheet);
+    const std::vector<velmora::FieldValue> values =
+        request.Vary ? request.Vary->Values : std::vector<velmora::FieldValue>{{}};
+    for (const velmora::FieldValue& value : values) {
+        velmora::FieldValues set;
         if (request.Vary) {
-            texts.emplace_back(request.Vary->Field, value);
+            set.emplace_back(request.Vary->Field, value);
             for (const int field : request.Vary->MoreFields) {
-                texts.emplace_back(field, value);
+                set.emplace_back(field, value);
             }
         }
-        const velmora::MemorySheet inputs = velmora::SheetWith(sheet, separator, texts);
+        const velmora::TypedCase inputs = velmora::CaseWith(base, set);
         velmora::Session own;
         own.DecimalSeparator = separator;
         auto pinned = std::make_shared<PinnedRun>();
@@ -119,7 +121,7 @@ int main(int argc, char* argv[])
         }
         pinned->Summary = velmora::SummarizeRun(pinned->Run);
         for (int field = 1; field <= velmora::FieldCount; ++field) {
-            pinned->Inputs[static_cast<std::size_t>(field)] = inputs.text(field);
+            pinned->Inputs[static_cast<std::size_t>(field)] = inputs.Text(field);
         }
         runs.push_back(std::move(pinned));
     }

@@ -143,7 +143,7 @@ std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartReq
         }
         if (vary) {
             SweepAxis axis = ParseVary(*vary, request.Inputs.DecimalSeparator);
-            if (axis.Texts.size() < 2 || axis.Texts.size() > MaxChartCases) {
+            if (axis.Values.size() < 2 || axis.Values.size() > MaxChartCases) {
                 throw BadUsage("--vary " + *vary + ": give 2 to " + std::to_string(MaxChartCases)
                                + " values, as V1,V2,... or FROM:TO:COUNT");
             }

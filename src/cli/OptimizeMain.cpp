@@ -331,9 +331,12 @@ int OptimizeMain(std::vector<std::string_view> argv)
     if (const auto failed = inputs.Load(sheet, session, host)) {
         return *failed;
     }
+    const TypedCase base = ConvertSheet(sheet);
     // Without --residual, the product's target of the inputs, when they give one.
     if (!settings.Limits.MaxExitWeightRatio) {
-        settings.Limits.MaxExitWeightRatio = TextToFloat(sheet.text(TargetResidualField), inputs.DecimalSeparator);
+        if (base.Converted(FieldOf(&CaseInputs::TargetResidual))) {
+            settings.Limits.MaxExitWeightRatio = base.Inputs().TargetResidual;
+        }
     }
     if (settings.Objective == OptimizeObjective::MaximizeSpeed && !settings.Limits.MaxExitWeightRatio) {
         return ReportBadUsage("optimize",
@@ -341,7 +344,7 @@ int OptimizeMain(std::vector<std::string_view> argv)
                                        "solvent allowed at the exit"),
                               Usage);
     }
-    if (const auto undefined = ExhaustLimitUndefined(sheet, variables, settings)) {
+    if (const auto undefined = ExhaustLimitUndefined(base, variables, settings)) {
         return ReportBadUsage("optimize", BadUsage("--max-exhaust: " + *undefined), Usage);
     }
     ProgressLine progress(::isatty(STDERR_FILENO) != 0);
@@ -349,7 +352,7 @@ int OptimizeMain(std::vector<std::string_view> argv)
     // A signal asks the search to stop at its next evaluation and keep what it found.
     const StopOnSignals stopOnSignals;
     const OptimizeResult result = Optimize(
-        sheet, inputs.DecimalSeparator, variables, settings,
+        base, variables, settings,
         [&](std::size_t done, std::size_t limit, std::optional<double> best) { progress(done, limit, best); },
         [] { return StopOnSignals::Signal() != 0; });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -429,8 +432,7 @@ int OptimizeMain(std::vector<std::string_view> argv)
 
     bool written = true;
     if (bestFile) {
-        const MemorySheet bestSheet = SheetWith(
-            sheet, inputs.DecimalSeparator, CandidateTexts(variables, best, settings.Objective, inputs.DecimalSeparator));
+        const MemorySheet bestSheet = SheetOf(CaseWith(base, CandidateValues(variables, best, settings.Objective)));
         if (const auto unwritable = UnwritableValue(bestSheet)) {
             host.ShowMessage(*unwritable);
             written = false;

@@ -182,7 +182,7 @@ int RunMain(std::vector<std::string_view> argv)
         return UsageError;
     }
 
-    const RunResult run = RunCommand(sheet, session, host);
+    const RunResult run = RunCommand(ConvertSheet(sheet), session, host);
     int status = ExitStatusOf(run.Outcome);
     // The CSV holds the rows recorded up to the end, whatever ended the run.
     const bool csvWritten = !csvOut || WriteExport(*csvOut, RecordCsv(run.Record));

@@ -190,7 +190,7 @@ int SweepMain(std::vector<std::string_view> argv)
     // asks the sweep to stop rather than ending the process with the rows unsaved.
     const StopOnSignals stopOnSignals;
     write(SweepCsvHeader(axes));
-    const SweepOutcome outcome = StreamSweep(sheet, inputs.DecimalSeparator, axes, shard, jobs, hooks);
+    const SweepOutcome outcome = StreamSweep(ConvertSheet(sheet), axes, shard, jobs, hooks);
     std::cout << std::flush;
     if (!outcome.Stopped()) {
         if (out != nullptr) {
@@ -301,7 +301,7 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
     } catch (const BadUsage& problem) {
         return ReportBadUsage("max-speed", problem, MaxSpeedUsage);
     }
-    const SpeedSearch search = FindMaxSpeed(sheet, inputs.DecimalSeparator, target, SpeedScan::MapWindows);
+    const SpeedSearch search = FindMaxSpeed(ConvertSheet(sheet), target, SpeedScan::MapWindows);
     const std::string goal =
         "a mean solvent weight ratio of at most " + ShortestNumber(*residual) + " at the exit"
         + (target.MinBoilingMarginC
@@ -384,7 +384,7 @@ int CheckAccuracyMain(std::vector<std::string_view> argv)
     if (const auto failed = inputs.Load(sheet, session, host)) {
         return *failed;
     }
-    const AccuracyCheck check = CheckAccuracy(sheet, inputs.DecimalSeparator);
+    const AccuracyCheck check = CheckAccuracy(ConvertSheet(sheet));
     const auto figure = [](const std::optional<double>& v) { return v ? ShortestNumber(*v) : std::string("-"); };
     std::printf("%-26s %-8s %-24s %-22s %-14s\n", "run", "status", "exit mean weight ratio", "peak web temp (degC)",
                 "dry point (cm)");

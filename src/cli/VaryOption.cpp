@@ -59,15 +59,17 @@ SweepAxis ParseVary(std::string_view text, char decimalSeparator)
         if (!std::isfinite((to - from) * (count > 1 ? count - 1 : 1))) {
             throw BadUsage(what + ": the range from " + range[0] + " to " + range[1] + " is too wide to divide");
         }
-        axis.Texts = EvenlySpaced(from, to, count, decimalSeparator);
+        axis.Values = EvenlySpaced(from, to, count);
     } else if (range.size() == 1) {
-        axis.Texts = Split(first.Value, decimalSeparator == ',' ? ';' : ',');
+        for (std::string& text : Split(first.Value, decimalSeparator == ',' ? ';' : ',')) {
+            axis.Values.push_back(FieldValue::Written(std::move(text)));
+        }
     } else {
         throw BadUsage("--vary " + std::string(text) + ": expected KEY=V1,V2,... or KEY=FROM:TO:COUNT");
     }
     if (axis.Field == SolventField) {
-        for (const std::string& key : axis.Texts) {
-            if (auto unknown = UnknownMaterial(key, InstalledLibrary())) {
+        for (const FieldValue& key : axis.Values) {
+            if (auto unknown = UnknownMaterial(key.Shown(decimalSeparator), InstalledLibrary())) {
                 throw BadUsage("--vary: " + *unknown);
             }
         }

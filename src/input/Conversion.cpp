@@ -1,6 +1,7 @@
 #include "input/Conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -152,6 +153,15 @@ std::optional<std::int32_t> TextToInt(std::string_view text)
         return std::nullopt;
     }
     return static_cast<std::int32_t>(value);
+}
+
+std::string NumberText(double value, char decimalSeparator)
+{
+    std::array<char, 32> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    std::string text(buffer.data(), written.ptr);
+    std::replace(text.begin(), text.end(), '.', decimalSeparator);
+    return text;
 }
 
 }  // namespace velmora

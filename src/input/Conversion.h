@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace velmora {
@@ -17,5 +18,9 @@ std::optional<double> TextToFloat(std::string_view text, char decimalSeparator);
 // Whole-number conversion (the layer count): leading blanks, an optional sign,
 // decimal digits and nothing after them, within the 32-bit signed range.
 std::optional<std::int32_t> TextToInt(std::string_view text);
+
+// The shortest text that converts back to the same double, with the decimal separator given
+// ("0.1", "1e-05", "74.589").
+std::string NumberText(double value, char decimalSeparator);
 
 }  // namespace velmora

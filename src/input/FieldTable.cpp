@@ -33,6 +33,11 @@ constexpr std::array<std::string_view, 6> ZoneLabels = {LengthLabel, Outer1Label
 constexpr std::array<std::string_view, 12> ZoneGroups = {"Zone 3",  "Zone 4",  "Zone 5",  "Zone 6",
                                                          "Zone 7",  "Zone 8",  "Zone 9",  "Zone 10",
                                                          "Zone 11", "Zone 12", "Zone 13", "Zone 14"};
+constexpr std::array<std::string_view, 6> ZoneUnits = {
+    "cm", "degC", "degC", "-", "kcal/(m2.h.degC)", "kcal/(m2.h.degC)"};
+constexpr std::string_view GasTemperatureRange = "-273.15 degC (absolute zero) or above";
+constexpr std::array<std::string_view, 6> ZoneAllowed = {
+    "above 0", GasTemperatureRange, GasTemperatureRange, "from 0 up to, but not including, 1", "above 0", "above 0"};
 constexpr std::array<std::array<std::string_view, 6>, 2> TableZoneDefaults = {{
     {"200.0", "50.0", "50.0", "0.0", "40.0", "9.0"},  // zone 3
     {"100.0", "60.0", "60.0", "0.0", "40.0", "9.0"},  // zone 4
@@ -42,51 +47,92 @@ constexpr int FixedFieldCount = 42;
 
 constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
     // First page: zone 1, zone 2, accuracy, save file name.
-    {1, P::Zone1, Zone1, 0, "  Coating Thickness (cm)", "", "0.0143", true, "coating_thickness"},
-    {2, P::Zone1, Zone1, 1, "  Base Film Thickness (cm)", "", "0.01", true, "film_thickness"},
-    {3, P::Zone1, Zone1, 2, "  Weight Ratio of Solvent in Mixture", "", "0.6", true, "solvent_weight_ratio"},
-    {4, P::Zone1, Zone1, 3, "  Speed (m/min)", "", "0.8", true, "speed"},
-    {5, P::Zone1, Zone1, 4, "  Initial Temperature (℃)", "", "20.0", true, "initial_temperature"},
-    {6, P::Zone1, Zone1, 5, LengthLabel, "", "180.0", true, "zone1_length"},
-    {7, P::Zone1, Zone1, 6, Outer1Label, "", "20.0", true, "zone1_gas_temperature1"},
-    {8, P::Zone1, Zone1, 7, Outer2Label, "", "20.0", true, "zone1_gas_temperature2"},
-    {9, P::Zone1, Zone1, 8, MolarLabel, "", "0.0", true, "zone1_gas_molar_ratio"},
-    {27, P::Zone1, Zone1, 9, Coeff1Label, "", "9.0", true, "zone1_heat_coeff1"},
-    {28, P::Zone1, Zone1, 10, Coeff2Label, "", "9.0", true, "zone1_heat_coeff2"},
-    {10, P::Zone1, Zone2, 0, LengthLabel, "", "100.0", true, "zone2_length"},
-    {11, P::Zone1, Zone2, 1, Outer1Label, "", "40.0", true, "zone2_gas_temperature1"},
-    {12, P::Zone1, Zone2, 2, Outer2Label, "", "40.0", true, "zone2_gas_temperature2"},
-    {13, P::Zone1, Zone2, 3, MolarLabel, "", "0.0", true, "zone2_gas_molar_ratio"},
-    {29, P::Zone1, Zone2, 4, Coeff1Label, "", "40.0", true, "zone2_heat_coeff1"},
-    {30, P::Zone1, Zone2, 5, Coeff2Label, "", "9.0", true, "zone2_heat_coeff2"},
-    {36, P::Zone1, Accuracy, 0, "  Number of Layers", "", "10", true, "layers"},
-    {37, P::Zone1, Accuracy, 1, "  Increment of z (cm)", "", "5.0", true, "z_increment"},
-    {34, P::Zone1, SaveFile, 0, "", "", "result.txt", true, "result_file"},
+    {1, P::Zone1, Zone1, 0, "  Coating Thickness (cm)", "", "0.0143", true, "coating_thickness",
+     Number(&CaseInputs::CoatingThickness), "cm", "above 0"},
+    {2, P::Zone1, Zone1, 1, "  Base Film Thickness (cm)", "", "0.01", true, "film_thickness",
+     Number(&CaseInputs::BaseFilmThickness), "cm", "above 0"},
+    {3, P::Zone1, Zone1, 2, "  Weight Ratio of Solvent in Mixture", "", "0.6", true, "solvent_weight_ratio",
+     Number(&CaseInputs::SolventWeightRatio), "-", "above 0 and below 1"},
+    {4, P::Zone1, Zone1, 3, "  Speed (m/min)", "", "0.8", true, "speed", Number(&CaseInputs::LineSpeed), "m/min",
+     "above 0"},
+    {5, P::Zone1, Zone1, 4, "  Initial Temperature (℃)", "", "20.0", true, "initial_temperature",
+     Number(&CaseInputs::InitialTemperature), "degC", "above 0 degC"},
+    {6, P::Zone1, Zone1, 5, LengthLabel, "", "180.0", true, "zone1_length", InZone(1, &ZoneInputs::LengthCm), "cm",
+     "above 0"},
+    {7, P::Zone1, Zone1, 6, Outer1Label, "", "20.0", true, "zone1_gas_temperature1",
+     InZone(1, &ZoneInputs::GasTemperature1), "degC", "-273.15 degC (absolute zero) or above"},
+    {8, P::Zone1, Zone1, 7, Outer2Label, "", "20.0", true, "zone1_gas_temperature2",
+     InZone(1, &ZoneInputs::GasTemperature2), "degC", "-273.15 degC (absolute zero) or above"},
+    {9, P::Zone1, Zone1, 8, MolarLabel, "", "0.0", true, "zone1_gas_molar_ratio", InZone(1, &ZoneInputs::GasMolarRatio),
+     "-", "from 0 up to, but not including, 1"},
+    {27, P::Zone1, Zone1, 9, Coeff1Label, "", "9.0", true, "zone1_heat_coeff1", InZone(1, &ZoneInputs::HeatCoeff1),
+     "kcal/(m2.h.degC)", "above 0"},
+    {28, P::Zone1, Zone1, 10, Coeff2Label, "", "9.0", true, "zone1_heat_coeff2", InZone(1, &ZoneInputs::HeatCoeff2),
+     "kcal/(m2.h.degC)", "above 0"},
+    {10, P::Zone1, Zone2, 0, LengthLabel, "", "100.0", true, "zone2_length", InZone(2, &ZoneInputs::LengthCm), "cm",
+     "above 0"},
+    {11, P::Zone1, Zone2, 1, Outer1Label, "", "40.0", true, "zone2_gas_temperature1",
+     InZone(2, &ZoneInputs::GasTemperature1), "degC", "-273.15 degC (absolute zero) or above"},
+    {12, P::Zone1, Zone2, 2, Outer2Label, "", "40.0", true, "zone2_gas_temperature2",
+     InZone(2, &ZoneInputs::GasTemperature2), "degC", "-273.15 degC (absolute zero) or above"},
+    {13, P::Zone1, Zone2, 3, MolarLabel, "", "0.0", true, "zone2_gas_molar_ratio",
+     InZone(2, &ZoneInputs::GasMolarRatio), "-", "from 0 up to, but not including, 1"},
+    {29, P::Zone1, Zone2, 4, Coeff1Label, "", "40.0", true, "zone2_heat_coeff1", InZone(2, &ZoneInputs::HeatCoeff1),
+     "kcal/(m2.h.degC)", "above 0"},
+    {30, P::Zone1, Zone2, 5, Coeff2Label, "", "9.0", true, "zone2_heat_coeff2", InZone(2, &ZoneInputs::HeatCoeff2),
+     "kcal/(m2.h.degC)", "above 0"},
+    {36, P::Zone1, Accuracy, 0, "  Number of Layers", "", "10", true, "layers", Whole(&CaseInputs::LayerCount), "-",
+     "a whole number from 10 to 24"},
+    {37, P::Zone1, Accuracy, 1, "  Increment of z (cm)", "", "5.0", true, "z_increment",
+     Number(&CaseInputs::ZIncrement), "cm", "above 0"},
+    {34, P::Zone1, SaveFile, 0, "", "", "result.txt", true, "result_file", Text(&CaseInputs::ResultFile), "",
+     "a file name, not empty"},
     // Last page: the general conditions; the correlations are spelled out as formula lines.
-    {14, P::General, Coating, 0, "  Density (g/cm3)", "", "1.0", true, "coating_density"},
-    {15, P::General, Coating, 1, "  Specific Heat (cal/g.℃)", "", "0.4", true, "coating_specific_heat"},
-    {16, P::General, Coating, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.0005", true, "coating_conductivity"},
-    {17, P::General, Coating, 3, "  Diffusion Coefficient Dpsc = ", "", "0.001", false, "diffusion_c1"},
-    {18, P::General, Coating, 3, " * Exp( ", " /( T + 273.0)) ", "-2000.0", false, "diffusion_c2"},
-    {19, P::General, Coating, 4, "  Critical Weight Ratio  ωg = ", "", "0.25", false, "critical_weight_ratio"},
-    {20, P::General, Coating, 4, " n = ", "", "-0.0213", false, "exponent_slope"},
-    {21, P::General, Coating, 4, "  * T +  ", "", "2.92", false, "exponent_intercept"},
-    {35, P::General, Coating, 5, "  h/kx = ", "", "10.0", true, "h_over_kx"},
-    {22, P::General, BaseFilm, 0, "  Density (g/cm3)", "", "1.37", true, "film_density"},
-    {23, P::General, BaseFilm, 1, "  Specific Heat (cal/g.℃)", "", "0.3", true, "film_specific_heat"},
-    {24, P::General, BaseFilm, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.00069", true, "film_conductivity"},
-    {110, P::General, Solvent, 0, "  Material", "", "builtin", true, "solvent"},
-    {25, P::General, Solvent, 1, "  Heat of Vaporization (cal/mol)", "", "7600.0", false, "heat_of_vaporization"},
-    {26, P::General, Solvent, 2, "  Molar Weight of Solvent (g/mol)", "", "72.1", false, "solvent_molar_weight"},
-    {31, P::General, Solvent, 3, "  Vapor Pressure (atm)  log10 Ps = ", "", "4.18295", false, "vapor_pressure_a"},
-    {32, P::General, Solvent, 3, "- (", "", "1261.46", false, "vapor_pressure_b"},
-    {33, P::General, Solvent, 3, "/( T + ", " )) ", "221.982", false, "vapor_pressure_c"},
+    {14, P::General, Coating, 0, "  Density (g/cm3)", "", "1.0", true, "coating_density",
+     Number(&CaseInputs::CoatingDensity), "g/cm3", "above 0"},
+    {15, P::General, Coating, 1, "  Specific Heat (cal/g.℃)", "", "0.4", true, "coating_specific_heat",
+     Number(&CaseInputs::CoatingSpecificHeat), "cal/(g.degC)", "above 0"},
+    {16, P::General, Coating, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.0005", true, "coating_conductivity",
+     Number(&CaseInputs::CoatingConductivity), "cal/(cm.s.degC)", "above 0"},
+    {17, P::General, Coating, 3, "  Diffusion Coefficient Dpsc = ", "", "0.001", false, "diffusion_c1",
+     Number(&CaseInputs::DiffusionC1), "cm2/s", "above 0"},
+    {18, P::General, Coating, 3, " * Exp( ", " /( T + 273.0)) ", "-2000.0", false, "diffusion_c2",
+     Number(&CaseInputs::DiffusionC2), "K", "a number"},
+    {19, P::General, Coating, 4, "  Critical Weight Ratio  ωg = ", "", "0.25", false, "critical_weight_ratio",
+     Number(&CaseInputs::CriticalWeightRatio), "-", "above 0"},
+    {20, P::General, Coating, 4, " n = ", "", "-0.0213", false, "exponent_slope", Number(&CaseInputs::ExponentSlope),
+     "1/degC", "a number"},
+    {21, P::General, Coating, 4, "  * T +  ", "", "2.92", false, "exponent_intercept",
+     Number(&CaseInputs::ExponentIntercept), "-", "a number"},
+    {35, P::General, Coating, 5, "  h/kx = ", "", "10.0", true, "h_over_kx", Number(&CaseInputs::HOverKx), "-",
+     "above 0"},
+    {22, P::General, BaseFilm, 0, "  Density (g/cm3)", "", "1.37", true, "film_density",
+     Number(&CaseInputs::FilmDensity), "g/cm3", "above 0"},
+    {23, P::General, BaseFilm, 1, "  Specific Heat (cal/g.℃)", "", "0.3", true, "film_specific_heat",
+     Number(&CaseInputs::FilmSpecificHeat), "cal/(g.degC)", "above 0"},
+    {24, P::General, BaseFilm, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.00069", true, "film_conductivity",
+     Number(&CaseInputs::FilmConductivity), "cal/(cm.s.degC)", "above 0"},
+    {110, P::General, Solvent, 0, "  Material", "", "builtin", true, "solvent", Text(&CaseInputs::Solvent), "",
+     "builtin, custom or a key of the solvent library"},
+    {25, P::General, Solvent, 1, "  Heat of Vaporization (cal/mol)", "", "7600.0", false, "heat_of_vaporization",
+     Number(&CaseInputs::HeatOfVaporization), "cal/mol", "above 0"},
+    {26, P::General, Solvent, 2, "  Molar Weight of Solvent (g/mol)", "", "72.1", false, "solvent_molar_weight",
+     Number(&CaseInputs::SolventMolarWeight), "g/mol", "above 0"},
+    {31, P::General, Solvent, 3, "  Vapor Pressure (atm)  log10 Ps = ", "", "4.18295", false, "vapor_pressure_a",
+     Number(&CaseInputs::VaporPressureA), "-", "above 0"},
+    {32, P::General, Solvent, 3, "- (", "", "1261.46", false, "vapor_pressure_b", Number(&CaseInputs::VaporPressureB),
+     "degC", "above 0"},
+    {33, P::General, Solvent, 3, "/( T + ", " )) ", "221.982", false, "vapor_pressure_c",
+     Number(&CaseInputs::VaporPressureC), "degC", "a number"},
     // The design inputs: what the oven's exhaust must keep the atmosphere below, and the web's width.
-    {111, P::General, DryerDesign, 0, "  Solvent Lower Flammable Limit (vol%)", "", "1.8", true, "solvent_lfl"},
+    {111, P::General, DryerDesign, 0, "  Solvent Lower Flammable Limit (vol%)", "", "1.8", true, "solvent_lfl",
+     Optional(&CaseInputs::SolventLowerFlammableLimit), "vol %", "above 0 and below 100, or empty"},
     {113, P::General, DryerDesign, 1, "  Allowed Fraction of the Lower Flammable Limit (%)", "", "25.0", true,
-     "lfl_fraction"},
-    {112, P::General, DryerDesign, 2, "  Web Width (m)", "", "1.0", true, "web_width"},
-    {114, P::General, DryerDesign, 3, "  Target Residual Weight Ratio (empty: none)", "", "", true, "target_residual"},
+     "lfl_fraction", Number(&CaseInputs::LflFraction), "%", "above 0 and at most 100"},
+    {112, P::General, DryerDesign, 2, "  Web Width (m)", "", "1.0", true, "web_width", Number(&CaseInputs::WebWidth),
+     "m", "above 0"},
+    {114, P::General, DryerDesign, 3, "  Target Residual Weight Ratio (empty: none)", "", "", true, "target_residual",
+     Optional(&CaseInputs::TargetResidual), "-", "above 0 and below 1, or empty"},
 }};
 
 // The six readable keys of zone k: zone<k>_length and so on.
@@ -98,6 +144,7 @@ struct Tables
     std::array<FieldInfo, FieldCount> ordered{};  // display order
     std::array<const FieldInfo*, FieldCount + 1> byNumber{};
     std::array<std::string, 6 * 12> zoneKeys;  // the keys of zones 3 ... 14, which ordered points into
+    std::array<std::array<int, 6>, ZoneInputCount> byZone{};  // zone k's fields in ZoneMembers order
 
     Tables()
     {
@@ -114,8 +161,19 @@ struct Tables
                 const std::string_view def = zone <= 4 ? TableZoneDefaults[zone - 3][i] : "";
                 std::string& key = zoneKeys[6 * (zone - 3) + i];
                 key = "zone" + std::to_string(zone) + std::string(ZoneKeySuffixes[i]);
-                ordered[next++] = {
-                    ZoneField(zone, i), page, ZoneGroups[zone - 3], i, ZoneLabels[i], "", def, true, key};
+                // Zones 3 ... 14 follow the fixed fields, six numbers a zone.
+                ordered[next++] = {38 + 6 * (zone - 3) + i,
+                                   page,
+                                   ZoneGroups[zone - 3],
+                                   i,
+                                   ZoneLabels[i],
+                                   "",
+                                   def,
+                                   true,
+                                   key,
+                                   InZone(zone, ZoneMembers[i]),
+                                   ZoneUnits[i],
+                                   ZoneAllowed[i]};
             }
         }
         for (const FieldInfo& f : FixedFields) {
@@ -126,6 +184,13 @@ struct Tables
         // Pointers into this object's own table: Tables is built once, in place, and never copied.
         for (const FieldInfo& f : ordered) {
             byNumber[f.Number] = &f;
+            if (f.Slot.Holds == FieldSlot::Kind::ZoneNumber) {
+                for (std::size_t i = 0; i < ZoneMembers.size(); ++i) {
+                    if (ZoneMembers[i] == f.Slot.ZoneMember) {
+                        byZone[f.Slot.Zone - 1][i] = f.Number;
+                    }
+                }
+            }
         }
     }
     Tables(const Tables&) = delete;
@@ -202,6 +267,54 @@ std::vector<int> FieldsByKey(std::string_view key)
         }
     }
     return {};
+}
+
+namespace {
+
+template <class Matches>
+int FindField(Matches matches)
+{
+    for (const FieldInfo& f : SheetFields()) {
+        if (matches(f.Slot)) {
+            return f.Number;
+        }
+    }
+    assert(false && "every member of the typed case has a field");
+    return 0;
+}
+
+}  // namespace
+
+int FieldOf(double CaseInputs::*member)
+{
+    return FindField([member](const FieldSlot& s) { return s.Holds == FieldSlot::Kind::Number && s.Number == member; });
+}
+
+int FieldOf(std::optional<double> CaseInputs::*member)
+{
+    return FindField([member](const FieldSlot& s) { return s.Optional == member; });
+}
+
+int FieldOf(std::int32_t CaseInputs::*member)
+{
+    return FindField([member](const FieldSlot& s) { return s.WholeNumber == member; });
+}
+
+int FieldOf(std::string CaseInputs::*member)
+{
+    return FindField([member](const FieldSlot& s) { return s.TextMember == member; });
+}
+
+int ZoneFieldOf(int zone, double ZoneInputs::*member)
+{
+    assert(zone >= 1 && zone <= ZoneInputCount);
+    for (std::size_t i = 0; i < ZoneMembers.size(); ++i) {
+        if (ZoneMembers[i] == member) {
+            return TheTables().byZone[static_cast<std::size_t>(zone - 1)][i];
+        }
+    }
+    assert(false && "a member of the zone's inputs");
+    return 0;
 }
 
 std::string DefaultText(const FieldInfo& field, char decimalSeparator)

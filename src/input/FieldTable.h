@@ -1,11 +1,18 @@
 #pragma once
 
+// The input fields: for each, the member of the typed case it fills, its field number
+// (Edit<n>, as data files and the window know it), its key, unit, label, default and the
+// values it allows. The only place that says which number a field has.
+
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "input/CaseInputs.h"
 
 namespace velmora {
 
@@ -55,6 +62,68 @@ enum class SheetPage {
     General
 };
 
+// The member of the typed case a field fills: a number, a number that may be left empty, a
+// whole number, a text, or a number of one zone.
+struct FieldSlot
+{
+    enum class Kind : std::uint8_t {
+        Number,
+        OptionalNumber,
+        Whole,
+        Text,
+        ZoneNumber
+    };
+    Kind Holds = Kind::Number;
+    double CaseInputs::*Number = nullptr;
+    std::optional<double> CaseInputs::*Optional = nullptr;
+    std::int32_t CaseInputs::*WholeNumber = nullptr;
+    std::string CaseInputs::*TextMember = nullptr;
+    int Zone = 0;  // 1 ... 14 for a zone's number
+    double ZoneInputs::*ZoneMember = nullptr;
+
+    bool IsNumber() const { return Holds == Kind::Number || Holds == Kind::ZoneNumber; }
+};
+
+constexpr FieldSlot Number(double CaseInputs::*member)
+{
+    FieldSlot slot;
+    slot.Number = member;
+    return slot;
+}
+
+constexpr FieldSlot Optional(std::optional<double> CaseInputs::*member)
+{
+    FieldSlot slot;
+    slot.Holds = FieldSlot::Kind::OptionalNumber;
+    slot.Optional = member;
+    return slot;
+}
+
+constexpr FieldSlot Whole(std::int32_t CaseInputs::*member)
+{
+    FieldSlot slot;
+    slot.Holds = FieldSlot::Kind::Whole;
+    slot.WholeNumber = member;
+    return slot;
+}
+
+constexpr FieldSlot Text(std::string CaseInputs::*member)
+{
+    FieldSlot slot;
+    slot.Holds = FieldSlot::Kind::Text;
+    slot.TextMember = member;
+    return slot;
+}
+
+constexpr FieldSlot InZone(int zone, double ZoneInputs::*member)
+{
+    FieldSlot slot;
+    slot.Holds = FieldSlot::Kind::ZoneNumber;
+    slot.Zone = zone;
+    slot.ZoneMember = member;
+    return slot;
+}
+
 // One input field of the sheet: where it stands, what it says and what it holds
 // when the window opens. Labels are UTF-8 ("℃", "ω").
 struct FieldInfo
@@ -68,6 +137,9 @@ struct FieldInfo
     std::string_view DefaultText;
     bool Enabled;
     std::string_view Key;  // short readable name for the command line: "speed", "zone2_length"
+    FieldSlot Slot;        // the member of the typed case it fills
+    std::string_view Unit;     // "cm", "degC", "-" for a ratio; empty for a text
+    std::string_view Allowed;  // the values the checks allow, as a refusal's details say it
 };
 
 // Caption of each page of the notebook, in page order.
@@ -98,11 +170,24 @@ constexpr bool HoldsNumber(int field)
 // (the result file name and the solvent are not numbers and stay as they are).
 std::string DefaultText(const FieldInfo& field, char decimalSeparator);
 
-// Zone k (3 ... 14): its i-th field (i = 0 ... 5: length, outer temperature 1 and 2,
-// molar ratio of solvent in gas, heat-transfer coefficient 1 and 2).
-constexpr int ZoneField(int zone, int i)
+// The field that fills a member of the typed case, or a member of zone k's inputs (1 ... 14).
+int FieldOf(double CaseInputs::*member);
+int FieldOf(std::optional<double> CaseInputs::*member);
+int FieldOf(std::int32_t CaseInputs::*member);
+int FieldOf(std::string CaseInputs::*member);
+int ZoneFieldOf(int zone, double ZoneInputs::*member);
+
+// The six members of a zone's inputs in the order a zone is read and a data file lists them:
+// length, gas temperature 1 and 2, molar ratio of solvent in the gas, heat-transfer
+// coefficient 1 and 2.
+inline constexpr std::array<double ZoneInputs::*, 6> ZoneMembers = {
+    &ZoneInputs::LengthCm,      &ZoneInputs::GasTemperature1, &ZoneInputs::GasTemperature2,
+    &ZoneInputs::GasMolarRatio, &ZoneInputs::HeatCoeff1,      &ZoneInputs::HeatCoeff2};
+
+// Zone k (1 ... 14): its i-th field in that order (i = 0 ... 5).
+inline int ZoneField(int zone, int i)
 {
-    return 38 + 6 * (zone - 3) + i;
+    return ZoneFieldOf(zone, ZoneMembers[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace velmora

@@ -291,32 +291,66 @@ std::optional<std::string> UnknownMaterial(std::string_view key, const SolventLi
            + "' (velmora solvents lists the library; builtin and custom also serve)";
 }
 
-void ChooseMaterial(InputSheet& sheet, std::string_view key, const SolventLibrary* library)
+namespace {
+
+// What choosing a material sets besides the material itself: each field with the text the
+// window shows and, for a number of the library, that number. The built-in material puts the
+// sheet's own constants and flammable limit back; a library's solvent brings its five
+// constants and its flammable limit; "custom" and an unknown key keep every number.
+struct MaterialValue
 {
-    const char separator = sheet.decimalSeparator();
-    // The material first, so that a window enables or disables the constants before they change.
-    sheet.setText(SolventField, std::string(key));
+    int Field;
+    std::string Text;
+    std::optional<double> Number;
+};
+
+std::vector<MaterialValue> MaterialValues(std::string_view key, const SolventLibrary* library, char separator)
+{
+    std::vector<MaterialValue> values;
     if (IsBuiltinMaterial(key)) {
         for (const int field : MaterialConstantFields) {
-            sheet.setText(field, DefaultText(Field(field), separator));
+            values.push_back({field, DefaultText(Field(field), separator), std::nullopt});
         }
-        sheet.setText(SolventLflField, DefaultText(Field(SolventLflField), separator));
-        return;
+        values.push_back({SolventLflField, DefaultText(Field(SolventLflField), separator), std::nullopt});
+        return values;
     }
     const SolventEntry* entry = library != nullptr ? library->Find(key) : nullptr;
     if (entry == nullptr) {
-        return;
+        return values;
     }
-    const std::array<std::pair<int, const std::string*>, 6> texts = {{
-        {25, &entry->HeatOfVaporizationText},
-        {26, &entry->MolarWeightText},
-        {31, &entry->VaporPressureAText},
-        {32, &entry->VaporPressureBText},
-        {33, &entry->VaporPressureCText},
-        {SolventLflField, &entry->LowerFlammableLimitText},
-    }};
-    for (const auto& [field, text] : texts) {
-        sheet.setText(field, WithSeparator(*text, separator));
+    const auto number = [&](double CaseInputs::*member, const std::string& text, double value) {
+        values.push_back({FieldOf(member), WithSeparator(text, separator), value});
+    };
+    number(&CaseInputs::HeatOfVaporization, entry->HeatOfVaporizationText, entry->HeatOfVaporization);
+    number(&CaseInputs::SolventMolarWeight, entry->MolarWeightText, entry->MolarWeight);
+    number(&CaseInputs::VaporPressureA, entry->VaporPressureAText, entry->VaporPressureA);
+    number(&CaseInputs::VaporPressureB, entry->VaporPressureBText, entry->VaporPressureB);
+    number(&CaseInputs::VaporPressureC, entry->VaporPressureCText, entry->VaporPressureC);
+    values.push_back(
+        {SolventLflField, WithSeparator(entry->LowerFlammableLimitText, separator), entry->LowerFlammableLimit});
+    return values;
+}
+
+}  // namespace
+
+void ChooseMaterial(InputSheet& sheet, std::string_view key, const SolventLibrary* library)
+{
+    // The material first, so that a window enables or disables the constants before they change.
+    sheet.setText(SolventField, std::string(key));
+    for (MaterialValue& value : MaterialValues(key, library, sheet.decimalSeparator())) {
+        sheet.setText(value.Field, value.Text);
+    }
+}
+
+void ChooseMaterial(TypedCase& inputs, std::string_view key, const SolventLibrary* library)
+{
+    inputs.SetText(SolventField, std::string(key));
+    for (MaterialValue& value : MaterialValues(key, library, inputs.DecimalSeparator())) {
+        if (value.Number) {
+            inputs.SetNumber(value.Field, *value.Number, std::move(value.Text));
+        } else {
+            inputs.SetText(value.Field, std::move(value.Text));
+        }
     }
 }
 
@@ -332,22 +366,47 @@ void SetSheetField(InputSheet& sheet, int field, const std::string& text, const 
     sheet.setText(field, text);
 }
 
+void SetCaseField(TypedCase& inputs, int field, std::string text, const SolventLibrary* library)
+{
+    if (field == SolventField) {
+        ChooseMaterial(inputs, text, library);
+        return;
+    }
+    if (IsMaterialConstant(field) && inputs.Inputs().Solvent != CustomMaterial) {
+        inputs.SetText(SolventField, std::string(CustomMaterial));
+    }
+    inputs.SetText(field, std::move(text));
+}
+
+void SetCaseNumber(TypedCase& inputs, int field, double value)
+{
+    if (IsMaterialConstant(field) && inputs.Inputs().Solvent != CustomMaterial) {
+        inputs.SetText(SolventField, std::string(CustomMaterial));
+    }
+    inputs.SetNumber(field, value);
+}
+
+void SetCaseValue(TypedCase& inputs, int field, const FieldValue& value, const SolventLibrary* library)
+{
+    if (value.Number) {
+        SetCaseNumber(inputs, field, *value.Number);
+    } else {
+        SetCaseField(inputs, field, value.Text, library);
+    }
+}
+
 std::string MaterialOfConstants(const InputSheet& sheet, std::string_view key, const SolventLibrary* library)
 {
     const SolventEntry* entry = library != nullptr ? library->Find(key) : nullptr;
     if (entry == nullptr || key == BuiltinMaterial) {
         return std::string(CustomMaterial);
     }
-    const std::array<std::pair<int, double>, 5> numbers = {{
-        {25, entry->HeatOfVaporization},
-        {26, entry->MolarWeight},
-        {31, entry->VaporPressureA},
-        {32, entry->VaporPressureB},
-        {33, entry->VaporPressureC},
-    }};
-    for (const auto& [field, number] : numbers) {
-        const auto value = TextToFloat(sheet.text(field), sheet.decimalSeparator());
-        if (!value || *value != number) {
+    for (const MaterialValue& value : MaterialValues(key, library, sheet.decimalSeparator())) {
+        if (value.Field == SolventLflField) {
+            continue;
+        }
+        const auto number = TextToFloat(sheet.text(value.Field), sheet.decimalSeparator());
+        if (!number || *number != *value.Number) {
             return std::string(CustomMaterial);
         }
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/InputSheet.h"
+#include "input/TypedCase.h"
 
 namespace velmora {
 
@@ -83,10 +84,19 @@ std::optional<std::string> UnknownMaterial(std::string_view key, const SolventLi
 // leaves the diffusion constants as they are; "custom" keeps every number. Numbers are
 // written with the sheet's decimal separator.
 void ChooseMaterial(InputSheet& sheet, std::string_view key, const SolventLibrary* library);
+void ChooseMaterial(TypedCase& inputs, std::string_view key, const SolventLibrary* library);
 
 // Sets one field as a user typing it would: the field `solvent` chooses that material, a
 // constant of the material model makes the material custom first, anything else is set as is.
 void SetSheetField(InputSheet& sheet, int field, const std::string& text, const SolventLibrary* library);
+void SetCaseField(TypedCase& inputs, int field, std::string text, const SolventLibrary* library);
+
+// Sets a number as a study does, by the same rule: a constant of the material model makes
+// the material custom first.
+void SetCaseNumber(TypedCase& inputs, int field, double value);
+
+// A study's value: a number by SetCaseNumber, a text by SetCaseField.
+void SetCaseValue(TypedCase& inputs, int field, const FieldValue& value, const SolventLibrary* library);
 
 // The sheet's material: the key of the library whose numbers the five solvent constants hold
 // unchanged, "custom" when one differs from the library's or the key is not in it.

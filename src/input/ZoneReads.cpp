@@ -60,39 +60,32 @@ MessageDetails ConversionDetails(int field, const std::string& text, char separa
     return details;
 }
 
-// Converts the texts of one read in order, stopping at the first that fails and keeping
-// which field it was.
+// Takes the numbers of one read in order, stopping at the first whose text did not convert
+// and keeping which field it was.
 class FieldReader
 {
 public:
-    explicit FieldReader(char separator)
-        : separator_(separator)
+    explicit FieldReader(const TypedCase& inputs)
+        : inputs_(inputs)
     {
     }
 
-    // Reads text into target unless an earlier text of this read has failed.
-    void Decimal(int field, const std::string& text, double& target)
+    // Takes the member's number into target unless an earlier field of this read has failed.
+    void Number(double CaseInputs::*member, double& target) { Take(FieldOf(member), inputs_.Inputs().*member, target); }
+
+    void Number(std::optional<double> CaseInputs::*member, std::optional<double>& target)
     {
-        if (!ok_) {
-            return;
-        }
-        if (const auto value = TextToFloat(text, separator_)) {
-            target = *value;
-        } else {
-            Failed(field, text, false);
-        }
+        Take(FieldOf(member), inputs_.Inputs().*member, target);
     }
 
-    void Whole(int field, const std::string& text, std::int32_t& target)
+    void Whole(std::int32_t CaseInputs::*member, std::int32_t& target)
     {
-        if (!ok_) {
-            return;
-        }
-        if (const auto value = TextToInt(text)) {
-            target = *value;
-        } else {
-            Failed(field, text, true);
-        }
+        Take(FieldOf(member), inputs_.Inputs().*member, target, true);
+    }
+
+    void ZoneNumber(int zone, double ZoneInputs::*member, double& target)
+    {
+        Take(ZoneFieldOf(zone, member), inputs_.Inputs().Zones[static_cast<std::size_t>(zone - 1)].*member, target);
     }
 
     // A derived value that overflowed or divided by zero fails the read like a bad text.
@@ -110,29 +103,30 @@ public:
     const MessageDetails& details() const { return details_; }
 
 private:
-    void Failed(int field, const std::string& text, bool whole)
+    template <class T>
+    void Take(int field, const T& value, T& target, bool whole = false)
     {
-        ok_ = false;
-        details_ = ConversionDetails(field, text, separator_, whole);
+        if (!ok_) {
+            return;
+        }
+        if (inputs_.Converted(field)) {
+            target = value;
+        } else {
+            ok_ = false;
+            details_ = ConversionDetails(field, inputs_.TextAsRead(field), inputs_.DecimalSeparator(), whole);
+        }
     }
 
-    char separator_;
+    const TypedCase& inputs_;
     bool ok_ = true;
     MessageDetails details_;
 };
 
-// The details of a check that refused a field's value.
-MessageDetails CheckDetails(int field, const std::string& text, const std::string& allowed)
+// The details of a check that refused a field's value: the value and what the field allows.
+MessageDetails CheckDetails(const TypedCase& inputs, int field)
 {
-    return {field, {"value: " + Quoted(text), "allowed: " + allowed}};
+    return {field, {"value: " + Quoted(inputs.TextAsRead(field)), "allowed: " + std::string(Field(field).Allowed)}};
 }
-
-constexpr const char* AboveZero = "above 0";
-constexpr const char* GasTemperatureRange = "-273.15 degC (absolute zero) or above";
-constexpr const char* MolarRatioRange = "from 0 up to, but not including, 1";
-constexpr const char* LayerRange = "a whole number from 10 to 24";
-// The increment of z: the field the increment limit's details point at.
-constexpr int IncrementField = 37;
 
 bool Finite(double v)
 {
@@ -172,24 +166,19 @@ struct Check
     bool holds;
     const char* message;
     int field;
-    const char* allowed;
 };
 
-// The six per-zone texts of zone 2 or of a table zone, in reading order.
-using ZoneTexts = std::array<std::string, ZoneTextsPerRow>;
-
-ZoneRead ReadLaterZone(int zone, const ZoneTexts& texts, const std::array<int, ZoneTextsPerRow>& fields, char separator,
-                       TRunParameters& p, TRunControl& control)
+ZoneRead ReadLaterZone(int zone, const TypedCase& inputs, TRunParameters& p, TRunControl& control)
 {
     control.InputsValid = true;
 
-    FieldReader read(separator);
-    read.Decimal(fields[0], texts[0], p.ZoneLength);
-    read.Decimal(fields[1], texts[1], p.OuterTemperature1);
-    read.Decimal(fields[2], texts[2], p.OuterTemperature2);
-    read.Decimal(fields[3], texts[3], p.GasSolventMolarRatio);
-    read.Decimal(fields[4], texts[4], p.HeatTransCoeff1);
-    read.Decimal(fields[5], texts[5], p.HeatTransCoeff2);
+    FieldReader read(inputs);
+    read.ZoneNumber(zone, &ZoneInputs::LengthCm, p.ZoneLength);
+    read.ZoneNumber(zone, &ZoneInputs::GasTemperature1, p.OuterTemperature1);
+    read.ZoneNumber(zone, &ZoneInputs::GasTemperature2, p.OuterTemperature2);
+    read.ZoneNumber(zone, &ZoneInputs::GasMolarRatio, p.GasSolventMolarRatio);
+    read.ZoneNumber(zone, &ZoneInputs::HeatCoeff1, p.HeatTransCoeff1);
+    read.ZoneNumber(zone, &ZoneInputs::HeatCoeff2, p.HeatTransCoeff2);
     if (read.ok()) {
         read.Derived(DeriveZoneValues(p));
     }
@@ -202,40 +191,34 @@ ZoneRead ReadLaterZone(int zone, const ZoneTexts& texts, const std::array<int, Z
     {
         bool holds;
         std::string message;
-        int text;
-        const char* allowed;
+        double ZoneInputs::*member;
     };
     const std::array<ZoneCheck, 6> checks = {{
-        {p.ZoneLength > 0, "Value of Zone Length [Zone " + k + "] is not correct", 0, AboveZero},
+        {p.ZoneLength > 0, "Value of Zone Length [Zone " + k + "] is not correct", &ZoneInputs::LengthCm},
         {IsGasMolarRatio(p.GasSolventMolarRatio),
-         "Value of Molar Ratio of Solvent in Gas [Zone " + k + "] is not correct", 3, MolarRatioRange},
-        {p.HeatTransCoeff1 > 0, "Value of Heat Transfer Coefficient (1) [Zone " + k + "] is not correct", 4,
-         AboveZero},
-        {p.HeatTransCoeff2 > 0, "Value of Heat Transfer Coefficient (2) [Zone " + k + "] is not correct", 5,
-         AboveZero},
-        {IsGasTemperature(p.OuterTemperature1), "Value of Outer Temperature (1) [Zone " + k + "] is not correct", 1,
-         GasTemperatureRange},
-        {IsGasTemperature(p.OuterTemperature2), "Value of Outer Temperature (2) [Zone " + k + "] is not correct", 2,
-         GasTemperatureRange},
+         "Value of Molar Ratio of Solvent in Gas [Zone " + k + "] is not correct", &ZoneInputs::GasMolarRatio},
+        {p.HeatTransCoeff1 > 0, "Value of Heat Transfer Coefficient (1) [Zone " + k + "] is not correct",
+         &ZoneInputs::HeatCoeff1},
+        {p.HeatTransCoeff2 > 0, "Value of Heat Transfer Coefficient (2) [Zone " + k + "] is not correct",
+         &ZoneInputs::HeatCoeff2},
+        {IsGasTemperature(p.OuterTemperature1), "Value of Outer Temperature (1) [Zone " + k + "] is not correct",
+         &ZoneInputs::GasTemperature1},
+        {IsGasTemperature(p.OuterTemperature2), "Value of Outer Temperature (2) [Zone " + k + "] is not correct",
+         &ZoneInputs::GasTemperature2},
     }};
     for (const ZoneCheck& check : checks) {
         if (!check.holds) {
             return Fail(control, check.message, ReadVerdict::Refused,
-                        CheckDetails(fields[check.text], texts[check.text], check.allowed));
+                        CheckDetails(inputs, ZoneFieldOf(zone, check.member)));
         }
     }
     p.HottestSource = std::max({p.HottestSource, p.OuterTemperature1, p.OuterTemperature2});
 
     if (!AddZoneIncrements(p, control, false)) {
         return Fail(control, "Number of increments becomes too much at Zone " + k + "!", ReadVerdict::StepLimit,
-                    {IncrementField, {}});
+                    {ZIncrementField, {}});
     }
     return {};
-}
-
-bool IsBlank(const std::string& text)
-{
-    return text.find_first_not_of(' ') == std::string::npos;
 }
 
 // "Value of <what> (<key>, Edit<n>) is not correct: <text>, <why>".
@@ -268,23 +251,29 @@ std::string Degrees(double value)
 
 // The checks a chosen material's constants and the design inputs must pass; the built-in
 // material's constants are the sheet's own and pass by construction.
-std::optional<FieldRefusal> MaterialAndDesignRefusal(const InputSheet& sheet, const TRunParameters& p)
+std::optional<FieldRefusal> MaterialAndDesignRefusal(const TypedCase& inputs, const TRunParameters& p)
 {
+    const auto text = [&inputs](auto member) { return inputs.TextAsRead(FieldOf(member)); };
+    const auto refusal = [&text](auto member, std::string_view what, const std::string& why) {
+        return Refusal(FieldOf(member), what, text(member), why);
+    };
+    const auto edit = [](auto member) { return "Edit" + std::to_string(FieldOf(member)); };
     if (p.SolventKey != BuiltinMaterial) {
         if (!(p.CriticalWeightRatio < 1)) {
-            return Refusal(19, "Critical Weight Ratio", sheet.text(19), "it must lie above 0 and below 1");
+            return refusal(&CaseInputs::CriticalWeightRatio, "Critical Weight Ratio",
+                           "it must lie above 0 and below 1");
         }
         if (!(p.VaporPressureA > 0)) {
-            return Refusal(31, "Vapor Pressure A", sheet.text(31), "it must be above 0");
+            return refusal(&CaseInputs::VaporPressureA, "Vapor Pressure A", "it must be above 0");
         }
         if (!(p.VaporPressureB > 0)) {
-            return Refusal(32, "Vapor Pressure B", sheet.text(32), "it must be above 0");
+            return refusal(&CaseInputs::VaporPressureB, "Vapor Pressure B", "it must be above 0");
         }
         // Evaporation cools the web below the gas; 100 degC under the coldest of what the web
         // enters at and the zone-1 gases is as cold as it can get.
         const double coldest = std::min({p.InitialTemperature, p.OuterTemperature1, p.OuterTemperature2}) - 100.0;
         if (!(coldest + p.VaporPressureC > 0)) {
-            return Refusal(33, "Vapor Pressure C", sheet.text(33),
+            return refusal(&CaseInputs::VaporPressureC, "Vapor Pressure C",
                            "T + C must stay above 0 down to " + Degrees(coldest)
                                + " degC, the coldest the web can get (100 degC below the coldest of the initial "
                                  "and the zone-1 gas temperatures): C must be above "
@@ -292,42 +281,48 @@ std::optional<FieldRefusal> MaterialAndDesignRefusal(const InputSheet& sheet, co
         }
         const double boiling = SolventBoilingPoint(p);
         if (!(boiling >= -50.0 && boiling <= 350.0)) {
-            return FieldRefusal{Refusal("Vapor Pressure A, B, C", "vapor_pressure_a, _b, _c, Edit31 ... Edit33",
-                                        sheet.text(31) + " " + sheet.text(32) + " " + sheet.text(33),
+            return FieldRefusal{Refusal("Vapor Pressure A, B, C",
+                                        "vapor_pressure_a, _b, _c, " + edit(&CaseInputs::VaporPressureA) + " ... "
+                                            + edit(&CaseInputs::VaporPressureC),
+                                        text(&CaseInputs::VaporPressureA) + " " + text(&CaseInputs::VaporPressureB)
+                                            + " " + text(&CaseInputs::VaporPressureC),
                                         "they put the boiling point B/A - C at "
                                             + (std::isfinite(boiling) ? Degrees(boiling) : "infinity")
                                             + " degC, and it must lie from -50 to 350 degC"),
-                                31};
+                                FieldOf(&CaseInputs::VaporPressureA)};
         }
         if (!(p.DiffusionC1 > 0)) {
-            return Refusal(17, "Diffusion Coefficient factor C1", sheet.text(17), "it must be above 0");
+            return refusal(&CaseInputs::DiffusionC1, "Diffusion Coefficient factor C1", "it must be above 0");
         }
         const double hottest = std::max({p.InitialTemperature, p.OuterTemperature1, p.OuterTemperature2, boiling});
         for (const double t : {coldest, hottest}) {
             const double n = p.ExponentSlope * t + p.ExponentIntercept;
             if (!std::isfinite(n)) {
-                return FieldRefusal{Refusal("Exponent n", "exponent_slope, exponent_intercept, Edit20, Edit21",
-                                            sheet.text(20) + " * T + " + sheet.text(21),
-                                            "the exponent n = slope * T + intercept is not finite at " + Degrees(t)
-                                                + " degC; it must be a finite number from " + Degrees(coldest)
-                                                + " to " + Degrees(hottest) + " degC"),
-                                    20};
+                return FieldRefusal{
+                    Refusal("Exponent n",
+                            "exponent_slope, exponent_intercept, " + edit(&CaseInputs::ExponentSlope) + ", "
+                                + edit(&CaseInputs::ExponentIntercept),
+                            text(&CaseInputs::ExponentSlope) + " * T + " + text(&CaseInputs::ExponentIntercept),
+                            "the exponent n = slope * T + intercept is not finite at " + Degrees(t)
+                                + " degC; it must be a finite number from " + Degrees(coldest) + " to "
+                                + Degrees(hottest) + " degC"),
+                    FieldOf(&CaseInputs::ExponentSlope)};
             }
         }
     }
     if (p.SolventLowerFlammableLimit && !(*p.SolventLowerFlammableLimit > 0 && *p.SolventLowerFlammableLimit < 100)) {
-        return Refusal(SolventLflField, "Solvent Lower Flammable Limit", sheet.text(SolventLflField),
+        return refusal(&CaseInputs::SolventLowerFlammableLimit, "Solvent Lower Flammable Limit",
                        "it must lie above 0 and below 100 vol%, or be empty for a solvent that does not burn");
     }
     if (!(p.WebWidth > 0)) {
-        return Refusal(WebWidthField, "Web Width", sheet.text(WebWidthField), "it must be above 0 m");
+        return refusal(&CaseInputs::WebWidth, "Web Width", "it must be above 0 m");
     }
     if (!(p.LflFraction > 0 && p.LflFraction <= 100)) {
-        return Refusal(LflFractionField, "Allowed Fraction of the Lower Flammable Limit", sheet.text(LflFractionField),
+        return refusal(&CaseInputs::LflFraction, "Allowed Fraction of the Lower Flammable Limit",
                        "it must lie above 0 and at most 100 %");
     }
     if (p.TargetResidual && !(*p.TargetResidual > 0 && *p.TargetResidual < 1)) {
-        return Refusal(TargetResidualField, "Target Residual Weight Ratio", sheet.text(TargetResidualField),
+        return refusal(&CaseInputs::TargetResidual, "Target Residual Weight Ratio",
                        "it must lie above 0 and below 1, or be empty for no target");
     }
     return std::nullopt;
@@ -335,78 +330,71 @@ std::optional<FieldRefusal> MaterialAndDesignRefusal(const InputSheet& sheet, co
 
 }  // namespace
 
-ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control)
+ZoneRead ReadZone1Inputs(const TypedCase& inputs, TRunParameters& p, TRunControl& control)
 {
     control.InputsValid = true;
     control.StepLimitExceeded = false;
 
-    FieldReader read(separator);
-    const auto field = [&sheet](int n) { return sheet.text(n); };
-    const auto decimal = [&](int n, double& target) { read.Decimal(n, field(n), target); };
-
-    decimal(1, p.CoatingThickness);
+    FieldReader read(inputs);
+    read.Number(&CaseInputs::CoatingThickness, p.CoatingThickness);
     if (read.ok()) {
         p.InitialCoatingThickness = p.CoatingThickness;
     }
-    decimal(2, p.BaseFilmThickness);
-    decimal(3, p.SolventWeightRatio);
+    read.Number(&CaseInputs::BaseFilmThickness, p.BaseFilmThickness);
+    read.Number(&CaseInputs::SolventWeightRatio, p.SolventWeightRatio);
     if (read.ok()) {
         p.InitialSolventThickness = p.CoatingThickness * p.SolventWeightRatio;
         p.SolidThickness = (1 - p.SolventWeightRatio) * p.CoatingThickness;
         read.Derived(Finite(p.InitialSolventThickness) && Finite(p.SolidThickness));
     }
-    decimal(4, p.LineSpeed);
-    decimal(5, p.InitialTemperature);
-    decimal(6, p.ZoneLength);
-    decimal(7, p.OuterTemperature1);
-    decimal(8, p.OuterTemperature2);
-    decimal(9, p.GasSolventMolarRatio);
-    read.Whole(36, field(36), p.LayerCount);
+    read.Number(&CaseInputs::LineSpeed, p.LineSpeed);
+    read.Number(&CaseInputs::InitialTemperature, p.InitialTemperature);
+    read.ZoneNumber(1, &ZoneInputs::LengthCm, p.ZoneLength);
+    read.ZoneNumber(1, &ZoneInputs::GasTemperature1, p.OuterTemperature1);
+    read.ZoneNumber(1, &ZoneInputs::GasTemperature2, p.OuterTemperature2);
+    read.ZoneNumber(1, &ZoneInputs::GasMolarRatio, p.GasSolventMolarRatio);
+    read.Whole(&CaseInputs::LayerCount, p.LayerCount);
     // Wraps like the 32-bit arithmetic it stands for; any such count is refused below.
     if (read.ok()) {
         p.NodeCount = static_cast<std::int32_t>(2 * static_cast<std::int64_t>(p.LayerCount) + 1);
     }
-    decimal(37, p.ZIncrement);
-    decimal(14, p.CoatingDensity);
-    decimal(15, p.CoatingSpecificHeat);
-    decimal(16, p.CoatingConductivity);
-    decimal(17, p.DiffusionC1);
-    decimal(18, p.DiffusionC2);
-    decimal(19, p.CriticalWeightRatio);
-    decimal(20, p.ExponentSlope);
-    decimal(21, p.ExponentIntercept);
-    decimal(35, p.HOverKx);
-    decimal(22, p.FilmDensity);
-    decimal(23, p.FilmSpecificHeat);
-    decimal(24, p.FilmConductivity);
-    decimal(25, p.HeatOfVaporization);
-    decimal(26, p.SolventMolarWeight);
-    decimal(31, p.VaporPressureA);
-    decimal(32, p.VaporPressureB);
-    decimal(33, p.VaporPressureC);
-    decimal(27, p.HeatTransCoeff1);
-    decimal(28, p.HeatTransCoeff2);
-    // The material and the design inputs. An empty flammable limit is a solvent that does not burn.
-    const std::string lflText = field(SolventLflField);
-    double lfl = 0;
-    if (!IsBlank(lflText)) {
-        read.Decimal(SolventLflField, lflText, lfl);
-    }
-    decimal(WebWidthField, p.WebWidth);
-    decimal(LflFractionField, p.LflFraction);
-    const std::string targetText = field(TargetResidualField);
-    double target = 0;
-    if (!IsBlank(targetText)) {
-        read.Decimal(TargetResidualField, targetText, target);
-    }
+    read.Number(&CaseInputs::ZIncrement, p.ZIncrement);
+    read.Number(&CaseInputs::CoatingDensity, p.CoatingDensity);
+    read.Number(&CaseInputs::CoatingSpecificHeat, p.CoatingSpecificHeat);
+    read.Number(&CaseInputs::CoatingConductivity, p.CoatingConductivity);
+    read.Number(&CaseInputs::DiffusionC1, p.DiffusionC1);
+    read.Number(&CaseInputs::DiffusionC2, p.DiffusionC2);
+    read.Number(&CaseInputs::CriticalWeightRatio, p.CriticalWeightRatio);
+    read.Number(&CaseInputs::ExponentSlope, p.ExponentSlope);
+    read.Number(&CaseInputs::ExponentIntercept, p.ExponentIntercept);
+    read.Number(&CaseInputs::HOverKx, p.HOverKx);
+    read.Number(&CaseInputs::FilmDensity, p.FilmDensity);
+    read.Number(&CaseInputs::FilmSpecificHeat, p.FilmSpecificHeat);
+    read.Number(&CaseInputs::FilmConductivity, p.FilmConductivity);
+    read.Number(&CaseInputs::HeatOfVaporization, p.HeatOfVaporization);
+    read.Number(&CaseInputs::SolventMolarWeight, p.SolventMolarWeight);
+    read.Number(&CaseInputs::VaporPressureA, p.VaporPressureA);
+    read.Number(&CaseInputs::VaporPressureB, p.VaporPressureB);
+    read.Number(&CaseInputs::VaporPressureC, p.VaporPressureC);
+    read.ZoneNumber(1, &ZoneInputs::HeatCoeff1, p.HeatTransCoeff1);
+    read.ZoneNumber(1, &ZoneInputs::HeatCoeff2, p.HeatTransCoeff2);
+    // The material and the design inputs. An empty flammable limit is a solvent that does not
+    // burn; an empty target, no target.
+    std::optional<double> lfl;
+    read.Number(&CaseInputs::SolventLowerFlammableLimit, lfl);
+    read.Number(&CaseInputs::WebWidth, p.WebWidth);
+    read.Number(&CaseInputs::LflFraction, p.LflFraction);
+    std::optional<double> target;
+    read.Number(&CaseInputs::TargetResidual, target);
     if (read.ok()) {
         read.Derived(DeriveZoneValues(p));
     }
     if (!read.ok()) {
         return Fail(control, NotCorrect, ReadVerdict::Refused, read.details());
     }
-    p.ResultFileName = field(SaveFileNameField);
-    p.SolventKey = field(SolventField);
+    const CaseInputs& c = inputs.Inputs();
+    p.ResultFileName = c.ResultFile;
+    p.SolventKey = c.Solvent;
     if (IsBuiltinMaterial(p.SolventKey)) {
         p.SolventKey = BuiltinMaterial;
     }
@@ -420,55 +408,63 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
         p.VaporPressureValidFromC = entry->ValidFromC;
         p.VaporPressureValidToC = entry->ValidToC;
     }
-    p.SolventLowerFlammableLimit.reset();
-    if (!IsBlank(lflText)) {
-        p.SolventLowerFlammableLimit = lfl;
-    }
-    p.TargetResidual.reset();
-    if (!IsBlank(targetText)) {
-        p.TargetResidual = target;
-    }
+    p.SolventLowerFlammableLimit = lfl;
+    p.TargetResidual = target;
 
     const std::array<Check, 10> before = {{
-        {p.CoatingThickness > 0, "Value of Coating Thickness is not correct", 1, AboveZero},
-        {p.BaseFilmThickness > 0, "Value of Base Film Thickness is not correct", 2, AboveZero},
+        {p.CoatingThickness > 0, "Value of Coating Thickness is not correct", FieldOf(&CaseInputs::CoatingThickness)},
+        {p.BaseFilmThickness > 0, "Value of Base Film Thickness is not correct",
+         FieldOf(&CaseInputs::BaseFilmThickness)},
         {p.SolventWeightRatio > 0 && p.SolventWeightRatio < 1,
-         "Value of Weight Ratio of Solvent in Mixture is not correct", 3, "above 0 and below 1"},
-        {p.LineSpeed > 0, "Value of Spped is not correct", 4, AboveZero},
-        {p.InitialTemperature > 0, "Value of Initial Temperature is not correct", 5, "above 0 degC"},
-        {p.ZoneLength > 0, "Value of Zone Length is not correct", 6, AboveZero},
-        {IsGasMolarRatio(p.GasSolventMolarRatio), "Value of Molar Ratio of Solvent in Gas is not correct", 9, MolarRatioRange},
-        {p.CoatingDensity > 0, "Value of Density of Coating Mixture is not correct", 14, AboveZero},
-        {p.LayerCount > 9, "N should be 10 or more", 36, LayerRange},
+         "Value of Weight Ratio of Solvent in Mixture is not correct", FieldOf(&CaseInputs::SolventWeightRatio)},
+        {p.LineSpeed > 0, "Value of Spped is not correct", FieldOf(&CaseInputs::LineSpeed)},
+        {p.InitialTemperature > 0, "Value of Initial Temperature is not correct",
+         FieldOf(&CaseInputs::InitialTemperature)},
+        {p.ZoneLength > 0, "Value of Zone Length is not correct", ZoneFieldOf(1, &ZoneInputs::LengthCm)},
+        {IsGasMolarRatio(p.GasSolventMolarRatio), "Value of Molar Ratio of Solvent in Gas is not correct",
+         ZoneFieldOf(1, &ZoneInputs::GasMolarRatio)},
+        {p.CoatingDensity > 0, "Value of Density of Coating Mixture is not correct",
+         FieldOf(&CaseInputs::CoatingDensity)},
+        {p.LayerCount > 9, "N should be 10 or more", FieldOf(&CaseInputs::LayerCount)},
         // The engine's node arrays hold 2N + 1 <= 49 nodes plus the solver's extra column.
-        {p.LayerCount <= MaxLayers, "N should be 24 or less", 36, LayerRange},
+        {p.LayerCount <= MaxLayers, "N should be 24 or less", FieldOf(&CaseInputs::LayerCount)},
     }};
     const std::array<Check, 15> after = {{
-        {p.ZIncrement > 0, "Value of Increment of z is not correct", IncrementField, AboveZero},
-        {p.CoatingSpecificHeat > 0, "Value of Specific Heat of Coating Mixture is not correct", 15, AboveZero},
-        {p.CoatingConductivity > 0, "Value of Thermal Conductivity of Coating Mixture is not correct", 16, AboveZero},
-        {p.CriticalWeightRatio > 0, "Value of Limit Weight Ratio of Coating Mixture is not correct", 19, AboveZero},
-        {p.HOverKx > 0, "Value of h/kx is not correct", 35, AboveZero},
-        {p.FilmDensity > 0, "Value of Density of Base Film is not correct", 22, AboveZero},
-        {p.FilmSpecificHeat > 0, "Value of Specific Heat of Base Film is not correct", 23, AboveZero},
-        {p.FilmConductivity > 0, "Value of Thermal Conductivity of Base Film is not correct", 24, AboveZero},
-        {p.HeatOfVaporization > 0, "Value of Heat of Vaporization of Solvent is not correct", 25, AboveZero},
-        {p.SolventMolarWeight > 0, "Value of Molar Weight of Solvent is not correct", 26, AboveZero},
-        {p.HeatTransCoeff1 > 0, "Value of Heat Transfer Coefficient (1) is not correct", 27, AboveZero},
-        {p.HeatTransCoeff2 > 0, "Value of Heat Transfer Coefficient (2) is not correct", 28, AboveZero},
-        {!p.ResultFileName.empty(), "Save File Name is not correct", SaveFileNameField, "a file name, not empty"},
-        {IsGasTemperature(p.OuterTemperature1), "Value of Outer Temperature (1) is not correct", 7, GasTemperatureRange},
-        {IsGasTemperature(p.OuterTemperature2), "Value of Outer Temperature (2) is not correct", 8, GasTemperatureRange},
+        {p.ZIncrement > 0, "Value of Increment of z is not correct", FieldOf(&CaseInputs::ZIncrement)},
+        {p.CoatingSpecificHeat > 0, "Value of Specific Heat of Coating Mixture is not correct",
+         FieldOf(&CaseInputs::CoatingSpecificHeat)},
+        {p.CoatingConductivity > 0, "Value of Thermal Conductivity of Coating Mixture is not correct",
+         FieldOf(&CaseInputs::CoatingConductivity)},
+        {p.CriticalWeightRatio > 0, "Value of Limit Weight Ratio of Coating Mixture is not correct",
+         FieldOf(&CaseInputs::CriticalWeightRatio)},
+        {p.HOverKx > 0, "Value of h/kx is not correct", FieldOf(&CaseInputs::HOverKx)},
+        {p.FilmDensity > 0, "Value of Density of Base Film is not correct", FieldOf(&CaseInputs::FilmDensity)},
+        {p.FilmSpecificHeat > 0, "Value of Specific Heat of Base Film is not correct",
+         FieldOf(&CaseInputs::FilmSpecificHeat)},
+        {p.FilmConductivity > 0, "Value of Thermal Conductivity of Base Film is not correct",
+         FieldOf(&CaseInputs::FilmConductivity)},
+        {p.HeatOfVaporization > 0, "Value of Heat of Vaporization of Solvent is not correct",
+         FieldOf(&CaseInputs::HeatOfVaporization)},
+        {p.SolventMolarWeight > 0, "Value of Molar Weight of Solvent is not correct",
+         FieldOf(&CaseInputs::SolventMolarWeight)},
+        {p.HeatTransCoeff1 > 0, "Value of Heat Transfer Coefficient (1) is not correct",
+         ZoneFieldOf(1, &ZoneInputs::HeatCoeff1)},
+        {p.HeatTransCoeff2 > 0, "Value of Heat Transfer Coefficient (2) is not correct",
+         ZoneFieldOf(1, &ZoneInputs::HeatCoeff2)},
+        {!p.ResultFileName.empty(), "Save File Name is not correct", FieldOf(&CaseInputs::ResultFile)},
+        {IsGasTemperature(p.OuterTemperature1), "Value of Outer Temperature (1) is not correct",
+         ZoneFieldOf(1, &ZoneInputs::GasTemperature1)},
+        {IsGasTemperature(p.OuterTemperature2), "Value of Outer Temperature (2) is not correct",
+         ZoneFieldOf(1, &ZoneInputs::GasTemperature2)},
     }};
     for (const auto& checks : {std::span<const Check>(before), std::span<const Check>(after)}) {
         for (const Check& check : checks) {
             if (!check.holds) {
-                return Fail(control, check.message, ReadVerdict::Refused,
-                            CheckDetails(check.field, field(check.field), check.allowed));
+                return Fail(control, check.message, ReadVerdict::Refused, CheckDetails(inputs, check.field));
             }
         }
     }
-    if (auto refusal = MaterialAndDesignRefusal(sheet, p)) {
+    if (auto refusal = MaterialAndDesignRefusal(inputs, p)) {
         return Fail(control, std::move(refusal->Message), ReadVerdict::Refused, {refusal->Field, {}});
     }
     // The hottest the web can honestly get in this run so far: what it enters at, the
@@ -478,81 +474,45 @@ ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters
 
     if (!AddZoneIncrements(p, control, true)) {
         return Fail(control, "Number of increments becomes too much at Zone 1!", ReadVerdict::StepLimit,
-                    {IncrementField, {}});
+                    {ZIncrementField, {}});
     }
     return {};
 }
 
-ZoneRead ReadZone2Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control)
+ZoneRead ReadZoneInputs(int zone, const TypedCase& inputs, TRunParameters& p, TRunControl& control)
 {
-    constexpr std::array<int, ZoneTextsPerRow> fields = {10, 11, 12, 13, 29, 30};
-    ZoneTexts texts;
-    for (int i = 0; i < ZoneTextsPerRow; ++i) {
-        texts[i] = sheet.text(fields[i]);
-    }
-    return ReadLaterZone(2, texts, fields, separator, p, control);
+    return ReadLaterZone(zone, inputs, p, control);
 }
 
-void CopyZoneTable(const InputSheet& sheet, char separator, TZoneTable& table, TRunControl& control)
+int FilledZoneCount(const TypedCase& inputs)
 {
-    control.ZoneCount = 2;
+    int count = 2;
     for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
-        for (int i = 0; i < ZoneTextsPerRow; ++i) {
-            std::string text = sheet.text(ZoneField(zone, i));
-            if (text.size() > MaxZoneTextLength) {
-                text.resize(MaxZoneTextLength);
-            }
-            table.Texts[zone - FirstTableZone][i] = std::move(text);
-        }
-    }
-    // Zones count from zone 3 on up to the first whose length is empty, not a number, or 0.
-    for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
-        const auto length = TextToFloat(table.Text(zone, 0), separator);
-        if (!length || *length == 0) {
+        const int length = ZoneFieldOf(zone, &ZoneInputs::LengthCm);
+        if (!inputs.Converted(length) || inputs.Inputs().Zones[static_cast<std::size_t>(zone - 1)].LengthCm == 0) {
             break;
         }
-        control.ZoneCount = zone;
+        count = zone;
     }
+    return count;
 }
 
-ZoneRead ReadTableZoneInputs(int zone, const TZoneTable& table, char separator, TRunParameters& p, TRunControl& control)
+std::optional<IncrementPlan> PlanIncrements(const TypedCase& inputs)
 {
-    std::array<int, ZoneTextsPerRow> fields{};
-    for (int i = 0; i < ZoneTextsPerRow; ++i) {
-        fields[i] = ZoneField(zone, i);
-    }
-    return ReadLaterZone(zone, table.Texts[zone - FirstTableZone], fields, separator, p, control);
-}
-
-std::optional<IncrementPlan> PlanIncrements(const InputSheet& sheet, char separator)
-{
-    const auto increment = TextToFloat(sheet.text(IncrementField), separator);
-    if (!increment || !(*increment > 0)) {
+    const CaseInputs& c = inputs.Inputs();
+    if (!inputs.Converted(FieldOf(&CaseInputs::ZIncrement)) || !(c.ZIncrement > 0)) {
         return std::nullopt;
     }
+    const double increment = c.ZIncrement;
+    // Zones 1 and 2 always run; from 3 on they count up to the first whose length is empty,
+    // not a number or 0, as the run counts them.
     std::vector<double> lengths;
-    for (const int field : {6, 10}) {
-        const auto length = TextToFloat(sheet.text(field), separator);
-        if (!length || !(*length > 0)) {
+    for (int zone = 1; zone <= FilledZoneCount(inputs); ++zone) {
+        const double length = c.Zones[static_cast<std::size_t>(zone - 1)].LengthCm;
+        if (!inputs.Converted(ZoneFieldOf(zone, &ZoneInputs::LengthCm)) || !(length > 0)) {
             return std::nullopt;
         }
-        lengths.push_back(*length);
-    }
-    // Zones from 3 on count up to the first whose length is empty, not a number or 0, as
-    // the run counts them.
-    for (int zone = FirstTableZone; zone <= LastZone; ++zone) {
-        std::string text = sheet.text(ZoneField(zone, 0));
-        if (text.size() > MaxZoneTextLength) {
-            text.resize(MaxZoneTextLength);
-        }
-        const auto length = TextToFloat(text, separator);
-        if (!length || *length == 0) {
-            break;
-        }
-        if (!(*length > 0)) {
-            return std::nullopt;
-        }
-        lengths.push_back(*length);
+        lengths.push_back(length);
     }
     const auto needed = [&lengths](double dz) {
         double total = 0;
@@ -562,11 +522,11 @@ std::optional<IncrementPlan> PlanIncrements(const InputSheet& sheet, char separa
         return total;
     };
     IncrementPlan plan;
-    plan.Needed = needed(*increment);
+    plan.Needed = needed(increment);
     plan.MostAllowed = IncrementLimit - 1;
     plan.Zones = static_cast<int>(lengths.size());
     if (plan.Needed < IncrementLimit) {
-        plan.FittingIncrementCm = *increment;
+        plan.FittingIncrementCm = increment;
         return plan;
     }
     // Each zone rounds to at most half an increment more than length / dz, so an increment of
@@ -576,7 +536,7 @@ std::optional<IncrementPlan> PlanIncrements(const InputSheet& sheet, char separa
         total += length;
     }
     double fits = total / (IncrementLimit - static_cast<double>(lengths.size()));
-    double tooFine = *increment;
+    double tooFine = increment;
     while (!(needed(fits) < IncrementLimit)) {
         fits *= 2;  // lengths beyond what doubles add up to exactly; never more than a few steps
     }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/RunParameters.h"
-#include "input/InputSheet.h"
 #include "input/MessageDetails.h"
+#include "input/TypedCase.h"
 #include "input/ZoneTable.h"
 
 namespace velmora {
@@ -30,22 +30,17 @@ struct ZoneRead
     bool Passed() const { return Verdict == ReadVerdict::Passed; }
 };
 
-// Zone 1 and the general conditions; numbers are read with the decimal separator given.
-ZoneRead ReadZone1Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control);
+// Zone 1 and the general conditions: the material, the design inputs and the accuracy.
+ZoneRead ReadZone1Inputs(const TypedCase& inputs, TRunParameters& p, TRunControl& control);
 
-// Zone 2 from Edit10 ... Edit13, Edit29, Edit30.
-ZoneRead ReadZone2Inputs(const InputSheet& sheet, char separator, TRunParameters& p, TRunControl& control);
+// Zone k, 2 ... ZoneCount.
+ZoneRead ReadZoneInputs(int zone, const TypedCase& inputs, TRunParameters& p, TRunControl& control);
 
-// Snapshot of the texts of zones 3 ... 14 into table, and control.ZoneCount: 2 plus
-// the zones from 3 on whose length text converts to a non-zero value, up to the first
-// that does not.
-void CopyZoneTable(const InputSheet& sheet, char separator, TZoneTable& table, TRunControl& control);
+// The zones a run marches: 2 plus the zones from 3 on whose length converted to a value
+// other than 0, up to the first that did not.
+int FilledZoneCount(const TypedCase& inputs);
 
-// Zone k (3 ... ZoneCount) from the snapshot.
-ZoneRead ReadTableZoneInputs(int zone, const TZoneTable& table, char separator, TRunParameters& p,
-                             TRunControl& control);
-
-// What the increment limit asks of a sheet, worked out from its texts before any zone runs:
+// What the increment limit asks of a case, worked out before any zone runs:
 // the increments its filled zones need (each zone's round(length / increment of z)), the
 // most a run may take, and the smallest increment of z with which they fit.
 struct IncrementPlan
@@ -57,6 +52,6 @@ struct IncrementPlan
 };
 
 // Nothing when the increment of z or a zone length does not convert, or is not above 0.
-std::optional<IncrementPlan> PlanIncrements(const InputSheet& sheet, char separator);
+std::optional<IncrementPlan> PlanIncrements(const TypedCase& inputs);
 
 }  // namespace velmora

@@ -9,18 +9,8 @@ namespace velmora {
 inline constexpr int FirstTableZone = 3;
 inline constexpr int LastZone = 14;
 inline constexpr int ZoneTableRows = LastZone - FirstTableZone + 1;  // zones 3 ... 14
-inline constexpr int ZoneTextsPerRow = 6;
+inline constexpr int ZoneTextsPerRow = 6;                            // the fields of one zone
 inline constexpr std::size_t MaxZoneTextLength = 255;
-
-// Snapshot of the texts of zones 3 ... 14, taken once per run after zone 2.
-// Row 0 is zone 3; texts in the order length, outer temperature 1 and 2,
-// molar ratio of solvent in gas, heat-transfer coefficient 1 and 2.
-struct TZoneTable
-{
-    std::array<std::array<std::string, ZoneTextsPerRow>, ZoneTableRows> Texts;
-
-    const std::string& Text(int zone, int i) const { return Texts[zone - FirstTableZone][i]; }
-};
 
 // The verdicts and counters that the zone reads leave for the run command.
 struct TRunControl

@@ -75,7 +75,7 @@ QString FieldLabel(int field)
 
 // The values of one axis: "FROM:TO:COUNT" or a list (separated by "," or, with a decimal
 // comma, by ";"). Nothing, with why, when the text is not one.
-std::optional<std::vector<std::string>> ReadValues(const QString& text, char separator, QString& problem)
+std::optional<std::vector<velmora::FieldValue>> ReadValues(const QString& text, char separator, QString& problem)
 {
     const QStringList range = text.split(QLatin1Char(':'));
     const auto number = [&](const QString& piece) {
@@ -89,15 +89,15 @@ std::optional<std::vector<std::string>> ReadValues(const QString& text, char sep
             problem = QStringLiteral("\"%1\" is not FROM:TO:COUNT with a count of 1 to 10000").arg(text);
             return std::nullopt;
         }
-        return velmora::EvenlySpaced(*from, *to, *count, separator);
+        return velmora::EvenlySpaced(*from, *to, *count);
     }
-    std::vector<std::string> values;
+    std::vector<velmora::FieldValue> values;
     for (const QString& piece : text.split(QLatin1Char(separator == ',' ? ';' : ','), Qt::SkipEmptyParts)) {
         if (!number(piece)) {
             problem = QStringLiteral("\"%1\" is not a number").arg(piece.trimmed());
             return std::nullopt;
         }
-        values.push_back(piece.trimmed().toStdString());
+        values.push_back(velmora::FieldValue::Written(piece.trimmed().toStdString()));
     }
     if (values.empty()) {
         problem = QStringLiteral("give the values as a list (0.6, 0.8, 1.0) or as FROM:TO:COUNT (0.6:1.2:4)");
@@ -118,10 +118,11 @@ QColor ShareColour(double f)
 class SweepMap final : public QWidget
 {
 public:
-    SweepMap(std::vector<SweepAxis> axes, std::vector<SweepRow> rows, std::optional<double> target)
+    SweepMap(std::vector<SweepAxis> axes, std::vector<SweepRow> rows, std::optional<double> target, char separator)
         : axes_(std::move(axes)),
           rows_(std::move(rows)),
-          target_(target)
+          target_(target),
+          separator_(separator)
     {
         setObjectName(QStringLiteral("SweepMap"));
         setMinimumSize(300, 220);
@@ -134,8 +135,8 @@ protected:
         p.fillRect(rect(), Qt::white);
         const int line = fontMetrics().height();
         const QRect grid = rect().adjusted(6 * line, 2 * line, -line, -3 * line);
-        const auto across = static_cast<int>(axes_[1].Texts.size());
-        const auto down = static_cast<int>(axes_[0].Texts.size());
+        const auto across = static_cast<int>(axes_[1].Values.size());
+        const auto down = static_cast<int>(axes_[0].Values.size());
         p.drawText(QRect(0, 0, width(), 2 * line), Qt::AlignCenter,
                    target_ ? QStringLiteral("Exit mean weight ratio; outlined: the cases that leave at most %1").arg(*target_)
                            : QStringLiteral("Exit mean weight ratio"));
@@ -202,13 +203,13 @@ protected:
         p.setPen(Qt::black);
         for (int i = 0; i < across; ++i) {
             p.drawText(QRectF(grid.left() + cw * i, grid.bottom() + 2, cw, line), Qt::AlignCenter,
-                       QString::fromStdString(axes_[1].Texts[static_cast<std::size_t>(i)]));
+                       QString::fromStdString(axes_[1].Values[static_cast<std::size_t>(i)].Shown(separator_)));
         }
         p.drawText(QRect(grid.left(), grid.bottom() + line + 4, grid.width(), line), Qt::AlignCenter,
                    FieldLabel(axes_[1].Field));
         for (int i = 0; i < down; ++i) {
             p.drawText(QRectF(0, grid.top() + ch * i, grid.left() - 4, ch), Qt::AlignRight | Qt::AlignVCenter,
-                       QString::fromStdString(axes_[0].Texts[static_cast<std::size_t>(i)]));
+                       QString::fromStdString(axes_[0].Values[static_cast<std::size_t>(i)].Shown(separator_)));
         }
         p.save();
         p.translate(line, grid.center().y());
@@ -222,6 +223,7 @@ private:
     std::vector<SweepAxis> axes_;
     std::vector<SweepRow> rows_;
     std::optional<double> target_;
+    char separator_;
 };
 
 // A one-field sweep: the exit mean weight ratio (right, log scale), the hottest web and the
@@ -592,15 +594,12 @@ void StudiesWindow::startSweep()
     doneText_ = QStringLiteral("Sweep");
 
     // The worker reads its own copy of the inputs: the sheet's fields stay free to edit.
-    auto base = std::make_shared<velmora::MemorySheet>(separator_);
-    for (int n = 1; n <= velmora::FieldCount; ++n) {
-        base->setText(n, sheet_.text(n));
-    }
+    auto base = std::make_shared<const velmora::TypedCase>(velmora::ConvertSheet(sheet_));
     const std::size_t total = velmora::SweepSize(axes_);
     start(
         [this, base, axes] {
             RunSweepForWindow(
-                *base, separator_, axes, stop_,
+                *base, axes, stop_,
                 [this](std::size_t done, std::size_t all) {
                     QMetaObject::invokeMethod(this, [this, done, all] { showProgress(done, all); }, Qt::QueuedConnection);
                 },
@@ -685,18 +684,14 @@ void StudiesWindow::startSpeedSearch()
         }
         target.MinBubblePointMarginC = *margin;
     }
-    auto base = std::make_shared<velmora::MemorySheet>(separator_);
-    for (int n = 1; n <= velmora::FieldCount; ++n) {
-        base->setText(n, sheet_.text(n));
-    }
+    auto base = std::make_shared<const velmora::TypedCase>(velmora::ConvertSheet(sheet_));
     speedFound_.reset();
     useSpeed_->setEnabled(false);
     speedResult_->clear();
     doneText_ = QStringLiteral("The speed search is");
     start(
         [this, base, target] {
-            const velmora::SpeedSearch search =
-                velmora::FindMaxSpeed(*base, separator_, target, velmora::SpeedScan::MapWindows);
+            const velmora::SpeedSearch search = velmora::FindMaxSpeed(*base, target, velmora::SpeedScan::MapWindows);
             QMetaObject::invokeMethod(
                 this,
                 [this, search] {
@@ -795,7 +790,7 @@ void StudiesWindow::showSweepChart()
         return;
     }
     chart_ = axes_.size() == 1 ? SweepCurves(axes_[0], rows_, targetResidual(), separator_)
-                               : new SweepMap(axes_, rows_, targetResidual());
+                               : new SweepMap(axes_, rows_, targetResidual(), separator_);
     chartPlace_->addWidget(chart_);
     chartPlace_->setCurrentWidget(chart_);
 }
@@ -978,7 +973,7 @@ void StudiesWindow::startOptimize()
     if (settings.Objective == velmora::OptimizeObjective::MaximizeSpeed && !settings.Limits.MaxExitWeightRatio) {
         return problem(QStringLiteral("The fastest speed needs a residual to meet."), optResidual_);
     }
-    if (const auto undefined = velmora::ExhaustLimitUndefined(sheet_, variables, settings)) {
+    if (const auto undefined = velmora::ExhaustLimitUndefined(velmora::ConvertSheet(sheet_), variables, settings)) {
         return problem(QString::fromStdString(*undefined), optExhaust_);
     }
     const auto evaluations = velmora::TextToInt(evaluations_->text().trimmed().toStdString());
@@ -989,10 +984,7 @@ void StudiesWindow::startOptimize()
     }
     settings.MaxEvaluations = *evaluations;
 
-    auto base = std::make_shared<velmora::MemorySheet>(separator_);
-    for (int n = 1; n <= velmora::FieldCount; ++n) {
-        base->setText(n, sheet_.text(n));
-    }
+    auto base = std::make_shared<const velmora::TypedCase>(velmora::ConvertSheet(sheet_));
     bestTexts_.clear();
     useSettings_->setEnabled(false);
     optResult_->clear();
@@ -1001,8 +993,7 @@ void StudiesWindow::startOptimize()
     start(
         [this, base, variables, settings, separator] {
             const velmora::OptimizeResult result = velmora::Optimize(
-                *base, separator, variables, settings,
-                [this](std::size_t done, std::size_t limit, std::optional<double> best) {
+                *base, variables, settings, [this](std::size_t done, std::size_t limit, std::optional<double> best) {
                     QMetaObject::invokeMethod(
                         this,
                         [this, done, limit, best] {
@@ -1020,7 +1011,9 @@ void StudiesWindow::startOptimize()
             const auto evaluation = result.Best ? result.Best : result.LeastViolated;
             if (evaluation) {
                 const velmora::OptimizeEvaluation& e = result.Trace[*evaluation];
-                texts = velmora::CandidateTexts(variables, e, settings.Objective, separator);
+                for (const auto& [field, value] : velmora::CandidateValues(variables, e, settings.Objective)) {
+                    texts.emplace_back(field, value.Shown(separator));
+                }
                 const QString unit = settings.Objective == velmora::OptimizeObjective::MaximizeSpeed
                                          ? QStringLiteral(" m/min")
                                      : settings.Objective == velmora::OptimizeObjective::MinimizeHeat

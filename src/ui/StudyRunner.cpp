@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <thread>
 
-void RunSweepForWindow(const velmora::InputSheet& base, char decimalSeparator,
-                       const std::vector<velmora::SweepAxis>& axes, const std::atomic<bool>& stop,
-                       const velmora::SweepProgress& progress, const SweepRowsDone& rowsDone)
+void RunSweepForWindow(const velmora::TypedCase& base, const std::vector<velmora::SweepAxis>& axes,
+                       const std::atomic<bool>& stop, const velmora::SweepProgress& progress,
+                       const SweepRowsDone& rowsDone)
 {
     const std::size_t total = velmora::SweepSize(axes);
     // Rows go to the window a handful at a time: often enough to watch the table fill, rarely
@@ -24,7 +24,7 @@ void RunSweepForWindow(const velmora::InputSheet& base, char decimalSeparator,
     };
     hooks.Progress = progress;
     hooks.StopRequested = [&stop] { return stop.load(); };
-    velmora::StreamSweep(base, decimalSeparator, axes, velmora::Shard{}, 0, hooks);
+    velmora::StreamSweep(base, axes, velmora::Shard{}, 0, hooks);
     if (!pending.empty()) {
         rowsDone(std::move(pending), done, total);
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/Studies.h"
-#include "input/InputSheet.h"
+#include "input/TypedCase.h"
 
 // Told of the rows finished since it was last told, in case order, with the cases done and the
 // cases in all.
@@ -20,6 +20,6 @@ using SweepRowsDone = std::function<void(std::vector<velmora::SweepRow> rows, st
 // told after each case (progress) and of the finished rows a few at a time, in case order.
 // Returns early, with the rows so far delivered, once `stop` is set: the cases under way
 // finish first. The figures of a row are those of `velmora sweep`, to the bit.
-void RunSweepForWindow(const velmora::InputSheet& base, char decimalSeparator,
-                       const std::vector<velmora::SweepAxis>& axes, const std::atomic<bool>& stop,
-                       const velmora::SweepProgress& progress, const SweepRowsDone& rowsDone);
+void RunSweepForWindow(const velmora::TypedCase& base, const std::vector<velmora::SweepAxis>& axes,
+                       const std::atomic<bool>& stop, const velmora::SweepProgress& progress,
+                       const SweepRowsDone& rowsDone);

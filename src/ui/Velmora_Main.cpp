@@ -480,7 +480,7 @@ QLineEdit* TForm1::addField(const FieldInfo& field, QWidget& parent)
 void TForm1::BitBtn1Click()
 {
     try {
-        velmora::RunResult run = velmora::RunCommand(sheet_, session_, *host_);
+        velmora::RunResult run = velmora::RunCommand(velmora::ConvertSheet(sheet_), session_, *host_);
         // The finish dialog has been closed: the results of a completed run follow it.
         if (run.Outcome == velmora::RunOutcome::Finished) {
             showResults(std::move(run));

@@ -12,6 +12,7 @@
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 #include "input/SolventLibrary.h"
+#include "input/TypedCase.h"
 #include "report/Design.h"
 #include "report/RecordCsv.h"
 #include "support/RecordingHost.h"
@@ -35,7 +36,7 @@ RunResult RunTexts(const Texts& texts)
     MemorySheet sheet;
     FillSheet(sheet, texts);
     Session session;
-    return RunCase(sheet, session);
+    return RunCase(ConvertSheet(sheet), session);
 }
 
 // Zones 2 to 4 at 60, 90 and 120 degC with 2 cm increments: the coating dries in zone 4.
@@ -323,7 +324,7 @@ TEST(Design, TheMarchAfterAHaltLeavesTheResultFileAndTheRecord)
         sheet.setText(SaveFileNameField, dir.file(name));
         Session session;
         testing::RecordingHost host;
-        result = RunCommand(sheet, session, host);
+        result = RunCommand(ConvertSheet(sheet), session, host);
         return testing::ReadBytes(dir.file(name));
     };
     RunResult withLater;

@@ -8,6 +8,7 @@
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 #include "input/SolventLibrary.h"
+#include "input/TypedCase.h"
 
 namespace velmora {
 namespace {
@@ -26,7 +27,7 @@ RunResult RunSolvent(const std::string& solvent)
     MemorySheet sheet;
     SetSheetField(sheet, SolventField, solvent, &Library());
     Session session;
-    return RunCase(sheet, session);
+    return RunCase(ConvertSheet(sheet), session);
 }
 
 // The defaults' oven with each solvent of the library: every run finishes, the summary's
@@ -71,7 +72,7 @@ TEST(MaterialRun, ChoosingBuiltinChangesNothing)
 {
     MemorySheet plain;
     Session first;
-    const RunResult a = RunCase(plain, first);
+    const RunResult a = RunCase(ConvertSheet(plain), first);
     const RunResult b = RunSolvent("builtin");
     EXPECT_EQ(a.Record.Rows.size(), b.Record.Rows.size());
     EXPECT_EQ(a.Record.Temperatures, b.Record.Temperatures);

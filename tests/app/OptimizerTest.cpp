@@ -24,26 +24,26 @@ OptimizeVariable Variable(const char* key, double low, double high)
 
 // The defaults with coarse steps along the line: a run of a few milliseconds, so that a
 // test can afford a brute-force grid.
-MemorySheet CheapCase()
+TypedCase CheapCase()
 {
-    MemorySheet sheet;
-    sheet.setText(ZIncrementField, "10");
-    return sheet;
+    TypedCase inputs;
+    inputs.Set(&CaseInputs::ZIncrement, 10);
+    return inputs;
 }
 
 // With the speed itself as the only variable every candidate's search finds the one
 // fastest speed: the answer is the speed search's, to its 0.1 %.
 TEST(Optimize, SpeedAloneIsTheMaxSpeedSearch)
 {
-    const MemorySheet base = CheapCase();
+    const TypedCase base = CheapCase();
     OptimizeSettings settings;
     settings.Objective = OptimizeObjective::MaximizeSpeed;
     settings.Limits.MaxExitWeightRatio = 0.02;
     settings.Limits.MinBoilingMarginC = 5;
     settings.MaxEvaluations = 12;
-    const OptimizeResult result = Optimize(base, '.', {Variable("speed", 0.3, 1.5)}, settings);
+    const OptimizeResult result = Optimize(base, {Variable("speed", 0.3, 1.5)}, settings);
     ASSERT_TRUE(result.Best);
-    const SpeedSearch search = FindMaxSpeed(base, '.', {0.02, 5.0, std::nullopt});
+    const SpeedSearch search = FindMaxSpeed(base, {0.02, 5.0, std::nullopt});
     ASSERT_EQ(search.Outcome, SpeedSearch::Verdict::Found);
     EXPECT_NEAR(*result.Trace[*result.Best].Value, search.Speed, 0.001 * search.Speed);
     EXPECT_LE(result.Trace.size(), 12u);
@@ -56,7 +56,7 @@ TEST(Optimize, SpeedAloneIsTheMaxSpeedSearch)
 // the ridge's top in under 1,500 runs, and answers in short decimals that rerun to its figures.
 TEST(Optimize, FindsTheFastestLineOnANarrowRidge)
 {
-    const MemorySheet base;
+    const TypedCase base;
     OptimizeSettings settings;
     settings.Objective = OptimizeObjective::MaximizeSpeed;
     settings.Limits.MaxExitWeightRatio = 0.02;
@@ -64,7 +64,7 @@ TEST(Optimize, FindsTheFastestLineOnANarrowRidge)
     const std::vector<OptimizeVariable> variables = {Variable("zone2_gas_temperature", 30, 90),
                                                      Variable("zone3_gas_temperature", 30, 90),
                                                      Variable("zone4_gas_temperature", 30, 90)};
-    const OptimizeResult result = Optimize(base, '.', variables, settings);
+    const OptimizeResult result = Optimize(base, variables, settings);
     ASSERT_TRUE(result.Best);
     const OptimizeEvaluation& best = result.Trace[*result.Best];
     EXPECT_GE(*best.Value, 2.572);
@@ -74,8 +74,7 @@ TEST(Optimize, FindsTheFastestLineOnANarrowRidge)
         EXPECT_LE(ShortestNumber(v).size(), 8u) << v;
     }
     EXPECT_EQ(result.AtBound, std::vector<int>(3, 0));
-    const RunSummary rerun =
-        SummarizeRun(RunCaseWith(base, '.', CandidateTexts(variables, best, settings.Objective, '.')));
+    const RunSummary rerun = SummarizeRun(RunCaseWith(base, CandidateValues(variables, best, settings.Objective)));
     EXPECT_EQ(rerun.Exit->MeanWeightRatio, best.Summary.Exit->MeanWeightRatio);
     EXPECT_EQ(*rerun.BoilingMarginC, *best.Summary.BoilingMarginC);
 }
@@ -87,7 +86,7 @@ TEST(Optimize, FindsTheFastestLineOnANarrowRidge)
 // marches fewer zones.
 TEST(Optimize, SharedZonesAndRunsChangeNoFigure)
 {
-    const MemorySheet base = CheapCase();
+    const TypedCase base = CheapCase();
     const std::vector<OptimizeVariable> variables = {Variable("zone2_gas_temperature", 30, 90),
                                                      Variable("zone4_gas_temperature", 30, 90)};
     for (const OptimizeObjective objective : {OptimizeObjective::MaximizeSpeed, OptimizeObjective::MinimizeResidual}) {
@@ -99,12 +98,12 @@ TEST(Optimize, SharedZonesAndRunsChangeNoFigure)
         settings.MaxEvaluations = 40;
         settings.Jobs = 1;
         settings.ShareRuns = false;
-        const OptimizeResult alone = Optimize(base, '.', variables, settings);
+        const OptimizeResult alone = Optimize(base, variables, settings);
         const std::string trace = OptimizeTraceCsv(variables, alone, objective);
         settings.ShareRuns = true;
         for (const int jobs : {1, 2}) {
             settings.Jobs = jobs;
-            const OptimizeResult shared = Optimize(base, '.', variables, settings);
+            const OptimizeResult shared = Optimize(base, variables, settings);
             EXPECT_EQ(OptimizeTraceCsv(variables, shared, objective), trace);
             ASSERT_EQ(shared.Trace.size(), alone.Trace.size());
             for (std::size_t i = 0; i < alone.Trace.size(); ++i) {
@@ -122,26 +121,26 @@ TEST(Optimize, SharedZonesAndRunsChangeNoFigure)
 // and the same answer on one core as on two.
 TEST(Optimize, TwoZonesMatchABruteForceGrid)
 {
-    const MemorySheet base = CheapCase();
+    const TypedCase base = CheapCase();
     const std::vector<OptimizeVariable> variables = {Variable("zone3_gas_temperature", 40, 100),
                                                      Variable("zone4_gas_temperature", 40, 100)};
     OptimizeSettings settings;
     settings.Objective = OptimizeObjective::MinimizeResidual;
     settings.Limits.MinBoilingMarginC = 0;
     settings.Jobs = 1;
-    const OptimizeResult result = Optimize(base, '.', variables, settings);
+    const OptimizeResult result = Optimize(base, variables, settings);
     ASSERT_TRUE(result.Best);
     const OptimizeEvaluation& best = result.Trace[*result.Best];
 
     constexpr int Steps = 24;  // 2.5 degC
-    const std::vector<std::string> temperatures = EvenlySpaced(40, 100, Steps + 1, '.');
+    const std::vector<FieldValue> temperatures = EvenlySpaced(40, 100, Steps + 1);
     std::vector<SweepAxis> axes;
     for (const OptimizeVariable& v : variables) {
         axes.push_back({v.Name, v.Fields[0], temperatures, {v.Fields[1]}});
     }
     double gridBest = 1;
     std::vector<std::string> gridAt;
-    for (const SweepRow& row : RunSweep(base, '.', axes, {}, 0)) {
+    for (const SweepRow& row : RunSweep(base, axes, {}, 0)) {
         const RunSummary& s = row.Summary;
         if (s.Exit && s.BoilingMarginC && *s.BoilingMarginC >= 0 && s.Exit->MeanWeightRatio < gridBest) {
             gridBest = s.Exit->MeanWeightRatio;
@@ -157,7 +156,7 @@ TEST(Optimize, TwoZonesMatchABruteForceGrid)
     EXPECT_LT(result.Runs, (Steps + 1) * (Steps + 1) / 2);
 
     settings.Jobs = 2;
-    const OptimizeResult twoCores = Optimize(base, '.', variables, settings);
+    const OptimizeResult twoCores = Optimize(base, variables, settings);
     EXPECT_EQ(OptimizeTraceCsv(variables, twoCores, settings.Objective),
               OptimizeTraceCsv(variables, result, settings.Objective));
 }
@@ -168,14 +167,14 @@ TEST(Optimize, TwoZonesMatchABruteForceGrid)
 // heat but leave more solvent.)
 TEST(Optimize, LeastHeatMatchesABruteForceGrid)
 {
-    const MemorySheet base = CheapCase();
+    const TypedCase base = CheapCase();
     const std::vector<OptimizeVariable> variables = {Variable("zone3_gas_temperature", 40, 100),
                                                      Variable("zone4_gas_temperature", 40, 100)};
     OptimizeSettings settings;
     settings.Objective = OptimizeObjective::MinimizeHeat;
     settings.Limits.MaxExitWeightRatio = 0.02;
     settings.Limits.MinBoilingMarginC = 0;
-    const OptimizeResult result = Optimize(base, '.', variables, settings);
+    const OptimizeResult result = Optimize(base, variables, settings);
     ASSERT_TRUE(result.Best);
     const OptimizeEvaluation& best = result.Trace[*result.Best];
     EXPECT_EQ(best.Value, HeatPerKgDryCoating(best.Summary));
@@ -183,14 +182,14 @@ TEST(Optimize, LeastHeatMatchesABruteForceGrid)
     EXPECT_GE(*best.Summary.BoilingMarginC, 0);
 
     constexpr int Steps = 24;  // 2.5 degC
-    const std::vector<std::string> temperatures = EvenlySpaced(40, 100, Steps + 1, '.');
+    const std::vector<FieldValue> temperatures = EvenlySpaced(40, 100, Steps + 1);
     std::vector<SweepAxis> axes;
     for (const OptimizeVariable& v : variables) {
         axes.push_back({v.Name, v.Fields[0], temperatures, {v.Fields[1]}});
     }
     std::optional<double> gridBest;
     std::vector<std::string> gridAt;
-    for (const SweepRow& row : RunSweep(base, '.', axes, {}, 0)) {
+    for (const SweepRow& row : RunSweep(base, axes, {}, 0)) {
         const RunSummary& s = row.Summary;
         const std::optional<double> heat = HeatPerKgDryCoating(s);
         if (heat && s.Exit->MeanWeightRatio <= 0.02 && (!s.BoilingMarginC || *s.BoilingMarginC >= 0)
@@ -214,7 +213,7 @@ TEST(Optimize, LeastHeatMatchesABruteForceGrid)
 // constraint of the polish.
 TEST(Optimize, ExhaustLimitBinds)
 {
-    const MemorySheet base = CheapCase();
+    const TypedCase base = CheapCase();
     const std::vector<OptimizeVariable> variables = {Variable("zone1_gas_temperature", 20, 80),
                                                      Variable("zone2_gas_temperature", 40, 100)};
     struct Case
@@ -230,13 +229,13 @@ TEST(Optimize, ExhaustLimitBinds)
         settings.Limits.MaxExitWeightRatio = speed ? std::optional(0.02) : std::nullopt;
         settings.Limits.MinBoilingMarginC = 0;
         settings.MaxEvaluations = 60;
-        const OptimizeResult free = Optimize(base, '.', variables, settings);
+        const OptimizeResult free = Optimize(base, variables, settings);
         ASSERT_TRUE(free.Best);
         const OptimizeEvaluation& unlimited = free.Trace[*free.Best];
         EXPECT_GT(*PeakZoneExhaust(unlimited.Summary), c.limit);
 
         settings.Limits.MaxZoneExhaustM3PerMin = c.limit;
-        const OptimizeResult limited = Optimize(base, '.', variables, settings);
+        const OptimizeResult limited = Optimize(base, variables, settings);
         ASSERT_TRUE(limited.Best);
         for (const OptimizeEvaluation& e : limited.Trace) {
             if (e.Status == CandidateStatus::Feasible) {
@@ -255,11 +254,10 @@ TEST(Optimize, ExhaustLimitBinds)
     // The speed search alone: the speed found keeps the limit, 0.1 % faster does not.
     SpeedTarget target{0.02, std::nullopt};
     target.MaxZoneExhaustM3PerMin = 3.9;
-    const SpeedSearch search = FindMaxSpeed(base, '.', target);
+    const SpeedSearch search = FindMaxSpeed(base, target);
     ASSERT_EQ(search.Outcome, SpeedSearch::Verdict::Found);
     EXPECT_LE(*PeakZoneExhaust(search.AtSpeed), 3.9);
-    const RunSummary faster =
-        SummarizeRun(RunCaseWith(base, '.', {{SpeedField, ShortestNumber(search.FailingSpeed, '.')}}));
+    const RunSummary faster = SummarizeRun(RunCaseWith(base, {{SpeedField, FieldValue::Of(search.FailingSpeed)}}));
     EXPECT_GT(*PeakZoneExhaust(faster), 3.9);
     EXPECT_LE(faster.Exit->MeanWeightRatio, 0.02);  // the exhaust, not the residual, stops it
 }
@@ -268,9 +266,9 @@ TEST(Optimize, ExhaustLimitBinds)
 // cannot be judged and is refused before any run, unless the limit itself is varied.
 TEST(Optimize, ExhaustLimitNeedsAFlammableLimit)
 {
-    MemorySheet water = CheapCase();
-    SetSheetField(water, SolventField, "water", InstalledLibrary());
-    ASSERT_EQ(water.text(SolventLflField), "");
+    TypedCase water = CheapCase();
+    SetCaseField(water, SolventField, "water", InstalledLibrary());
+    ASSERT_EQ(water.Text(SolventLflField), "");
     OptimizeSettings settings;
     settings.Objective = OptimizeObjective::MinimizeHeat;
     const std::vector<OptimizeVariable> zone = {Variable("zone3_gas_temperature", 40, 90)};
@@ -280,7 +278,7 @@ TEST(Optimize, ExhaustLimitNeedsAFlammableLimit)
     const std::optional<std::string> why = ExhaustLimitUndefined(water, zone, settings);
     ASSERT_TRUE(why);
     EXPECT_EQ(why->rfind("Water has no lower flammable limit (solvent_lfl is empty)", 0), 0u) << *why;
-    EXPECT_THROW(Optimize(water, '.', zone, settings), std::invalid_argument);
+    EXPECT_THROW(Optimize(water, zone, settings), std::invalid_argument);
     EXPECT_FALSE(ExhaustLimitUndefined(water, {Variable("solvent_lfl", 1, 5)}, settings));
     EXPECT_FALSE(ExhaustLimitUndefined(CheapCase(), zone, settings));
 }
@@ -289,7 +287,7 @@ TEST(Optimize, ExhaustLimitNeedsAFlammableLimit)
 // candidate's texts on the base sheet rerun to its summary to the bit.
 TEST(Optimize, TraceHoldsEveryEvaluationAndTheBestReruns)
 {
-    const MemorySheet base = CheapCase();
+    const TypedCase base = CheapCase();
     const std::vector<OptimizeVariable> variables = {Variable("zone2_heat_coeff", 20, 60),
                                                      Variable("zone4_gas_temperature", 50, 90)};
     OptimizeSettings settings;
@@ -297,7 +295,7 @@ TEST(Optimize, TraceHoldsEveryEvaluationAndTheBestReruns)
     settings.Limits.MaxExitWeightRatio = 0.02;
     settings.Limits.MaxWebTemperatureC = 70;
     settings.MaxEvaluations = 20;
-    const OptimizeResult result = Optimize(base, '.', variables, settings);
+    const OptimizeResult result = Optimize(base, variables, settings);
     ASSERT_TRUE(result.Best);
     ASSERT_LE(result.Trace.size(), 20u);
     ASSERT_GE(result.Trace.size(), static_cast<std::size_t>(OptimizeStartSize(2)));
@@ -331,9 +329,9 @@ TEST(Optimize, TraceHoldsEveryEvaluationAndTheBestReruns)
               "violation,status,runs,message");
 
     const OptimizeEvaluation& best = result.Trace[*result.Best];
-    const std::vector<std::pair<int, std::string>> texts = CandidateTexts(variables, best, settings.Objective, '.');
-    ASSERT_EQ(texts.size(), 5u);  // both faces of zone 2's coefficient and zone 4's temperature, the speed
-    RunSummary rerun = SummarizeRun(RunCaseWith(base, '.', texts));
+    const FieldValues values = CandidateValues(variables, best, settings.Objective);
+    ASSERT_EQ(values.size(), 5u);  // both faces of zone 2's coefficient and zone 4's temperature, the speed
+    RunSummary rerun = SummarizeRun(RunCaseWith(base, values));
     rerun.MaxSpeedMPerMin = best.Value;
     EXPECT_EQ(SummaryJson(rerun), SummaryJson(best.Summary));
 }
@@ -342,12 +340,12 @@ TEST(Optimize, TraceHoldsEveryEvaluationAndTheBestReruns)
 // in the trace as infeasible; inputs the checks refuse are refused candidates.
 TEST(Optimize, SaysWhenNoSettingIsFeasible)
 {
-    const MemorySheet base = CheapCase();
+    const TypedCase base = CheapCase();
     OptimizeSettings settings;
     settings.Objective = OptimizeObjective::MinimizeResidual;
     settings.Limits.MinBoilingMarginC = 100;  // below -20 degC while wet
     settings.MaxEvaluations = 10;
-    const OptimizeResult none = Optimize(base, '.', {Variable("zone3_gas_temperature", 30, 90)}, settings);
+    const OptimizeResult none = Optimize(base, {Variable("zone3_gas_temperature", 30, 90)}, settings);
     EXPECT_FALSE(none.Best);
     ASSERT_TRUE(none.LeastViolated);
     EXPECT_EQ(none.Feasible, 0);
@@ -361,7 +359,7 @@ TEST(Optimize, SaysWhenNoSettingIsFeasible)
     }
 
     settings.Limits = {};
-    const OptimizeResult refused = Optimize(base, '.', {Variable("coating_thickness", -1, 0)}, settings);
+    const OptimizeResult refused = Optimize(base, {Variable("coating_thickness", -1, 0)}, settings);
     EXPECT_FALSE(refused.Best);
     EXPECT_FALSE(refused.LeastViolated);
     EXPECT_EQ(refused.Trace.front().Status, CandidateStatus::Refused);

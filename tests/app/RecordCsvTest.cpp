@@ -1,4 +1,5 @@
 #include "report/RecordCsv.h"
+#include "input/TypedCase.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST_P(RecordCsvTest, AgreesRowForRowWithTheResultFile)
     }
     Session session;
     RecordingHost host;
-    const RunResult run = RunCommand(sheet, session, host);
+    const RunResult run = RunCommand(ConvertSheet(sheet), session, host);
     ASSERT_EQ(run.Outcome, RunOutcome::Finished);
     ASSERT_EQ(run.Record.Halted, GetParam().halted);
     const int n = run.Record.LayerCount;

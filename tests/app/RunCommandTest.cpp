@@ -11,6 +11,7 @@
 #include "app/RunCommand.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
+#include "input/TypedCase.h"
 #include "report/Format.h"
 #include "report/ResultTables.h"
 #include "support/RecordingHost.h"
@@ -44,7 +45,7 @@ protected:
 
     RunOutcome Run()
     {
-        last = RunCommand(sheet, session, host);
+        last = RunCommand(ConvertSheet(sheet), session, host);
         return last.Outcome;
     }
     std::string Result() const { return ReadBytes(resultPath); }
@@ -426,7 +427,7 @@ TEST_P(RunRecordTest, HoldsWhatTheFilePrintsAndRunCaseGivesItToTheBit)
 
     std::filesystem::remove(resultPath);
     Session other;
-    const RunResult quiet = RunCase(sheet, other);
+    const RunResult quiet = RunCase(ConvertSheet(sheet), other);
     EXPECT_EQ(quiet.Outcome, RunOutcome::Finished);
     EXPECT_FALSE(std::filesystem::exists(resultPath));  // no file at all
     ExpectSameRecord(quiet.Record, last.Record);
@@ -447,7 +448,7 @@ TEST_F(RunCommandTest, RunCaseKeepsTheMessagesItWouldHaveShown)
 {
     sheet.setText(SpeedField, "0");
     Session other;
-    const RunResult refused = RunCase(sheet, other);
+    const RunResult refused = RunCase(ConvertSheet(sheet), other);
     EXPECT_EQ(refused.Outcome, RunOutcome::Refused);
     EXPECT_EQ(refused.Messages, std::vector<std::string>{"Value of Spped is not correct"});
     EXPECT_TRUE(refused.Record.Rows.empty());
@@ -464,7 +465,7 @@ TEST_F(RunCommandTest, RunsInThreadsGiveTheBytesOfRunsOneByOne)
         own.setText(7, std::to_string(20 + 5 * i));              // zone 1 gas
         Session ownSession;
         RecordingHost ownHost;
-        return RunCommand(own, ownSession, ownHost).Outcome;
+        return RunCommand(ConvertSheet(own), ownSession, ownHost).Outcome;
     };
     std::vector<std::string> oneByOne;
     for (int i = 0; i < Runs; ++i) {

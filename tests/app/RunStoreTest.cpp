@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <atomic>
 #include <cstddef>
 #include <set>
@@ -17,14 +19,17 @@
 namespace velmora {
 namespace {
 
-using Texts = std::vector<std::pair<int, std::string>>;
+using Texts = FieldValues;
 
+// Numbers as a search sets them; a text that is none ("x") as a person would give it.
 Texts Case(std::vector<std::pair<const char*, const char*>> changes)
 {
     Texts texts;
     for (const auto& [key, text] : changes) {
+        char* end = nullptr;
+        const double number = std::strtod(text, &end);
         for (const int field : FieldsByKey(key)) {
-            texts.emplace_back(field, text);
+            texts.emplace_back(field, *end == '\0' ? FieldValue::Of(number) : FieldValue::Written(text));
         }
     }
     return texts;
@@ -69,16 +74,16 @@ std::vector<Texts> SearchCases()
 // summary is the fresh run's to the bit.
 TEST(RunStore, ContinuedRunsAreTheirFreshRunsToTheBit)
 {
-    const MemorySheet base;
+    const TypedCase base;
     const std::vector<Texts> cases = SearchCases();
     std::vector<std::string> fresh;
-    std::vector<MemorySheet> sheets;
+    std::vector<TypedCase> sheets;
     std::set<SummaryStatus> endings;
     for (const Texts& texts : cases) {
-        const RunSummary summary = SummarizeRun(RunCaseWith(base, '.', texts));
+        const RunSummary summary = SummarizeRun(RunCaseWith(base, texts));
         endings.insert(summary.Status);
         fresh.push_back(SummaryJson(summary));
-        sheets.push_back(SheetWith(base, '.', texts));
+        sheets.push_back(CaseWith(base, texts));
     }
     ASSERT_EQ(endings.size(), 4u);  // finished, halted, refused and fault
 
@@ -102,7 +107,7 @@ TEST(RunStore, ContinuedRunsAreTheirFreshRunsToTheBit)
         for (int t = 0; t < setting.Threads; ++t) {
             threads.emplace_back([&] {
                 for (std::size_t c = next++; c < cases.size(); c = next++) {
-                    got[c] = SummaryJson(store.Summarize(sheets[c], '.'));
+                    got[c] = SummaryJson(store.Summarize(sheets[c]));
                 }
             });
         }

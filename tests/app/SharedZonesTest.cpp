@@ -88,13 +88,13 @@ TEST(SharedZones, AFieldChangesNothingBeforeTheZoneThatReadsItFirst)
         {"zone4_gas_temperature2", "75", 4},
         {"zone4_heat_coeff1", "35", 4},
     };
-    const MemorySheet base;
-    const RunResult plain = RunCaseWith(base, '.', {});
+    const TypedCase base;
+    const RunResult plain = RunCaseWith(base, {});
     ASSERT_EQ(plain.Record.Zones.size(), 4u);
     for (const Change& change : changes) {
         SCOPED_TRACE(change.Key);
         EXPECT_EQ(FirstReadingZone(Field(change.Key)), change.Zone);
-        const RunResult changed = RunCaseWith(base, '.', {{Field(change.Key), change.Text}});
+        const RunResult changed = RunCaseWith(base, {{Field(change.Key), FieldValue::Written(change.Text)}});
         ASSERT_EQ(changed.Outcome, RunOutcome::Finished);
         std::size_t row = 0;
         while (row < plain.Record.Rows.size() && plain.Record.Rows[row].Zone < change.Zone) {
@@ -132,15 +132,15 @@ class SharedZonesSweep : public testing::TestWithParam<SharedSweep>
 TEST_P(SharedZonesSweep, EveryCaseIsItsSingleRun)
 {
     const SharedSweep& sweep = GetParam();
-    MemorySheet base;
+    TypedCase base;
     for (const auto& [key, text] : sweep.Base) {
-        base.setText(Field(key), text);
+        base.SetText(Field(key), text);
     }
-    std::vector<CaseTexts> cases;
+    std::vector<FieldValues> cases;
     for (const auto& changes : sweep.Cases) {
-        CaseTexts texts;
+        FieldValues texts;
         for (const auto& [key, text] : changes) {
-            texts.emplace_back(Field(key), text);
+            texts.emplace_back(Field(key), FieldValue::Written(text));
         }
         cases.push_back(std::move(texts));
     }
@@ -154,10 +154,10 @@ TEST_P(SharedZonesSweep, EveryCaseIsItsSingleRun)
             SharedZoneMemory memory;
             for (std::size_t from = 0; from < cases.size(); from += blockSize) {
                 const std::size_t to = std::min(cases.size(), from + blockSize);
-                const std::vector<CaseTexts> block(cases.begin() + static_cast<std::ptrdiff_t>(from),
-                                                   cases.begin() + static_cast<std::ptrdiff_t>(to));
+                const std::vector<FieldValues> block(cases.begin() + static_cast<std::ptrdiff_t>(from),
+                                                     cases.begin() + static_cast<std::ptrdiff_t>(to));
                 RunCasesSharingZones(
-                    base, '.', block, jobs,
+                    base, block, jobs,
                     [&](std::size_t index, const RunResult& result) {
                         const std::lock_guard<std::mutex> guard(lock);
                         results[from + index] = result;
@@ -168,7 +168,7 @@ TEST_P(SharedZonesSweep, EveryCaseIsItsSingleRun)
             for (std::size_t c = 0; c < cases.size(); ++c) {
                 SCOPED_TRACE(c);
                 ASSERT_EQ(calls[c], 1);
-                ExpectSameResult(results[c], RunCaseWith(base, '.', cases[c]));
+                ExpectSameResult(results[c], RunCaseWith(base, cases[c]));
             }
         }
     }

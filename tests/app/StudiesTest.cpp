@@ -6,53 +6,67 @@
 #include <vector>
 
 #include "input/FieldTable.h"
+#include "input/TypedCase.h"
 #include "report/Numbers.h"
 #include "report/Summary.h"
 
 namespace velmora {
 namespace {
 
-SweepAxis Axis(const char* name, std::vector<std::string> texts)
+SweepAxis Axis(const char* name, const std::vector<std::string>& texts)
 {
-    return {name, *FieldByKey(name), std::move(texts)};
+    SweepAxis axis{name, *FieldByKey(name), {}};
+    for (const std::string& text : texts) {
+        axis.Values.push_back(FieldValue::Written(text));
+    }
+    return axis;
+}
+
+std::vector<std::string> Shown(const std::vector<FieldValue>& values)
+{
+    std::vector<std::string> texts;
+    for (const FieldValue& value : values) {
+        texts.push_back(value.Shown('.'));
+    }
+    return texts;
 }
 
 TEST(Sweep, CasesRunFirstAxisSlowestAndRangesKeepTheirEnds)
 {
     const std::vector<SweepAxis> axes = {Axis("speed", {"0.5", "1"}), Axis("layers", {"10", "12", "14"})};
     ASSERT_EQ(SweepSize(axes), 6u);
-    EXPECT_EQ(SweepCaseTexts(axes, 1), (std::vector<std::string>{"0.5", "10"}));
-    EXPECT_EQ(SweepCaseTexts(axes, 3), (std::vector<std::string>{"0.5", "14"}));
-    EXPECT_EQ(SweepCaseTexts(axes, 4), (std::vector<std::string>{"1", "10"}));
-    EXPECT_EQ(SweepCaseTexts(axes, 6), (std::vector<std::string>{"1", "14"}));
+    EXPECT_EQ(SweepCaseTexts(axes, 1, '.'), (std::vector<std::string>{"0.5", "10"}));
+    EXPECT_EQ(SweepCaseTexts(axes, 3, '.'), (std::vector<std::string>{"0.5", "14"}));
+    EXPECT_EQ(SweepCaseTexts(axes, 4, '.'), (std::vector<std::string>{"1", "10"}));
+    EXPECT_EQ(SweepCaseTexts(axes, 6, '.'), (std::vector<std::string>{"1", "14"}));
 
-    EXPECT_EQ(EvenlySpaced(0.1, 0.3, 3, '.'), (std::vector<std::string>{"0.1", "0.2", "0.3"}));
-    EXPECT_EQ(EvenlySpaced(20, 80, 4, ','), (std::vector<std::string>{"20", "40", "60", "80"}));
-    EXPECT_EQ(EvenlySpaced(0.1, 0.7, 7, '.').back(), "0.7");  // not 0.1 + 6 steps rounded past it
-    EXPECT_EQ(EvenlySpaced(5, 9, 1, '.'), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(Shown(EvenlySpaced(0.1, 0.3, 3)), (std::vector<std::string>{"0.1", "0.2", "0.3"}));
+    EXPECT_EQ(Shown(EvenlySpaced(20, 80, 4)), (std::vector<std::string>{"20", "40", "60", "80"}));
+    EXPECT_EQ(EvenlySpaced(0.1, 0.7, 7).back().Number, 0.7);  // not 0.1 + 6 steps rounded past it
+    EXPECT_EQ(Shown(EvenlySpaced(5, 9, 1)), (std::vector<std::string>{"5"}));
 }
 
 // Every case of a sweep is the run of its inputs on their own, to the bit, whichever
 // thread ran it and whichever shard it fell in.
 TEST(Sweep, CasesEqualSingleRunsInAnyThreadOrShard)
 {
-    MemorySheet base;
+    TypedCase base;
     const std::vector<SweepAxis> axes = {Axis("speed", {"0.6", "0.8", "1.2"}),
                                          Axis("zone2_gas_temperature1", {"40", "70"})};
-    const std::vector<SweepRow> rows = RunSweep(base, '.', axes, {}, 2);
+    const std::vector<SweepRow> rows = RunSweep(base, axes, {}, 2);
     ASSERT_EQ(rows.size(), 6u);
     for (const SweepRow& row : rows) {
         SCOPED_TRACE(row.Case);
-        const RunSummary single =
-            SummarizeRun(RunCaseWith(base, '.', {{axes[0].Field, row.Texts[0]}, {axes[1].Field, row.Texts[1]}}));
+        const RunSummary single = SummarizeRun(RunCaseWith(base, {{axes[0].Field, FieldValue::Written(row.Texts[0])},
+                                                                  {axes[1].Field, FieldValue::Written(row.Texts[1])}}));
         EXPECT_EQ(SummaryJson(row.Summary), SummaryJson(single));  // shortest round-trip numbers: equal bits
         EXPECT_EQ(row.Summary.Status, SummaryStatus::Finished);
     }
-    EXPECT_EQ(SweepCsv(axes, RunSweep(base, '.', axes, {}, 1)), SweepCsv(axes, rows));
+    EXPECT_EQ(SweepCsv(axes, RunSweep(base, axes, {}, 1)), SweepCsv(axes, rows));
 
     std::vector<SweepRow> joined;
     for (int i = 1; i <= 4; ++i) {
-        for (SweepRow& row : RunSweep(base, '.', axes, {i, 4}, 0)) {
+        for (SweepRow& row : RunSweep(base, axes, {i, 4}, 0)) {
             EXPECT_EQ((row.Case - 1) % 4, static_cast<std::size_t>(i - 1));
             joined.push_back(std::move(row));
         }
@@ -63,9 +77,9 @@ TEST(Sweep, CasesEqualSingleRunsInAnyThreadOrShard)
 
 TEST(Sweep, RefusedCasesAreRowsAndTheSweepGoesOn)
 {
-    MemorySheet base;
+    TypedCase base;
     const std::vector<SweepAxis> axes = {Axis("speed", {"0", "0.8"})};
-    const std::vector<SweepRow> rows = RunSweep(base, '.', axes, {}, 0);
+    const std::vector<SweepRow> rows = RunSweep(base, axes, {}, 0);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].Summary.Status, SummaryStatus::Refused);
     EXPECT_EQ(rows[0].Summary.Message, "Value of Spped is not correct");
@@ -81,24 +95,24 @@ TEST(Sweep, RefusedCasesAreRowsAndTheSweepGoesOn)
 // The speed found meets the target and a speed 1 % faster does not.
 TEST(MaxSpeed, FindsTheFastestLineThatStillDries)
 {
-    MemorySheet base;
-    const SpeedSearch search = FindMaxSpeed(base, '.', {0.02, std::nullopt});
+    TypedCase base;
+    const SpeedSearch search = FindMaxSpeed(base, {0.02, std::nullopt});
     ASSERT_EQ(search.Outcome, SpeedSearch::Verdict::Found);
     EXPECT_LE(search.AtSpeed.Exit->MeanWeightRatio, 0.02);
     EXPECT_LE(search.FailingSpeed, search.Speed * 1.001);
     const auto exitAt = [&](double speed) {
-        return SummarizeRun(RunCaseWith(base, '.', {{4, ShortestNumber(speed, '.')}})).Exit->MeanWeightRatio;
+        return SummarizeRun(RunCaseWith(base, {{SpeedField, FieldValue::Of(speed)}})).Exit->MeanWeightRatio;
     };
     EXPECT_EQ(exitAt(search.Speed), search.AtSpeed.Exit->MeanWeightRatio);
     EXPECT_GT(exitAt(search.Speed * 1.01), 0.02);
 
     // A margin to the boiling point is one more condition: never a faster line, and one
     // the wet coating cannot keep (within 10 degC of the room) is met by no speed.
-    const SpeedSearch careful = FindMaxSpeed(base, '.', {0.02, 19.0});
+    const SpeedSearch careful = FindMaxSpeed(base, {0.02, 19.0});
     ASSERT_EQ(careful.Outcome, SpeedSearch::Verdict::Found);
     EXPECT_LE(careful.Speed, search.Speed);
     EXPECT_GE(*careful.AtSpeed.BoilingMarginC, 19.0);
-    EXPECT_EQ(FindMaxSpeed(base, '.', {0.02, 70.0}).Outcome, SpeedSearch::Verdict::NoSpeedMeets);
+    EXPECT_EQ(FindMaxSpeed(base, {0.02, 70.0}).Outcome, SpeedSearch::Verdict::NoSpeedMeets);
 }
 
 // Where a margin to the boiling point fails the middle speeds (slow lines stay in the hot
@@ -109,17 +123,17 @@ TEST(MaxSpeed, FindsTheFastestWindowFromAnyStart)
 {
     for (const char* start : {"0.1", "0.8", "2.5", "10"}) {
         SCOPED_TRACE(start);
-        MemorySheet base;
-        base.setText(SpeedField, start);
+        TypedCase base;
+        base.SetText(SpeedField, start);
         for (const char* key : {"zone2_gas_temperature", "zone3_gas_temperature", "zone4_gas_temperature"}) {
             for (const int field : FieldsByKey(key)) {
-                base.setText(field, std::string(key) == "zone2_gas_temperature" ? "85" : "74.589");
+                base.SetText(field, std::string(key) == "zone2_gas_temperature" ? "85" : "74.589");
             }
         }
-        const SpeedSearch search = FindMaxSpeed(base, '.', {0.02, 5.0}, SpeedScan::MapWindows);
+        const SpeedSearch search = FindMaxSpeed(base, {0.02, 5.0}, SpeedScan::MapWindows);
         ASSERT_EQ(search.Outcome, SpeedSearch::Verdict::Found);
         EXPECT_EQ(search.Speed, 2.585);
-        EXPECT_EQ(SummarizeRun(RunCaseWith(base, '.', {{SpeedField, "2.585"}})).Exit->MeanWeightRatio,
+        EXPECT_EQ(SummarizeRun(RunCaseWith(base, {{SpeedField, FieldValue::Of(2.585)}})).Exit->MeanWeightRatio,
                   search.AtSpeed.Exit->MeanWeightRatio);
         EXPECT_GE(*search.AtSpeed.BoilingMarginC, 5.0);
         ASSERT_GE(search.Windows.size(), 2u);
@@ -131,19 +145,19 @@ TEST(MaxSpeed, FindsTheFastestWindowFromAnyStart)
 
 TEST(MaxSpeed, SaysWhenNoSpeedMeetsTheTargetOrTheInputsAreRefused)
 {
-    MemorySheet base;
-    EXPECT_EQ(FindMaxSpeed(base, '.', {-1.0, std::nullopt}).Outcome, SpeedSearch::Verdict::NoSpeedMeets);
-    base.setText(1, "0");
-    const SpeedSearch refused = FindMaxSpeed(base, '.', {0.02, std::nullopt});
+    TypedCase base;
+    EXPECT_EQ(FindMaxSpeed(base, {-1.0, std::nullopt}).Outcome, SpeedSearch::Verdict::NoSpeedMeets);
+    base.Set(&CaseInputs::CoatingThickness, 0);
+    const SpeedSearch refused = FindMaxSpeed(base, {0.02, std::nullopt});
     EXPECT_EQ(refused.Outcome, SpeedSearch::Verdict::Refused);
     EXPECT_EQ(refused.Message, "Value of Coating Thickness is not correct");
 }
 
 TEST(CheckAccuracy, TellsWhenTheIncrementOfZMatters)
 {
-    MemorySheet coarse;
-    coarse.setText(ZIncrementField, "20");  // 20 cm increments through a 180 cm first zone
-    const AccuracyCheck check = CheckAccuracy(coarse, '.');
+    TypedCase coarse;
+    coarse.SetText(ZIncrementField, "20");  // 20 cm increments through a 180 cm first zone
+    const AccuracyCheck check = CheckAccuracy(coarse);
     ASSERT_EQ(check.Runs.size(), 3u);
     EXPECT_EQ(check.Runs[1].Change, "increment of z 10 cm");
     EXPECT_NE(check.Verdict.find("The increment of z changes the exit solvent by"), std::string::npos) << check.Verdict;
@@ -151,23 +165,23 @@ TEST(CheckAccuracy, TellsWhenTheIncrementOfZMatters)
 
     // The defaults' 5 cm increment moves neither the exit solvent nor the peak much, but the
     // heat to the web by more than 2 %: a heater sized on it would be off, and it says so.
-    const AccuracyCheck defaults = CheckAccuracy(MemorySheet(), '.');
+    const AccuracyCheck defaults = CheckAccuracy(TypedCase());
     EXPECT_EQ(defaults.Verdict.rfind("The increment of z changes the exit solvent by", 0), 0u) << defaults.Verdict;
     EXPECT_NE(defaults.Verdict.find("the heat to the web by 2."), std::string::npos) << defaults.Verdict;
 
-    MemorySheet fine;
-    fine.setText(ZIncrementField, "1");
-    fine.setText(LayerCountField, "24");  // the most layers: no run with more
-    const AccuracyCheck held = CheckAccuracy(fine, '.');
+    TypedCase fine;
+    fine.SetText(ZIncrementField, "1");
+    fine.SetText(LayerCountField, "24");  // the most layers: no run with more
+    const AccuracyCheck held = CheckAccuracy(fine);
     EXPECT_EQ(held.Runs.size(), 2u);
     EXPECT_EQ(held.Verdict.rfind("The results hold", 0), 0u) << held.Verdict;
 }
 
 TEST(CheckAccuracy, ReportsARefinementThatIsRefused)
 {
-    MemorySheet base;
-    base.setText(ZIncrementField, "0.2");  // 580 cm in 0.2 cm steps fits; half of it passes the increment limit
-    const AccuracyCheck check = CheckAccuracy(base, '.');
+    TypedCase base;
+    base.SetText(ZIncrementField, "0.2");  // 580 cm in 0.2 cm steps fits; half of it passes the increment limit
+    const AccuracyCheck check = CheckAccuracy(base);
     ASSERT_GE(check.Runs.size(), 2u);
     EXPECT_EQ(check.Runs[1].Summary.Status, SummaryStatus::Refused);
     EXPECT_NE(check.Verdict.find("alf the increment of z does not run (refused: Number of increments"),

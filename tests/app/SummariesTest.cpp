@@ -1,4 +1,5 @@
 #include "app/Summaries.h"
+#include "input/TypedCase.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
         }
         Session session;
         RecordingHost host;
-        return RunCommand(sheet, session, host);
+        return RunCommand(ConvertSheet(sheet), session, host);
     }
 
     TempDir dir;
@@ -71,7 +72,7 @@ protected:
     DefaultSummaryTest()
     {
         Session session;
-        result = RunCase(sheet, session);
+        result = RunCase(ConvertSheet(sheet), session);
         summary = SummarizeRun(result);
     }
 

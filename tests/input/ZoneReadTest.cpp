@@ -6,6 +6,7 @@
 
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
+#include "input/TypedCase.h"
 #include "input/ZoneReads.h"
 
 namespace velmora {
@@ -16,16 +17,24 @@ class ZoneReadTest : public ::testing::Test
 {
 protected:
     ZoneRead ReadZone1() { return ReadZone1(sheet); }
-    ZoneRead ReadZone1(const InputSheet& s) { return ReadZone1Inputs(s, separator, p, control); }
-    ZoneRead ReadZone2(const InputSheet& s) { return ReadZone2Inputs(s, separator, p, control); }
-    ZoneRead ReadTableZone(int zone) { return ReadTableZoneInputs(zone, table, separator, p, control); }
-    void CopyTable(const InputSheet& s) { CopyZoneTable(s, separator, table, control); }
+    ZoneRead ReadZone1(const InputSheet& s) { return ReadZone1Inputs(Typed(s), p, control); }
+    ZoneRead ReadZone2(const InputSheet& s) { return ReadZone(2, s); }
+    ZoneRead ReadZone(int zone, const InputSheet& s) { return ReadZoneInputs(zone, Typed(s), p, control); }
+
+    // The sheet's texts read with the fixture's separator.
+    TypedCase Typed(const InputSheet& s) const
+    {
+        TypedCase inputs(separator);
+        for (const FieldInfo& f : SheetFields()) {
+            inputs.SetText(f.Number, s.text(f.Number));
+        }
+        return inputs;
+    }
 
     MemorySheet sheet;
     char separator = '.';
     TRunParameters p;
     TRunControl control;
-    TZoneTable table;
 };
 
 // A verdict with its message, compared in one expectation.
@@ -241,31 +250,32 @@ TEST_F(LaterZoneTest, CountsTheFilledZonesUpToTheFirstGap)
     };
     const Case cases[] = {
         {{}, 4},
-        {{{38, ""}}, 2},
-        {{{38, "0"}}, 2},
-        {{{38, "0.0"}}, 2},
-        {{{38, "abc"}}, 2},
-        {{{38, "-5"}}, 4},             // counts; its read refuses it
-        {{{44, ""}, {50, "100"}}, 3},  // zone 5 after a gap is not run
-        {{{50, "10"}}, 5},
+        {{{ZoneField(3, 0), ""}}, 2},
+        {{{ZoneField(3, 0), "0"}}, 2},
+        {{{ZoneField(3, 0), "0.0"}}, 2},
+        {{{ZoneField(3, 0), "abc"}}, 2},
+        {{{ZoneField(3, 0), "-5"}}, 4},                          // counts; its read refuses it
+        {{{ZoneField(4, 0), ""}, {ZoneField(5, 0), "100"}}, 3},  // zone 5 after a gap is not run
+        {{{ZoneField(5, 0), "10"}}, 5},
     };
     for (const Case& c : cases) {
         MemorySheet fresh;
         for (const auto& [field, text] : c.texts) {
             fresh.setText(field, text);
         }
-        CopyTable(fresh);
-        EXPECT_EQ(control.ZoneCount, c.zoneCount);
+        EXPECT_EQ(FilledZoneCount(Typed(fresh)), c.zoneCount);
     }
     MemorySheet all;
     for (int zone = 3; zone <= 14; ++zone) {
         all.setText(ZoneField(zone, 0), "10");
     }
     all.setText(ZoneField(14, 1), std::string(300, '7'));
-    CopyTable(all);
-    EXPECT_EQ(control.ZoneCount, 14);
-    EXPECT_EQ(table.Text(14, 1).size(), 255u);  // texts are cut to 255 characters
-    EXPECT_EQ(table.Text(3, 0), "10");
+    const TypedCase inputs = Typed(all);
+    EXPECT_EQ(FilledZoneCount(inputs), 14);
+    // A later zone's read sees the first 255 characters of a text.
+    EXPECT_EQ(inputs.TextAsRead(ZoneField(14, 1)), std::string(255, '7'));
+    EXPECT_EQ(inputs.Inputs().Zones[13].GasTemperature1, std::stod(std::string(255, '7')));
+    EXPECT_EQ(inputs.TextAsRead(ZoneField(3, 0)), "10");
 }
 
 TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage)
@@ -292,7 +302,6 @@ TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage)
         {9, 1, "-1e300", "Value of Outer Temperature (1) [Zone 9] is not correct"},
         {12, 2, "-300", "Value of Outer Temperature (2) [Zone 12] is not correct"},
     };
-    const int zone2Fields[] = {10, 11, 12, 13, 29, 30};
     for (const Case& c : cases) {
         MemorySheet fresh;
         for (int zone = 5; zone <= 12; ++zone) {
@@ -300,14 +309,9 @@ TEST_F(LaterZoneTest, RefusesWithTheZoneNumberInTheMessage)
                 fresh.setText(ZoneField(zone, i), i == 3 ? "0.1" : "10");
             }
         }
-        fresh.setText(c.zone == 2 ? zone2Fields[c.field] : ZoneField(c.zone, c.field), c.text);
+        fresh.setText(ZoneField(c.zone, c.field), c.text);
         ZoneRead read;
-        if (c.zone == 2) {
-            read = ReadZone2(fresh);
-        } else {
-            CopyTable(fresh);
-            read = ReadTableZone(c.zone);
-        }
+        read = ReadZone(c.zone, fresh);
         EXPECT_TRUE(Is(read, ReadVerdict::Refused, c.message));
         EXPECT_FALSE(control.InputsValid);
     }
@@ -327,8 +331,7 @@ TEST_F(ZoneReadTest, HottestSourceFollowsTheZonesRead)
     EXPECT_EQ(p.HottestSource, 250.0);
     MemorySheet cooler;
     cooler.setText(ZoneField(3, 2), "120");  // zone 3, film side
-    CopyTable(cooler);
-    ASSERT_TRUE(Is(ReadTableZone(3), ReadVerdict::Passed));
+    ASSERT_TRUE(Is(ReadZone(3, cooler), ReadVerdict::Passed));
     EXPECT_EQ(p.HottestSource, 250.0);
 
     // The next run starts again from its own zone 1.

@@ -38,6 +38,7 @@
 #include "app/Summaries.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
+#include "input/TypedCase.h"
 #include "support/RecordingHost.h"
 
 namespace {
@@ -67,7 +68,7 @@ Case RunOf(const char* example, std::initializer_list<std::pair<int, const char*
     }
     Case result;
     velmora::Session fresh;
-    result.Run = velmora::RunCase(sheet, fresh);
+    result.Run = velmora::RunCase(ConvertSheet(sheet), fresh);
     result.Summary = velmora::SummarizeRun(result.Run);
     for (int field = 1; field <= velmora::FieldCount; ++field) {
         result.Inputs[static_cast<std::size_t>(field)] = sheet.text(field);
@@ -413,7 +414,7 @@ void ChartsTests::faultedRunIsDrawnAsFarAsItGot()
         sheet.setText(field, text.toStdString());
     }
     velmora::Session session;
-    velmora::RunResult run = velmora::RunCase(sheet, session);
+    velmora::RunResult run = velmora::RunCase(ConvertSheet(sheet), session);
     QCOMPARE(static_cast<int>(run.Outcome), static_cast<int>(velmora::RunOutcome::Faulted));
     velmora::RunRecord& record = run.Record;
     QVERIFY(record.Fault);

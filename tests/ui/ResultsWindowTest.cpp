@@ -30,6 +30,7 @@
 #include "app/Session.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
+#include "input/TypedCase.h"
 #include "report/RecordCsv.h"
 
 namespace {
@@ -40,7 +41,7 @@ velmora::RunResult DefaultRun()
 {
     velmora::MemorySheet sheet;
     velmora::Session session;
-    return velmora::RunCase(sheet, session);
+    return velmora::RunCase(ConvertSheet(sheet), session);
 }
 
 QByteArray readAll(const QString& path)
@@ -319,7 +320,7 @@ void ResultsWindowTests::faultedRunSaysWhereItStopped()
         }
     }
     velmora::Session session;
-    velmora::RunResult run = velmora::RunCase(sheet, session);
+    velmora::RunResult run = velmora::RunCase(ConvertSheet(sheet), session);
     QCOMPARE(run.Outcome, velmora::RunOutcome::Faulted);
     ResultsWindow window(std::move(run), QString(), dialogs_);
     QVERIFY(window.summary().Fault);
@@ -345,7 +346,7 @@ void ResultsWindowTests::haltedRunsOvenPageCoversTheWholeOven()
         }
     }
     velmora::Session session;
-    velmora::RunResult run = velmora::RunCase(sheet, session);
+    velmora::RunResult run = velmora::RunCase(ConvertSheet(sheet), session);
     QVERIFY(run.Record.Halted);
     QCOMPARE(run.Record.Zones.size(), std::size_t{2});
     ResultsWindow window(std::move(run), QString(), dialogs_);

@@ -24,6 +24,7 @@
 #include "app/Studies.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
+#include "input/TypedCase.h"
 #include "report/Numbers.h"
 
 class StudiesWindowTests : public QObject
@@ -101,10 +102,13 @@ void StudiesWindowTests::twoFieldSweepGivesTheCommandLinesRows()
     // The same axes through the studies code as `velmora sweep --vary speed=0.6:1:3
     // --vary zone2_gas_temperature1=40,60` builds them.
     const std::vector<velmora::SweepAxis> axes = {
-        {"speed", velmora::SpeedField, velmora::EvenlySpaced(0.6, 1.0, 3, '.')},
-        {"zone2_gas_temperature1", *velmora::FieldByKey("zone2_gas_temperature1"), {"40", "60"}},
+        {"speed", velmora::SpeedField, velmora::EvenlySpaced(0.6, 1.0, 3)},
+        {"zone2_gas_temperature1",
+         *velmora::FieldByKey("zone2_gas_temperature1"),
+         {velmora::FieldValue::Written("40"), velmora::FieldValue::Written("60")}},
     };
-    const std::string expected = velmora::SweepCsv(axes, velmora::RunSweep(*sheet_, '.', axes, {}, 0));
+    const std::string expected =
+        velmora::SweepCsv(axes, velmora::RunSweep(velmora::ConvertSheet(*sheet_), axes, {}, 0));
     QCOMPARE(velmora::SweepCsv(window_->sweepAxes(), window_->sweepRows()), expected);
     QCOMPARE(child<QTableWidget>("SweepTable")->rowCount(), 6);
     QVERIFY(window_->findChild<QWidget*>(QStringLiteral("SweepMap")));
@@ -136,9 +140,9 @@ void StudiesWindowTests::cancelKeepsTheRowsDone()
     }
     // Each row kept is the full sweep's row.
     std::vector<velmora::SweepAxis> axes = window_->sweepAxes();
-    axes[0].Texts.resize(rows.size());
+    axes[0].Values.resize(rows.size());
     QCOMPARE(velmora::SweepCsv(window_->sweepAxes(), rows),
-             velmora::SweepCsv(axes, velmora::RunSweep(*sheet_, '.', axes, {}, 0)));
+             velmora::SweepCsv(axes, velmora::RunSweep(velmora::ConvertSheet(*sheet_), axes, {}, 0)));
     QCOMPARE(child<QTableWidget>("SweepTable")->rowCount(), static_cast<int>(rows.size()));
     QVERIFY(child<QPushButton>("RunSweepButton")->isEnabled());
     QVERIFY(child<QPushButton>("ExportSweepButton")->isEnabled());
@@ -164,7 +168,7 @@ void StudiesWindowTests::useThisSpeedFillsTheField()
     child<QLineEdit>("SpeedResidual")->setText(QStringLiteral("0.02"));
     QTest::mouseClick(child<QPushButton>("FindSpeedButton"), Qt::LeftButton);
     QVERIFY(waitForTheEnd());
-    const velmora::SpeedSearch search = velmora::FindMaxSpeed(*sheet_, '.', {0.02, std::nullopt});
+    const velmora::SpeedSearch search = velmora::FindMaxSpeed(velmora::ConvertSheet(*sheet_), {0.02, std::nullopt});
     QCOMPARE(search.Outcome, velmora::SpeedSearch::Verdict::Found);
     QVERIFY(use->isEnabled());
     QTest::mouseClick(use, Qt::LeftButton);
@@ -218,7 +222,7 @@ void StudiesWindowTests::optimiseFindsWhatTheOptimizerFindsAndUsesIt()
             settings.Limits.MaxZoneExhaustM3PerMin = std::stod(c.exhaust);
         }
         settings.MaxEvaluations = 30;
-        const velmora::OptimizeResult result = velmora::Optimize(*sheet_, '.', variables, settings);
+        const velmora::OptimizeResult result = velmora::Optimize(velmora::ConvertSheet(*sheet_), variables, settings);
         QVERIFY(result.Best);
         const velmora::OptimizeEvaluation& best = result.Trace[*result.Best];
         QVERIFY2(child<QLabel>("OptimizeResult")
@@ -227,8 +231,8 @@ void StudiesWindowTests::optimiseFindsWhatTheOptimizerFindsAndUsesIt()
                  qPrintable(child<QLabel>("OptimizeResult")->text()));
 
         QTest::mouseClick(child<QPushButton>("UseSettingsButton"), Qt::LeftButton);
-        for (const auto& [field, text] : velmora::CandidateTexts(variables, best, settings.Objective, '.')) {
-            QCOMPARE(sheet_->text(field), text);  // both faces of zone 4
+        for (const auto& [field, value] : velmora::CandidateValues(variables, best, settings.Objective)) {
+            QCOMPARE(sheet_->text(field), value.Shown('.'));  // both faces of zone 4
         }
     }
 }
