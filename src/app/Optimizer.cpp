@@ -16,8 +16,8 @@
 
 #include "input/FieldTable.h"
 #include "input/SolventLibrary.h"
-#include "report/Csv.h"
 #include "report/Numbers.h"
+#include "report/StudyCsv.h"
 
 namespace velmora {
 
@@ -665,37 +665,15 @@ FieldValues CandidateValues(const std::vector<OptimizeVariable>& variables, cons
 std::string OptimizeTraceCsv(const std::vector<OptimizeVariable>& variables, const OptimizeResult& result,
                              OptimizeObjective objective)
 {
-    std::vector<std::string> header = {"evaluation", "phase"};
+    std::vector<std::string> names;
     for (const OptimizeVariable& v : variables) {
-        header.push_back(v.Name);
+        names.push_back(v.Name);
     }
-    header.emplace_back(objective == OptimizeObjective::MaximizeSpeed ? "speed_m_per_min" : "objective");
-    for (const char* name : {"exit_mean_weight_ratio", "boiling_margin_c", "peak_web_temperature_c",
-                             "heat_to_web_kj_per_kg_dry", "peak_zone_exhaust_m3_per_min", "violation", "status", "runs",
-                             "message"}) {
-        header.emplace_back(name);
-    }
-    std::string csv = CsvLine(header);
-    const auto number = [](std::optional<double> value) {
-        return value && std::isfinite(*value) ? ShortestNumber(*value) : std::string();
-    };
+    std::string csv =
+        OptimizeTraceCsvHeader(names, objective == OptimizeObjective::MaximizeSpeed ? "speed_m_per_min" : "objective");
     for (const OptimizeEvaluation& e : result.Trace) {
-        const RunSummary& s = e.Summary;
-        std::vector<std::string> fields = {std::to_string(e.Number), e.Phase};
-        for (const double v : e.Values) {
-            fields.push_back(ShortestNumber(v));
-        }
-        fields.push_back(number(e.Value));
-        fields.push_back(number(s.Exit ? std::optional(s.Exit->MeanWeightRatio) : std::nullopt));
-        fields.push_back(number(s.BoilingMarginC));
-        fields.push_back(number(s.Peak ? std::optional(s.Peak->WebTemperatureC) : std::nullopt));
-        fields.push_back(number(HeatPerKgDryCoating(s)));
-        fields.push_back(number(PeakZoneExhaust(s)));
-        fields.push_back(number(e.Violation));
-        fields.emplace_back(CandidateStatusName(e.Status));
-        fields.push_back(std::to_string(e.Runs));
-        fields.push_back(s.Message);
-        csv += CsvLine(fields);
+        csv += OptimizeTraceCsvRow({e.Number, e.Phase, e.Values, e.Value, e.Summary, HeatPerKgDryCoating(e.Summary),
+                                    PeakZoneExhaust(e.Summary), e.Violation, CandidateStatusName(e.Status), e.Runs});
     }
     return csv;
 }

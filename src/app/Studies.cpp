@@ -18,8 +18,8 @@
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
 #include "input/SolventLibrary.h"
-#include "report/Csv.h"
 #include "report/Numbers.h"
+#include "report/StudyCsv.h"
 
 namespace velmora {
 
@@ -237,39 +237,16 @@ std::vector<SweepRow> RunSweep(const TypedCase& base, const std::vector<SweepAxi
 
 std::string SweepCsvHeader(const std::vector<SweepAxis>& axes)
 {
-    std::vector<std::string> header = {"case"};
+    std::vector<std::string> names;
     for (const SweepAxis& axis : axes) {
-        header.push_back(axis.Name);
+        names.push_back(axis.Name);
     }
-    for (const char* name : {"status", "message", "exit_mean_weight_ratio", "dry_point_cm", "critical_point_cm",
-                             "peak_web_temperature_c", "boiling_margin_c", "bubble_point_margin_c", "skin_onset_cm",
-                             "residence_time_s", "warnings", "peak_zone_exhaust_m3_per_min", "heat_to_web_kw"}) {
-        header.emplace_back(name);
-    }
-    return CsvLine(header);
+    return SweepCsvHeader(std::span<const std::string>(names));
 }
 
 std::string SweepCsvRow(const SweepRow& row)
 {
-    const auto number = [](std::optional<double> value) { return value ? ShortestNumber(*value) : std::string(); };
-    const RunSummary& s = row.Summary;
-    std::vector<std::string> fields = {std::to_string(row.Case)};
-    fields.insert(fields.end(), row.Texts.begin(), row.Texts.end());
-    fields.emplace_back(StatusName(s.Status));
-    fields.push_back(s.Message);
-    fields.push_back(number(s.Exit ? std::optional(s.Exit->MeanWeightRatio) : std::nullopt));
-    fields.push_back(number(s.DryPointCm));
-    fields.push_back(number(s.CriticalPointCm));
-    fields.push_back(number(s.Peak ? std::optional(s.Peak->WebTemperatureC) : std::nullopt));
-    fields.push_back(number(s.BoilingMarginC));
-    fields.push_back(number(s.BubblePointMarginC));
-    fields.push_back(number(s.SkinOnsetCm));
-    fields.push_back(s.Exit ? ShortestNumber(s.ResidenceTimeS) : std::string());
-    fields.push_back(std::to_string(s.Warnings.size()));
-    // The dryer's sizing figures: the most exhaust one zone needs, and the heat of the whole oven.
-    fields.push_back(number(PeakZoneExhaust(s)));
-    fields.push_back(number(s.DesignTotal ? std::optional(s.DesignTotal->HeatToWebKw) : std::nullopt));
-    return CsvLine(fields);
+    return SweepCsvRow(row.Case, row.Texts, row.Summary, PeakZoneExhaust(row.Summary));
 }
 
 std::string SweepCsv(const std::vector<SweepAxis>& axes, const std::vector<SweepRow>& rows)

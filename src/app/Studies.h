@@ -117,9 +117,10 @@ struct SweepOutcome
 SweepOutcome StreamSweep(const TypedCase& base, const std::vector<SweepAxis>& axes, Shard shard, int jobs,
                          const SweepHooks& hooks);
 
-// The sweep's table as CSV (RFC 4180, "." decimals, shortest round-trip numbers, empty for
-// a figure the run has not got): case, one column per axis, status, message, and the
-// summary's figures. The header line and one row's line make up the same text.
+// The sweep's table as CSV, as report/StudyCsv.h writes it (RFC 4180, "." decimals, shortest
+// round-trip numbers, empty for a figure the run has not got): case, one column per axis,
+// status, message, and the summary's figures. The header line and one row's line make up
+// the same text.
 std::string SweepCsv(const std::vector<SweepAxis>& axes, const std::vector<SweepRow>& rows);
 std::string SweepCsvHeader(const std::vector<SweepAxis>& axes);
 std::string SweepCsvRow(const SweepRow& row);

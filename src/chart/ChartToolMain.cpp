@@ -22,6 +22,7 @@
 #include "app/Studies.h"
 #include "app/Summaries.h"
 #include "cli/ChartRequest.h"
+#include "cli/CommandCase.h"
 #include "cli/CommandLine.h"
 #include "input/FieldTable.h"
 #include "report/OutputFile.h"
@@ -85,18 +86,17 @@ int main(int argc, char* argv[])
         return Fail(error.what());
     }
 
-    velmora::Session session;
-    velmora::MemorySheet sheet(separator);
-    velmora::cli::ConsoleHost host(&request.Inputs);
-    if (const auto failed = request.Inputs.Load(sheet, session, host)) {
+    velmora::cli::CommandCase loaded(request.Inputs);
+    if (const auto failed = loaded.Load()) {
         return *failed;
     }
+    velmora::cli::ConsoleHost& host = loaded.Console;
 
     // One case, or one per value of --vary. A run that faulted is drawn as far as it went
     // (its record keeps the increments it accepted); a refused run has nothing to draw.
     int status = velmora::Finished;
     std::vector<std::shared_ptr<const PinnedRun>> runs;
-    const velmora::TypedCase base = velmora::ConvertSheet(sheet);
+    const velmora::TypedCase& base = loaded.Typed;
     const std::vector<velmora::FieldValue> values =
         request.Vary ? request.Vary->Values : std::vector<velmora::FieldValue>{{}};
     for (const velmora::FieldValue& value : values) {

@@ -6,17 +6,18 @@
 #include "app/MessageLines.h"
 #include "app/Studies.h"
 #include "input/Conversion.h"
-#include "report/OutputFile.h"
 
 namespace velmora::cli {
 
 void ConsoleHost::ShowMessage(const std::string& text)
 {
+    last_ = text;
     std::cerr << text << '\n' << std::flush;
 }
 
 void ConsoleHost::ShowDetailedMessage(const std::string& text, const MessageDetails& details)
 {
+    last_ = text;
     const bool comma = inputs_ != nullptr && inputs_->DecimalSeparator == ',';
     const std::string hint = comma
                                  ? "numbers are read with \",\" (--decimal-comma); without it they are read with \".\""
@@ -145,42 +146,6 @@ int ReportBadUsage(std::string_view command, const BadUsage& problem, std::strin
     std::cerr << "velmora " << command << ": " << problem.what() << '\n'
               << usage.substr(0, usage.find('\n') + 1) << "Try 'velmora " << command << " --help' for more.\n";
     return UsageError;
-}
-
-CommandOutputs::CommandOutputs(const std::vector<NamedPath>& outputs, const Case& inputs)
-{
-    std::vector<NamedPath> files;
-    for (const NamedPath& output : outputs) {
-        if (output.Path != "-") {
-            files.push_back(output);
-        }
-    }
-    if (const auto conflict = OutputConflict(files, inputs.InputFiles())) {
-        throw BadUsage(*conflict);
-    }
-    for (const NamedPath& file : files) {
-        opened_.push_back(std::make_unique<OutputFile>(file.Path));
-    }
-}
-
-OutputFile* CommandOutputs::For(const std::optional<std::string>& path) const
-{
-    for (const auto& out : opened_) {
-        if (path && out->Path() == *path) {
-            return out.get();
-        }
-    }
-    return nullptr;
-}
-
-void WriteWhole(OutputFile* out, const std::string& text)
-{
-    if (out == nullptr) {
-        std::cout << text << std::flush;
-        return;
-    }
-    out->Write(text);
-    out->Commit();
 }
 
 }  // namespace velmora::cli

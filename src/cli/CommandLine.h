@@ -4,7 +4,6 @@
 // argument reading and the inputs of a case (defaults or a data file, then --set).
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,7 +25,9 @@ public:
 
 // Messages the window would show go to stderr, one a line, each with its detail lines
 // indented by two blanks; a completed run says so on stdout. Knowing the case, the details
-// say where a field's text came from (--set, the data file's line).
+// say where a field's text came from (--set, the data file's line). The last message is
+// kept: a summary says why a run was refused or failed, also when the data file stopped it
+// before the run began.
 class ConsoleHost final : public Host
 {
 public:
@@ -42,8 +43,12 @@ public:
     void RefreshFileList() override {}
     std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
 
+    // The last message shown (not a warning); empty while none has been.
+    const std::string& LastMessage() const { return last_; }
+
 private:
     const Case* inputs_;
+    std::string last_;
 };
 
 // The arguments after the command's name, read one by one.
@@ -73,26 +78,6 @@ FieldOverride ParseOverride(std::string_view text, std::string_view option);
 // --set KEY=VALUE, --decimal-comma (numbers in the data file and --set written with ",")
 // or the data file. False when it is not one of these; throws BadUsage for one that is wrong.
 bool TakeCaseArgument(Case& inputs, std::string_view arg, Arguments& args);
-
-// The files a command writes besides the result file, checked and opened before any work
-// is done: none may be the data file or another output, and each must be writable ("-" is
-// standard output). Throws BadUsage for a conflict, OutputFileError for an output that
-// cannot be written.
-class CommandOutputs
-{
-public:
-    CommandOutputs(const std::vector<NamedPath>& outputs, const Case& inputs);
-
-    // The output opened for path, or none for standard output (or no path).
-    OutputFile* For(const std::optional<std::string>& path) const;
-
-private:
-    std::vector<std::unique_ptr<OutputFile>> opened_;
-};
-
-// Writes the whole text to the output and puts it in place, or to standard output when
-// there is none. Throws OutputFileError.
-void WriteWhole(OutputFile* out, const std::string& text);
 
 // A number given to an option, written with "." whatever --decimal-comma says. Throws
 // BadUsage naming the option (`what`) and the text.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/CommandCase.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "datafile/DataFile.h"
@@ -56,16 +57,14 @@ int InputsMain(std::vector<std::string_view> argv)
         return UsageError;
     }
 
-    Session session;
-    MemorySheet sheet(inputs.DecimalSeparator);
-    ConsoleHost host(&inputs);
-    if (const auto failed = inputs.Load(sheet, session, host)) {
+    CommandCase loaded(inputs);
+    if (const auto failed = loaded.Load()) {
         return *failed;
     }
 
-    const DataFileSaveResult saved = SaveDataFile(*output, sheet);
+    const DataFileSaveResult saved = SaveDataFile(*output, loaded.Sheet);
     if (saved.Status != DataFileSave::Saved) {
-        host.ShowMessage(saved.Message);
+        loaded.Console.ShowMessage(saved.Message);
         return saved.Status == DataFileSave::Refused ? Refused : Failed;
     }
     return Finished;

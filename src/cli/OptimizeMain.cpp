@@ -1,25 +1,25 @@
 // velmora optimize: the oven settings, within given ranges, that make the line fastest, leave
 // the least solvent or take the least heat, without blistering or overheating the web.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include "app/Optimizer.h"
+#include "cli/CommandCase.h"
 #include "cli/CommandLine.h"
+#include "cli/CommandOutputs.h"
 #include "cli/Commands.h"
+#include "cli/ProgressLine.h"
 #include "cli/Signals.h"
 #include "datafile/DataFile.h"
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
-#include "report/Json.h"
 #include "report/Numbers.h"
+#include "report/StudyJson.h"
 
 namespace velmora::cli {
 namespace {
@@ -84,137 +84,14 @@ OptimizeVariable ParseVariable(std::string_view text)
     return variable;
 }
 
-// The outputs of one search, put in place together: every file is written out and on disk
-// first, and only when all of them are complete do they replace what was there, one rename
-// after another, so that the files beside each other come from one search (all new, or all
-// as they were; only a kill between two renames could part them).
-class OutputsTogether
+// "37/400 evaluations, best 1.234, 12 s"
+std::string EvaluationsDone(std::size_t done, std::size_t limit, std::optional<double> best, double seconds)
 {
-public:
-    void Add(OutputFile* out, std::string text) { pending_.emplace_back(out, std::move(text)); }
-
-    // False, having said why on stderr, when one could not be written: none was replaced.
-    bool Write()
-    {
-        try {
-            for (auto& [out, text] : pending_) {
-                if (out != nullptr) {
-                    out->Write(text);
-                    out->Prepare();
-                }
-            }
-            for (auto& [out, text] : pending_) {
-                if (out != nullptr) {
-                    out->Commit();
-                } else {
-                    std::cout << text << std::flush;
-                }
-            }
-            return true;
-        } catch (const OutputFileError& error) {
-            std::cerr << "velmora optimize: " << error.what() << '\n';
-            return false;
-        }
-    }
-
-private:
-    std::vector<std::pair<OutputFile*, std::string>> pending_;
-};
-
-// The best run's summary with the search's figures under "optimize".
-std::string SummaryWithSearch(const RunSummary& best, const std::vector<OptimizeVariable>& variables,
-                              const OptimizeEvaluation& at, const OptimizeResult& result, std::string_view objective,
-                              double seconds)
-{
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("objective");
-    json.String(objective);
-    json.Key("value");
-    json.Number(at.Value);
-    json.Key("variables");
-    json.BeginObject();
-    for (std::size_t i = 0; i < variables.size(); ++i) {
-        json.Key(variables[i].Name);
-        json.Number(at.Values[i]);
-    }
-    json.EndObject();
-    json.Key("evaluation");
-    json.Integer(static_cast<long long>(at.Number));
-    json.Key("evaluations");
-    json.Integer(static_cast<long long>(result.Trace.size()));
-    json.Key("feasible");
-    json.Integer(result.Feasible);
-    json.Key("runs");
-    json.Integer(result.Runs);
-    json.Key("converged");
-    json.Bool(result.Converged);
-    if (result.Interrupted) {
-        json.Key("interrupted");
-        json.Bool(true);
-    }
-    // The variables whose answer lies on an end of their range, and which end.
-    json.Key("at_bound");
-    json.BeginObject();
-    for (std::size_t i = 0; i < variables.size() && i < result.AtBound.size(); ++i) {
-        if (result.AtBound[i] != 0) {
-            json.Key(variables[i].Name);
-            json.String(result.AtBound[i] < 0 ? "low" : "high");
-        }
-    }
-    json.EndObject();
-    json.Key("time_s");
-    json.Number(seconds);
-    json.EndObject();
-    // The search's object, one level in, as the last member of the summary's.
-    std::string search;
-    for (const char c : json.Text()) {
-        search += c;
-        if (c == '\n') {
-            search += "  ";
-        }
-    }
-    std::string text = SummaryJson(best);
-    const std::size_t close = text.rfind('}');
-    const std::size_t lastValue = text.find_last_not_of(" \n", close - 1);
-    return text.substr(0, lastValue + 1) + ",\n  \"optimize\": " + search + "\n}\n";
+    char line[160];
+    std::snprintf(line, sizeof line, "%zu/%zu evaluations, best %s, %.0f s", done, limit,
+                  best ? ShortestNumber(*best).c_str() : "none yet", seconds);
+    return line;
 }
-
-// "37/400 evaluations, best 1.234, 12 s" on one line of a terminal, rewritten in place.
-class ProgressLine
-{
-public:
-    explicit ProgressLine(bool shown)
-        : shown_(shown)
-    {
-    }
-
-    void operator()(std::size_t done, std::size_t limit, std::optional<double> best)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (!shown_ || now - last_ < std::chrono::milliseconds(200)) {
-            return;
-        }
-        last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        std::fprintf(stderr, "\r%zu/%zu evaluations, best %s, %.0f s   ", done, limit,
-                     best ? ShortestNumber(*best).c_str() : "none yet", seconds);
-        drawn_ = true;
-    }
-
-    void Finish()
-    {
-        if (drawn_) {
-            std::fputc('\n', stderr);
-        }
-    }
-
-private:
-    bool shown_;
-    bool drawn_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point last_{};
-};
 
 // "exit mean weight ratio 0.0199, boiling margin 5.2 degC, peak web temperature 71.3 degC",
 // and the most exhaust a zone needs when that is limited.
@@ -325,18 +202,14 @@ int OptimizeMain(std::vector<std::string_view> argv)
         return ReportBadUsage("optimize", problem, Usage);
     }
 
-    Session session;
-    MemorySheet sheet(inputs.DecimalSeparator);
-    ConsoleHost host(&inputs);
-    if (const auto failed = inputs.Load(sheet, session, host)) {
+    CommandCase loaded(inputs);
+    if (const auto failed = loaded.Load()) {
         return *failed;
     }
-    const TypedCase base = ConvertSheet(sheet);
+    const TypedCase& base = loaded.Typed;
     // Without --residual, the product's target of the inputs, when they give one.
     if (!settings.Limits.MaxExitWeightRatio) {
-        if (base.Converted(FieldOf(&CaseInputs::TargetResidual))) {
-            settings.Limits.MaxExitWeightRatio = base.Inputs().TargetResidual;
-        }
+        settings.Limits.MaxExitWeightRatio = base.NumberOf(&CaseInputs::TargetResidual);
     }
     if (settings.Objective == OptimizeObjective::MaximizeSpeed && !settings.Limits.MaxExitWeightRatio) {
         return ReportBadUsage("optimize",
@@ -347,17 +220,19 @@ int OptimizeMain(std::vector<std::string_view> argv)
     if (const auto undefined = ExhaustLimitUndefined(base, variables, settings)) {
         return ReportBadUsage("optimize", BadUsage("--max-exhaust: " + *undefined), Usage);
     }
-    ProgressLine progress(::isatty(STDERR_FILENO) != 0);
+    ProgressLine progress;
     const auto started = std::chrono::steady_clock::now();
     // A signal asks the search to stop at its next evaluation and keep what it found.
     const StopOnSignals stopOnSignals;
     const OptimizeResult result = Optimize(
         base, variables, settings,
-        [&](std::size_t done, std::size_t limit, std::optional<double> best) { progress(done, limit, best); },
-        [] { return StopOnSignals::Signal() != 0; });
+        [&](std::size_t done, std::size_t limit, std::optional<double> best) {
+            progress.Update([&](double seconds) { return EvaluationsDone(done, limit, best, seconds); });
+        },
+        [] { return StopOnSignals::Requested(); });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.Finish();
-    const int exitOnSignal = result.Interrupted ? 128 + StopOnSignals::Signal() : 0;
+    const int exitOnSignal = result.Interrupted ? StopOnSignals::ExitStatus() : 0;
     if (result.Interrupted) {
         std::cerr << "velmora optimize: interrupted after " << result.Trace.size() << " evaluations"
                   << (result.Trace.empty() ? "; nothing was evaluated, and no file is written.\n"
@@ -387,7 +262,7 @@ int OptimizeMain(std::vector<std::string_view> argv)
             const std::string& message = result.Trace.front().Summary.Message;
             std::cerr << (message.empty() ? std::string() : ": " + message) << '\n';
         }
-        const bool traced = files.Write();
+        const bool traced = files.Write("optimize");
         return exitOnSignal != 0 ? exitOnSignal : traced ? Refused : Failed;
     }
 
@@ -434,7 +309,7 @@ int OptimizeMain(std::vector<std::string_view> argv)
     if (bestFile) {
         const MemorySheet bestSheet = SheetOf(CaseWith(base, CandidateValues(variables, best, settings.Objective)));
         if (const auto unwritable = UnwritableValue(bestSheet)) {
-            host.ShowMessage(*unwritable);
+            loaded.Console.ShowMessage(*unwritable);
             written = false;
         } else {
             files.Add(outputs->For(bestFile), DataFileText(bestSheet));
@@ -442,9 +317,25 @@ int OptimizeMain(std::vector<std::string_view> argv)
     }
     if (summaryFile) {
         const char* objective = speed ? "maximize speed" : residual ? "minimize residual" : "minimize heat";
-        files.Add(outputs->For(summaryFile), SummaryWithSearch(s, variables, best, result, objective, seconds));
+        std::vector<std::string> names;
+        for (const OptimizeVariable& v : variables) {
+            names.push_back(v.Name);
+        }
+        const SearchFigures search{.Objective = objective,
+                                   .Value = best.Value,
+                                   .Names = std::move(names),
+                                   .Values = best.Values,
+                                   .Evaluation = best.Number,
+                                   .Evaluations = result.Trace.size(),
+                                   .Feasible = result.Feasible,
+                                   .Runs = result.Runs,
+                                   .Converged = result.Converged,
+                                   .Interrupted = result.Interrupted,
+                                   .AtBound = result.AtBound,
+                                   .TimeS = seconds};
+        files.Add(outputs->For(summaryFile), SummaryWithSearchJson(s, search));
     }
-    written = files.Write() && written;
+    written = files.Write("optimize") && written;
     if (exitOnSignal != 0) {
         return exitOnSignal;
     }

@@ -7,7 +7,9 @@
 
 #include "app/RunCommand.h"
 #include "app/Summaries.h"
+#include "cli/CommandCase.h"
 #include "cli/CommandLine.h"
+#include "cli/CommandOutputs.h"
 #include "cli/Commands.h"
 #include "input/FieldTable.h"
 #include "report/Design.h"
@@ -43,53 +45,6 @@ constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set 
                               "\n"
                               "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error.\n";
 
-// A host that shows on the console and keeps the last message: a summary says why a run
-// was refused or failed, also when the data file stopped it before the run began.
-class KeepingConsoleHost final : public Host
-{
-public:
-    explicit KeepingConsoleHost(const Case& inputs)
-        : console_(&inputs)
-    {
-    }
-    void ShowMessage(const std::string& text) override
-    {
-        last = text;
-        console_.ShowMessage(text);
-    }
-    void ShowDetailedMessage(const std::string& text, const MessageDetails& details) override
-    {
-        last = text;
-        console_.ShowDetailedMessage(text, details);
-    }
-    void ShowWarning(const std::string& text) override { console_.ShowWarning(text); }
-    void SetBusyCursor(bool busy) override { console_.SetBusyCursor(busy); }
-    void ShowFinishDialog() override { console_.ShowFinishDialog(); }
-    void RefreshFileList() override { console_.RefreshFileList(); }
-    std::optional<std::string> ChooseDataFile(const std::string& directory) override
-    {
-        return console_.ChooseDataFile(directory);
-    }
-
-    std::string last;
-
-private:
-    ConsoleHost console_;
-};
-
-// Writes text as the output opened for it; says why on stderr when it cannot.
-bool WriteExport(OutputFile& out, const std::string& text)
-{
-    try {
-        out.Write(text);
-        out.Commit();
-        return true;
-    } catch (const OutputFileError& error) {
-        std::cerr << "velmora run: " << error.what() << '\n';
-        return false;
-    }
-}
-
 }  // namespace
 
 int RunMain(std::vector<std::string_view> argv)
@@ -124,70 +79,59 @@ int RunMain(std::vector<std::string_view> argv)
     }
 
     // No output may be the data file or another output, checked before the data file is
-    // read: a summary written for a data file that does not load must not replace it.
+    // read: a summary written for a data file that does not load must not replace it. Opened
+    // before the run, so that an output that cannot be written is known at once.
     std::vector<NamedPath> exports;
-    if (csvFile) {
-        exports.push_back({"--csv file", *csvFile});
+    for (const auto& [role, path] : {std::pair{"--csv file", &csvFile}, std::pair{"--summary file", &summaryFile},
+                                     std::pair{"--zones file", &zonesFile}}) {
+        if (*path) {
+            exports.push_back({role, **path});
+        }
     }
-    if (summaryFile) {
-        exports.push_back({"--summary file", *summaryFile});
-    }
-    if (zonesFile) {
-        exports.push_back({"--zones file", *zonesFile});
-    }
-    const std::vector<NamedPath> inputFiles = inputs.InputFiles();
-    if (const auto conflict = OutputConflict(exports, inputFiles)) {
-        std::cerr << "velmora run: " << *conflict << '\n';
+    std::optional<CommandOutputs> outputs;
+    try {
+        outputs.emplace(exports, inputs, Dash::File);
+    } catch (const BadUsage& conflict) {
+        std::cerr << "velmora run: " << conflict.what() << '\n';
         return UsageError;
     }
-    // Opened before the run, so that an output that cannot be written is known at once.
-    std::optional<OutputFile> csvOut;
-    std::optional<OutputFile> summaryOut;
-    if (csvFile) {
-        csvOut.emplace(*csvFile);
-    }
-    if (summaryFile) {
-        summaryOut.emplace(*summaryFile);
-    }
-    std::optional<OutputFile> zonesOut;
-    if (zonesFile) {
-        zonesOut.emplace(*zonesFile);
-    }
 
-    Session session;
-    MemorySheet sheet(inputs.DecimalSeparator);
-    KeepingConsoleHost host(inputs);
-    if (const auto failed = inputs.Load(sheet, session, host)) {
-        if (summaryOut) {
+    CommandCase loaded(inputs);
+    TypedCase& typed = loaded.Typed;
+    ConsoleHost& host = loaded.Console;
+    if (const auto failed = loaded.Load()) {
+        if (summaryFile) {
             const SummaryStatus status = *failed == Refused ? SummaryStatus::Refused : SummaryStatus::Fault;
-            WriteExport(*summaryOut, SummaryJson(Summarize(RunRecord{}, status, host.last)));
+            WriteWholeOrSay("run", outputs->For(summaryFile),
+                            SummaryJson(Summarize(RunRecord{}, status, host.LastMessage())));
         }
         return *failed;
     }
     if (resultFile) {
-        sheet.setText(SaveFileNameField, *resultFile);
+        typed.SetText(SaveFileNameField, *resultFile);
     }
 
     // The result file is created anew: over the data file it would destroy the inputs.
-    const std::string result = sheet.text(SaveFileNameField);
+    const std::string result = typed.Inputs().ResultFile;
     if (inputs.DataFile && SameTarget(result, *inputs.DataFile)) {
         std::cerr << "velmora run: the result file \"" << result << "\" is the data file \"" << *inputs.DataFile
                   << "\"; writing the results would destroy the inputs. Name another result file with -o.\n";
         return UsageError;
     }
-    std::vector<NamedPath> outputs = {{"result file", result}};
-    outputs.insert(outputs.end(), exports.begin(), exports.end());
-    if (const auto conflict = OutputConflict(outputs, inputFiles)) {
+    std::vector<NamedPath> files = {{"result file", result}};
+    files.insert(files.end(), exports.begin(), exports.end());
+    if (const auto conflict = OutputConflict(files, inputs.InputFiles())) {
         std::cerr << "velmora run: " << *conflict << '\n';
         return UsageError;
     }
 
-    const RunResult run = RunCommand(ConvertSheet(sheet), session, host);
+    const RunResult run = RunCommand(typed, loaded.State, host);
     int status = ExitStatusOf(run.Outcome);
     // The CSV holds the rows recorded up to the end, whatever ended the run.
-    const bool csvWritten = !csvOut || WriteExport(*csvOut, RecordCsv(run.Record));
-    const bool summaryWritten = !summaryOut || WriteExport(*summaryOut, SummaryJson(SummarizeRun(run)));
-    const bool zonesWritten = !zonesOut || WriteExport(*zonesOut, ZoneDesignCsv(run.Record));
+    const bool csvWritten = !csvFile || WriteWholeOrSay("run", outputs->For(csvFile), RecordCsv(run.Record));
+    const bool summaryWritten =
+        !summaryFile || WriteWholeOrSay("run", outputs->For(summaryFile), SummaryJson(SummarizeRun(run)));
+    const bool zonesWritten = !zonesFile || WriteWholeOrSay("run", outputs->For(zonesFile), ZoneDesignCsv(run.Record));
     if (run.Outcome == RunOutcome::Faulted && !quiet) {
         // What the run reached before the fault may explain it (a supersaturated gas).
         for (const std::string& warning : SummarizeRun(run).Warnings) {

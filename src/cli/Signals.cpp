@@ -75,4 +75,9 @@ int StopOnSignals::Signal()
     return static_cast<int>(stopSignal);
 }
 
+int StopOnSignals::ExitStatus()
+{
+    return 128 + (Requested() ? Signal() : SIGINT);
+}
+
 }  // namespace velmora::cli

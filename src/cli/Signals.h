@@ -25,6 +25,13 @@ public:
     // The signal that asked to stop, 0 while none has.
     static int Signal();
 
+    // Whether a signal has asked to stop: what a study asks between its runs.
+    static bool Requested() { return Signal() != 0; }
+
+    // The exit status of a command that stopped when asked: 128 + the signal (SIGINT when
+    // it stopped for no signal), as a shell reports a command a signal ended.
+    static int ExitStatus();
+
 private:
     struct sigaction oldInt_
     {};

@@ -22,7 +22,7 @@ double& NumberIn(CaseInputs& inputs, const FieldSlot& slot)
     return inputs.*slot.Number;
 }
 
-double NumberOf(const CaseInputs& inputs, const FieldSlot& slot)
+double SlotNumber(const CaseInputs& inputs, const FieldSlot& slot)
 {
     if (slot.Holds == FieldSlot::Kind::ZoneNumber) {
         return inputs.Zones[static_cast<std::size_t>(slot.Zone - 1)].*slot.ZoneMember;
@@ -133,7 +133,7 @@ std::string TypedCase::Text(int field) const
     switch (slot.Holds) {
     case FieldSlot::Kind::Number:
     case FieldSlot::Kind::ZoneNumber:
-        return NumberText(NumberOf(inputs_, slot), separator_);
+        return NumberText(SlotNumber(inputs_, slot), separator_);
     case FieldSlot::Kind::OptionalNumber:
         return inputs_.*slot.Optional ? NumberText(*(inputs_.*slot.Optional), separator_) : std::string();
     case FieldSlot::Kind::Whole:
@@ -159,7 +159,7 @@ void TypedCase::AppendKey(int field, std::string& key) const
     // A number set by a study: its bits, or the text of a value that is not finite.
     const FieldSlot& slot = Field(field).Slot;
     if (slot.IsNumber() && source.Converted) {
-        FieldValue::Of(NumberOf(inputs_, slot)).AppendKey(key);
+        FieldValue::Of(SlotNumber(inputs_, slot)).AppendKey(key);
     } else {
         FieldValue::Written(Text(field)).AppendKey(key);
     }

@@ -39,6 +39,16 @@ public:
     // A number with the text it was written as (a constant of the solvent library).
     void SetNumber(int field, double value, std::string text);
 
+    // The member's number; nothing when its text did not convert (or an optional one is empty).
+    std::optional<double> NumberOf(double CaseInputs::*member) const
+    {
+        return Converted(FieldOf(member)) ? std::optional(inputs_.*member) : std::nullopt;
+    }
+    std::optional<double> NumberOf(std::optional<double> CaseInputs::*member) const
+    {
+        return Converted(FieldOf(member)) ? inputs_.*member : std::nullopt;
+    }
+
     bool Converted(int field) const { return sources_[static_cast<std::size_t>(field)].Converted; }
     // Whether the field's text was given by a person rather than made from its number.
     bool Given(int field) const { return sources_[static_cast<std::size_t>(field)].Given; }
