@@ -22,6 +22,7 @@
 
 #include "app/Case.h"
 #include "app/Optimizer.h"
+#include "app/Ranges.h"
 #include "app/RunCommand.h"
 #include "app/SharedZones.h"
 #include "app/Studies.h"
@@ -48,14 +49,7 @@ std::vector<SweepAxis> SweepAxesOf(const std::vector<std::pair<std::string, std:
 {
     std::vector<SweepAxis> axes;
     for (const auto& [name, texts] : axisTexts) {
-        if (texts.empty()) {
-            throw py::value_error("vary: no values for '" + name + "'");
-        }
-        const std::vector<int> fields = FieldsNamed(name);
-        for (const std::string& text : texts) {
-            CheckMaterial(fields[0], text);
-        }
-        axes.push_back({name, fields[0], texts, {fields.begin() + 1, fields.end()}});
+        axes.push_back(SweepAxisOf(name, texts));
     }
     if (axes.empty()) {
         throw py::value_error("vary: nothing to vary");
@@ -64,6 +58,22 @@ std::vector<SweepAxis> SweepAxesOf(const std::vector<std::pair<std::string, std:
         throw py::value_error("vary: " + *problem);
     }
     return axes;
+}
+
+// The values of a (start, stop, count) axis, the numbers as Python writes them in the
+// messages; a count of any size past the limit is refused before it is narrowed.
+std::vector<std::string> EvenlySpacedAxis(const std::string& key, double from, double to, const py::int_& count)
+{
+    const std::uint64_t narrowed = count < py::int_(1)               ? 0
+                                   : count > py::int_(MaxSweepCases) ? MaxSweepCases + 1
+                                                                     : count.cast<std::uint64_t>();
+    const SweepRange range{from,
+                           to,
+                           narrowed,
+                           py::repr(py::float_(from)),
+                           py::repr(py::float_(to)),
+                           py::str(static_cast<py::handle>(count))};
+    return EvenlySpacedValues(key, range, Separator);
 }
 
 using Texts = std::vector<std::pair<std::string, std::string>>;
@@ -340,14 +350,7 @@ py::dict OptimizeSearch(const std::optional<std::string>& dataFile, const Texts&
     const Case given = CaseOf(dataFile, overrideTexts);
     std::vector<OptimizeVariable> variables;
     for (const auto& [key, low, high] : vary) {
-        if (!(low < high)) {
-            throw py::value_error("vary " + key + ": the low end must be below the high end");
-        }
-        const std::vector<int> fields = FieldsNamed(key);
-        if (!HoldsNumber(fields[0])) {
-            throw py::value_error("vary " + key + ": only a field that holds a number can be optimised");
-        }
-        variables.push_back({key, fields, low, high});
+        variables.push_back(OptimizeBounds(key, low, high));
     }
     if (variables.empty() || variables.size() > 8) {
         throw py::value_error("vary: give 1 to 8 inputs and their (low, high) ranges");
@@ -528,6 +531,10 @@ PYBIND11_MODULE(_core, m)
         } catch (const CaseError& error) {
             PyErr_SetString(error.kind() == CaseError::Kind::UnknownField ? PyExc_TypeError : PyExc_ValueError,
                             error.what());
+        } catch (const RangeError& error) {
+            // Named after the argument, vary KEY, when it is about the key's values.
+            PyErr_SetString(error.kind() == RangeError::Kind::UnknownField ? PyExc_TypeError : PyExc_ValueError,
+                            error.subject().empty() ? error.detail().c_str() : error.From("vary").c_str());
         }
     });
 
@@ -608,14 +615,6 @@ PYBIND11_MODULE(_core, m)
     m.def(
         "field_number", [](double value) { return ShortestNumber(value, Separator); }, py::arg("value"),
         "A number as the sheet takes it: the shortest text that reads back to the same double.");
-    m.def(
-        "evenly_spaced",
-        [](double from, double to, int count) {
-            if (count < 1) {
-                throw py::value_error("count must be 1 or more");
-            }
-            return EvenlySpaced(from, to, count, Separator);
-        },
-        py::arg("start"), py::arg("stop"), py::arg("count"),
-        "count evenly spaced values from start to stop, both included, as sheet texts.");
+    m.def("evenly_spaced", &EvenlySpacedAxis, py::arg("key"), py::arg("start"), py::arg("stop"), py::arg("count"),
+          "count evenly spaced values of the field key from start to stop, both included, as sheet texts.");
 }

@@ -234,22 +234,13 @@ def _axis(key: str, values: Any) -> tuple:
         start, stop, count = values
         if isinstance(count, bool) or not isinstance(count, numbers.Integral) or count < 1:
             raise ValueError(f"vary {key}: count must be a whole number of 1 or more, got {count!r}")
-        if count > _core.MAX_SWEEP_CASES:
-            raise ValueError(
-                f"vary {key}: {count} values are more than the {_core.MAX_SWEEP_CASES} cases one sweep takes"
-            )
         start, stop = _number(key, start), _number(key, stop)
-        if not math.isfinite((stop - start) * max(count - 1, 1)):
-            raise ValueError(f"vary {key}: the range from {start!r} to {stop!r} is too wide to divide")
-        return key, _core.evenly_spaced(start, stop, int(count))
+        return key, _core.evenly_spaced(key, start, stop, int(count))
     if isinstance(values, (str, numbers.Real)):
         values = [values]
     elif not hasattr(values, "__iter__"):
         raise TypeError(f"vary {key}: expected a list of values or (start, stop, count)")
-    texts = [_text(key, value) for value in values]
-    if not texts:
-        raise ValueError(f"vary {key}: no values")
-    return key, texts
+    return key, [_text(key, value) for value in values]
 
 
 def _cell(column: str, text: str) -> Any:
