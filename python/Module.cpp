@@ -18,10 +18,12 @@
 #include <thread>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/Case.h"
 #include "app/Optimizer.h"
+#include "app/Ranges.h"
 #include "app/RunCommand.h"
 #include "app/SharedZones.h"
 #include "app/Studies.h"
@@ -42,24 +44,23 @@ namespace {
 
 constexpr char Separator = '.';
 
-// The sweep's axes: each key's fields (a group key sets both faces), with the values' texts;
+// A value Python gives a varied field: a number, which the case takes as it is, or a text
+// (a solvent's key, or a number written out), which it reads as --vary reads one.
+using AxisValue = std::variant<double, std::string>;
+using AxisValues = std::vector<std::pair<std::string, std::vector<AxisValue>>>;
+
+// The sweep's axes: each key's fields (a group key sets both faces), with the values;
 // a sweep that must not run (a field varied twice, too many cases) is refused here.
-std::vector<SweepAxis> SweepAxesOf(const std::vector<std::pair<std::string, std::vector<std::string>>>& axisTexts)
+std::vector<SweepAxis> SweepAxesOf(const AxisValues& axisValues)
 {
     std::vector<SweepAxis> axes;
-    for (const auto& [name, texts] : axisTexts) {
-        if (texts.empty()) {
-            throw py::value_error("vary: no values for '" + name + "'");
-        }
-        const std::vector<int> fields = FieldsNamed(name);
-        for (const std::string& text : texts) {
-            CheckMaterial(fields[0], text);
-        }
+    for (const auto& [name, given] : axisValues) {
         std::vector<FieldValue> values;
-        for (const std::string& text : texts) {
-            values.push_back(FieldValue::Written(text));
+        for (const AxisValue& value : given) {
+            values.push_back(std::holds_alternative<double>(value) ? FieldValue::Of(std::get<double>(value))
+                                                                   : FieldValue::Written(std::get<std::string>(value)));
         }
-        axes.push_back({name, fields[0], std::move(values), {fields.begin() + 1, fields.end()}});
+        axes.push_back(SweepAxisOf(name, std::move(values), Separator));
     }
     if (axes.empty()) {
         throw py::value_error("vary: nothing to vary");
@@ -68,6 +69,26 @@ std::vector<SweepAxis> SweepAxesOf(const std::vector<std::pair<std::string, std:
         throw py::value_error("vary: " + *problem);
     }
     return axes;
+}
+
+// The values of a (start, stop, count) axis, the numbers as Python writes them in the
+// messages; a count of any size past the limit is refused before it is narrowed.
+std::vector<double> EvenlySpacedAxis(const std::string& key, double from, double to, const py::int_& count)
+{
+    const std::uint64_t narrowed = count < py::int_(1)               ? 0
+                                   : count > py::int_(MaxSweepCases) ? MaxSweepCases + 1
+                                                                     : count.cast<std::uint64_t>();
+    const SweepRange range{from,
+                           to,
+                           narrowed,
+                           py::repr(py::float_(from)),
+                           py::repr(py::float_(to)),
+                           py::str(static_cast<py::handle>(count))};
+    std::vector<double> numbers;
+    for (const FieldValue& value : EvenlySpacedValues(key, range)) {
+        numbers.push_back(*value.Number);
+    }
+    return numbers;
 }
 
 using Texts = std::vector<std::pair<std::string, std::string>>;
@@ -151,11 +172,11 @@ void LoadStudyCase(const Case& inputs, MemorySheet& sheet)
     throw py::error_already_set();
 }
 
-std::string Sweep(const std::optional<std::string>& dataFile, const Texts& overrideTexts,
-                  const std::vector<std::pair<std::string, std::vector<std::string>>>& axisTexts, int jobs)
+std::string Sweep(const std::optional<std::string>& dataFile, const Texts& overrideTexts, const AxisValues& axisValues,
+                  int jobs)
 {
     const Case inputs = CaseOf(dataFile, overrideTexts);
-    const std::vector<SweepAxis> axes = SweepAxesOf(axisTexts);
+    const std::vector<SweepAxis> axes = SweepAxesOf(axisValues);
     MemorySheet base(Separator);
     LoadStudyCase(inputs, base);
 
@@ -222,9 +243,9 @@ std::string Sweep(const std::optional<std::string>& dataFile, const Texts& overr
 // The texts of every field of the defaults or the data file with the
 // overrides: the base of a sweep whose cases run elsewhere.
 std::vector<std::string> SweepBase(const std::optional<std::string>& dataFile, const Texts& overrideTexts,
-                                   const std::vector<std::pair<std::string, std::vector<std::string>>>& axisTexts)
+                                   const AxisValues& axisValues)
 {
-    SweepAxesOf(axisTexts);  // refused here, before any case goes out
+    SweepAxesOf(axisValues);  // refused here, before any case goes out
     const Case inputs = CaseOf(dataFile, overrideTexts);
     MemorySheet base(Separator);
     LoadStudyCase(inputs, base);
@@ -237,14 +258,13 @@ std::vector<std::string> SweepBase(const std::optional<std::string>& dataFile, c
 
 // Cases first ... last (numbered from 1) of the sweep of the axes over the base texts: the
 // sweep's CSV header and their rows, as the whole sweep writes them.
-std::string SweepCases(const std::vector<std::string>& baseTexts,
-                       const std::vector<std::pair<std::string, std::vector<std::string>>>& axisTexts,
-                       std::size_t first, std::size_t last, int jobs)
+std::string SweepCases(const std::vector<std::string>& baseTexts, const AxisValues& axisValues, std::size_t first,
+                       std::size_t last, int jobs)
 {
     if (baseTexts.size() != static_cast<std::size_t>(FieldCount)) {
         throw py::value_error("base: expected the texts of the " + std::to_string(FieldCount) + " fields");
     }
-    const std::vector<SweepAxis> axes = SweepAxesOf(axisTexts);
+    const std::vector<SweepAxis> axes = SweepAxesOf(axisValues);
     if (first < 1 || last > SweepSize(axes) || first > last) {
         throw py::value_error("cases: " + std::to_string(first) + " to " + std::to_string(last)
                               + " is not a range of the sweep's " + std::to_string(SweepSize(axes)) + " cases");
@@ -345,14 +365,7 @@ py::dict OptimizeSearch(const std::optional<std::string>& dataFile, const Texts&
     const Case given = CaseOf(dataFile, overrideTexts);
     std::vector<OptimizeVariable> variables;
     for (const auto& [key, low, high] : vary) {
-        if (!(low < high)) {
-            throw py::value_error("vary " + key + ": the low end must be below the high end");
-        }
-        const std::vector<int> fields = FieldsNamed(key);
-        if (!HoldsNumber(fields[0])) {
-            throw py::value_error("vary " + key + ": only a field that holds a number can be optimised");
-        }
-        variables.push_back({key, fields, low, high});
+        variables.push_back(OptimizeBounds(key, low, high));
     }
     if (variables.empty() || variables.size() > 8) {
         throw py::value_error("vary: give 1 to 8 inputs and their (low, high) ranges");
@@ -537,6 +550,10 @@ PYBIND11_MODULE(_core, m)
         } catch (const CaseError& error) {
             PyErr_SetString(error.kind() == CaseError::Kind::UnknownField ? PyExc_TypeError : PyExc_ValueError,
                             error.what());
+        } catch (const RangeError& error) {
+            // Named after the argument, vary KEY, when it is about the key's values.
+            PyErr_SetString(error.kind() == RangeError::Kind::UnknownField ? PyExc_TypeError : PyExc_ValueError,
+                            error.subject().empty() ? error.detail().c_str() : error.From("vary").c_str());
         }
     });
 
@@ -617,18 +634,6 @@ PYBIND11_MODULE(_core, m)
     m.def(
         "field_number", [](double value) { return ShortestNumber(value, Separator); }, py::arg("value"),
         "A number as the sheet takes it: the shortest text that reads back to the same double.");
-    m.def(
-        "evenly_spaced",
-        [](double from, double to, int count) {
-            if (count < 1) {
-                throw py::value_error("count must be 1 or more");
-            }
-            std::vector<std::string> texts;
-            for (const FieldValue& value : EvenlySpaced(from, to, count)) {
-                texts.push_back(value.Shown(Separator));
-            }
-            return texts;
-        },
-        py::arg("start"), py::arg("stop"), py::arg("count"),
-        "count evenly spaced values from start to stop, both included, as sheet texts.");
+    m.def("evenly_spaced", &EvenlySpacedAxis, py::arg("key"), py::arg("start"), py::arg("stop"), py::arg("count"),
+          "count evenly spaced values of the field key from start to stop, both included.");
 }

@@ -80,13 +80,19 @@ def _check_jobs(jobs: Optional[int]) -> None:
                          f"got {jobs!r}")
 
 
-def _text(key: str, value: Any) -> str:
-    """The sheet text of one input value: a string as it is, a number as its shortest text."""
+def _value(key: str, value: Any) -> Any:
+    """One input value: a string as it is, a number as a float, which the case takes unchanged."""
     if isinstance(value, str):
         return value
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
         raise TypeError(f"{key}: expected a number or a string, got {type(value).__name__}")
-    return _core.field_number(_number(key, value))
+    return _number(key, value)
+
+
+def _text(key: str, value: Any) -> str:
+    """The sheet text of one input value, as --set would give it: a number as its shortest text."""
+    value = _value(key, value)
+    return value if isinstance(value, str) else _core.field_number(value)
 
 
 def _overrides(overrides: Mapping[str, Any]) -> list:
@@ -234,22 +240,13 @@ def _axis(key: str, values: Any) -> tuple:
         start, stop, count = values
         if isinstance(count, bool) or not isinstance(count, numbers.Integral) or count < 1:
             raise ValueError(f"vary {key}: count must be a whole number of 1 or more, got {count!r}")
-        if count > _core.MAX_SWEEP_CASES:
-            raise ValueError(
-                f"vary {key}: {count} values are more than the {_core.MAX_SWEEP_CASES} cases one sweep takes"
-            )
         start, stop = _number(key, start), _number(key, stop)
-        if not math.isfinite((stop - start) * max(count - 1, 1)):
-            raise ValueError(f"vary {key}: the range from {start!r} to {stop!r} is too wide to divide")
-        return key, _core.evenly_spaced(start, stop, int(count))
+        return key, _core.evenly_spaced(key, start, stop, int(count))
     if isinstance(values, (str, numbers.Real)):
         values = [values]
     elif not hasattr(values, "__iter__"):
         raise TypeError(f"vary {key}: expected a list of values or (start, stop, count)")
-    texts = [_text(key, value) for value in values]
-    if not texts:
-        raise ValueError(f"vary {key}: no values")
-    return key, texts
+    return key, [_value(key, value) for value in values]
 
 
 def _cell(column: str, text: str) -> Any:

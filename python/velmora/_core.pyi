@@ -1,6 +1,6 @@
 """Types of the compiled part of velmora; use the functions of the velmora package."""
 
-from typing import Optional, Sequence, Tuple
+from typing import Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -31,14 +31,14 @@ def run(
 def sweep(
     datafile: Optional[str],
     overrides: Sequence[Tuple[str, str]],
-    axes: Sequence[Tuple[str, Sequence[str]]],
+    axes: Sequence[Tuple[str, Sequence[Union[float, str]]]],
     jobs: int,
 ) -> str: ...
 def sweep_base(
-    datafile: Optional[str], overrides: Sequence[Tuple[str, str]], axes: Sequence[Tuple[str, Sequence[str]]]
+    datafile: Optional[str], overrides: Sequence[Tuple[str, str]], axes: Sequence[Tuple[str, Sequence[Union[float, str]]]]
 ) -> list[str]: ...
 def sweep_cases(
-    base: Sequence[str], axes: Sequence[Tuple[str, Sequence[str]]], first: int, last: int, jobs: int
+    base: Sequence[str], axes: Sequence[Tuple[str, Sequence[Union[float, str]]]], first: int, last: int, jobs: int
 ) -> str: ...
 def max_speed(
     datafile: Optional[str],
@@ -66,4 +66,4 @@ max_jobs: int
 def check_output(path: str, inputs: Sequence[str]) -> None: ...
 def write_file(path: str, data: bytes, inputs: Sequence[str]) -> None: ...
 def field_number(value: float) -> str: ...
-def evenly_spaced(start: float, stop: float, count: int) -> list[str]: ...
+def evenly_spaced(key: str, start: float, stop: float, count: int) -> list[float]: ...

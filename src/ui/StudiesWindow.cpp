@@ -35,6 +35,7 @@
 #include "ResultsWindow.h"
 #include "StudyRunner.h"
 #include "WindowLook.h"
+#include "app/Ranges.h"
 #include "datafile/DataFileLayout.h"
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
@@ -73,37 +74,25 @@ QString FieldLabel(int field)
                                      static_cast<qsizetype>(velmora::Field(field).Key.size()));
 }
 
-// The values of one axis: "FROM:TO:COUNT" or a list (separated by "," or, with a decimal
-// comma, by ";"). Nothing, with why, when the text is not one.
-std::optional<std::vector<velmora::FieldValue>> ReadValues(const QString& text, char separator, QString& problem)
+// How the window's ranges are written: every number with the window's decimal separator,
+// blanks around the values dropped ("0.6, 0.8").
+velmora::RangeSyntax WindowSyntax(char separator)
 {
-    const QStringList range = text.split(QLatin1Char(':'));
-    const auto number = [&](const QString& piece) {
-        return velmora::TextToFloat(piece.trimmed().toStdString(), separator);
-    };
-    if (range.size() == 3) {
-        const auto from = number(range[0]);
-        const auto to = number(range[1]);
-        const auto count = velmora::TextToInt(range[2].trimmed().toStdString());
-        if (!from || !to || !count || *count < 1 || *count > 10000) {
-            problem = QStringLiteral("\"%1\" is not FROM:TO:COUNT with a count of 1 to 10000").arg(text);
-            return std::nullopt;
-        }
-        return velmora::EvenlySpaced(*from, *to, *count);
+    return {separator, separator, true};
+}
+
+// A refused range as the window tells it: the detail, for the window names the field itself;
+// a text of the wrong shape with the shapes it may take, a range's end or count with its shape.
+QString RangeProblem(const velmora::RangeError& problem)
+{
+    using Kind = velmora::RangeError::Kind;
+    if (problem.kind() == Kind::Malformed) {
+        return QStringLiteral("give the values as a list (0.6, 0.8, 1.0) or as FROM:TO:COUNT (0.6:1.2:4)");
     }
-    std::vector<velmora::FieldValue> values;
-    for (const QString& piece : text.split(QLatin1Char(separator == ',' ? ';' : ','), Qt::SkipEmptyParts)) {
-        if (!number(piece)) {
-            problem = QStringLiteral("\"%1\" is not a number").arg(piece.trimmed());
-            return std::nullopt;
-        }
-        values.push_back(velmora::FieldValue::Written(piece.trimmed().toStdString()));
-    }
-    if (values.empty()) {
-        problem = QStringLiteral("give the values as a list (0.6, 0.8, 1.0) or as FROM:TO:COUNT (0.6:1.2:4)");
-        return std::nullopt;
-    }
-    return values;
+    const QString detail = QString::fromStdString(problem.detail());
+    return problem.kind() == Kind::NotANumber || problem.kind() == Kind::BadCount
+               ? detail + QStringLiteral(" in FROM:TO:COUNT")
+               : detail;
 }
 
 // The colour of a share 0 ... 1 of the way from the driest case (dark blue) to the wettest (yellow).
@@ -369,7 +358,7 @@ QWidget* StudiesWindow::setupSweepPage()
         fields_[i] = new QComboBox;
         fields_[i]->setObjectName(QStringLiteral("SweepField%1").arg(i + 1));
         for (const velmora::FieldInfo& field : velmora::SheetFields()) {
-            if (field.Enabled && velmora::DataFileLabel(field.Number) && field.Number != velmora::SaveFileNameField) {
+            if (velmora::MayVary(field.Number, velmora::Study::Sweep) && velmora::DataFileLabel(field.Number)) {
                 fields_[i]->addItem(FieldLabel(field.Number), field.Number);
                 fields_[i]->setItemData(fields_[i]->count() - 1,
                                         QStringLiteral("%1 (Edit%2)")
@@ -563,18 +552,22 @@ void StudiesWindow::startSweep()
     }
     std::vector<SweepAxis> axes;
     for (int i = 0; i < (second_->isChecked() ? 2 : 1); ++i) {
-        QString problem;
-        const auto texts = ReadValues(values_[i]->text(), separator_, problem);
-        if (!texts) {
-            status_->setText(QStringLiteral("Values of %1: %2").arg(fields_[i]->currentText(), problem));
+        const int field = fields_[i]->currentData().toInt();
+        try {
+            axes.push_back(velmora::ParseSweepValues(velmora::Field(field).Key, values_[i]->text().toStdString(),
+                                                     WindowSyntax(separator_)));
+        } catch (const velmora::RangeError& problem) {
+            status_->setText(QStringLiteral("Values of %1: %2").arg(fields_[i]->currentText(), RangeProblem(problem)));
             values_[i]->setFocus();
             return;
         }
-        const int field = fields_[i]->currentData().toInt();
-        axes.push_back({std::string(velmora::Field(field).Key), field, *texts});
     }
     if (axes.size() == 2 && axes[0].Field == axes[1].Field) {
         status_->setText(QStringLiteral("Choose two different fields."));
+        return;
+    }
+    if (const auto problem = velmora::SweepProblem(axes, {})) {
+        status_->setText(QString::fromStdString(*problem));
         return;
     }
     axes_ = axes;
@@ -927,19 +920,12 @@ void StudiesWindow::startOptimize()
     std::vector<velmora::OptimizeVariable> variables;
     for (const QString& line : variables_->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString text = line.trimmed();
-        const qsizetype equals = text.indexOf(QLatin1Char('='));
-        const QStringList ends = text.mid(equals + 1).split(QLatin1Char(':'));
-        const std::vector<int> fields =
-            equals < 0 ? std::vector<int>() : velmora::FieldsByKey(text.left(equals).trimmed().toStdString());
-        const std::string lowText = ends.size() == 2 ? ends[0].trimmed().toStdString() : std::string();
-        const std::string highText = ends.size() == 2 ? ends[1].trimmed().toStdString() : std::string();
-        const double low = velmora::TextToFloat(lowText, separator_).value_or(std::nan(""));
-        const double high = velmora::TextToFloat(highText, separator_).value_or(std::nan(""));
-        if (fields.empty() || !velmora::Field(fields[0]).Enabled || !(low < high)) {
-            return problem(QStringLiteral("\"%1\" is not KEY=LOW:HIGH with the key of a field that can be changed and "
-                                          "LOW below HIGH").arg(text), variables_);
+        try {
+            variables.push_back(velmora::ParseOptimizeBounds(text.toStdString(), WindowSyntax(separator_)));
+        } catch (const velmora::RangeError& refused) {
+            return problem(QStringLiteral("\"%1\": %2").arg(text, QString::fromStdString(refused.detail())),
+                           variables_);
         }
-        variables.push_back({text.left(equals).trimmed().toStdString(), fields, low, high});
     }
     if (variables.empty() || variables.size() > 8) {
         return problem(QStringLiteral("Vary 1 to 8 inputs, one KEY=LOW:HIGH a line."), variables_);
