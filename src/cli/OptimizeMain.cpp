@@ -15,6 +15,7 @@
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
 #include "cli/Signals.h"
+#include "cli/VaryOption.h"
 #include "datafile/DataFile.h"
 #include "input/Conversion.h"
 #include "input/FieldTable.h"
@@ -61,28 +62,6 @@ constexpr const char* Usage =
     "The files are written together when the search ends. Interrupted (Ctrl-C, SIGTERM), it\n"
     "stops at its next evaluation, writes them for the best setting found so far (the summary\n"
     "says \"interrupted\": true) and exits with 130 or 143.\n";
-
-OptimizeVariable ParseVariable(std::string_view text)
-{
-    const FieldOverride parsed = ParseOverride(text, "--vary");
-    OptimizeVariable variable;
-    variable.Name = std::string(text.substr(0, text.find('=')));
-    variable.Fields = parsed.Fields;
-    if (!HoldsNumber(variable.Fields[0])) {
-        throw BadUsage("--vary " + variable.Name + ": only a field that holds a number can be optimised");
-    }
-    const std::size_t colon = parsed.Value.find(':');
-    if (colon == std::string::npos || parsed.Value.find(':', colon + 1) != std::string::npos) {
-        throw BadUsage("--vary " + std::string(text) + ": expected KEY=LOW:HIGH");
-    }
-    const std::string what = "--vary " + variable.Name;
-    variable.Low = ParseNumber(std::string_view(parsed.Value).substr(0, colon), what);
-    variable.High = ParseNumber(std::string_view(parsed.Value).substr(colon + 1), what);
-    if (!(variable.Low < variable.High)) {
-        throw BadUsage(what + ": the low end must be below the high end");
-    }
-    return variable;
-}
 
 // "37/400 evaluations, best 1.234, 12 s"
 std::string EvaluationsDone(std::size_t done, std::size_t limit, std::optional<double> best, double seconds)
@@ -176,7 +155,7 @@ int OptimizeMain(std::vector<std::string_view> argv)
             throw BadUsage("give 1 to 8 --vary KEY=LOW:HIGH");
         }
         for (const std::string& vary : varies) {
-            variables.push_back(ParseVariable(vary));
+            variables.push_back(ParseBounds(vary));
         }
         const int start = OptimizeStartSize(variables.size());
         if (settings.MaxEvaluations < start) {

@@ -301,10 +301,17 @@ RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::s
     return summary;
 }
 
-std::string SummaryJson(const RunSummary& s)
+std::string SummaryJson(const RunSummary& summary)
 {
     JsonWriter json;
     json.BeginObject();
+    WriteSummaryMembers(json, summary);
+    json.EndObject();
+    return json.Text();
+}
+
+void WriteSummaryMembers(JsonWriter& json, const RunSummary& s)
+{
     if (s.MaxSpeedMPerMin) {
         json.Key("max_speed_m_per_min");
         json.Number(*s.MaxSpeedMPerMin);
@@ -444,8 +451,6 @@ std::string SummaryJson(const RunSummary& s)
         json.String(warning);
     }
     json.EndArray();
-    json.EndObject();
-    return json.Text();
 }
 
 }  // namespace velmora

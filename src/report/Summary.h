@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/RunRecord.h"
+#include "report/Json.h"
 #include "report/RunFigures.h"
 
 namespace velmora {
@@ -25,5 +26,9 @@ const char* StatusName(SummaryStatus status);
 
 // The summary as a JSON object (UTF-8, indented, ending in a line feed).
 std::string SummaryJson(const RunSummary& summary);
+
+// The summary's members, in that object's order, into the object json has open: for a
+// document that carries a summary with more beside it.
+void WriteSummaryMembers(JsonWriter& json, const RunSummary& summary);
 
 }  // namespace velmora
