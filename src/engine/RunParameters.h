@@ -50,7 +50,7 @@ struct TRunParameters
     double ZoneEnd = 0;                  // cm, zone, derived: ZoneLength + 0.0001
     std::int32_t LayerCount = 0;         // N layers in the coating and in the film, run
     std::int32_t NodeCount = 0;          // 2N + 1, run, derived
-    std::string ResultFileName;          // run: as typed in Edit34
+    std::string ResultFileName;          // run: as typed in the result file field
     double HottestSource = 0;            // degC, run, derived: the hottest of the initial temperature, the
                                          // solvent's boiling point and the gas temperatures of the zones read
     std::string SolventKey = "builtin";  // run: the material, "builtin", a key of the solvent library or "custom"

@@ -7,7 +7,8 @@
 
 namespace velmora {
 
-// The named text fields Edit1 ... Edit113 as the core sees them. The window
+// The input fields as texts, as a person gives them (the data file keeps them so and the
+// window shows them so), named by their field numbers (FieldTable.h). The window
 // implements this over its line edits; MemorySheet serves the CLI and the tests.
 class InputSheet
 {

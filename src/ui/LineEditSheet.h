@@ -10,7 +10,7 @@
 
 class QLineEdit;
 
-// The input sheet as the core sees it, over the window's line edits Edit1 ... Edit113.
+// The input sheet as the core sees it, over the window's line edits, one per input field.
 // Texts cross as UTF-8.
 class LineEditSheet final : public velmora::InputSheet
 {

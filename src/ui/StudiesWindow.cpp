@@ -390,7 +390,7 @@ QWidget* StudiesWindow::setupSweepPage()
     form->setColumnStretch(1, 3);
     form->setColumnStretch(3, 2);
     for (int i = 0; i < 2; ++i) {
-        // The speed and zone 2's gas temperature on the coating side (Edit11): the usual first questions.
+        // The speed and zone 2's gas temperature on the coating side: the usual first questions.
         const auto index = fields_[i]->findData(i == 0 ? velmora::SpeedField : *velmora::FieldByKey("zone2_gas_temperature1"));
         fields_[i]->setCurrentIndex(std::max(0, static_cast<int>(index)));
         proposeValues(i);

@@ -33,8 +33,10 @@
 #include "input/FieldTable.h"
 #include "input/SolventLibrary.h"
 
+using velmora::CaseInputs;
 using velmora::Field;
 using velmora::FieldInfo;
+using velmora::FieldOf;
 using velmora::SheetPage;
 
 namespace {
@@ -151,11 +153,11 @@ void TForm1::setupNotebook()
 void TForm1::setupZone1Page(QWidget& page)
 {
     setupPicture(page);
-    addFieldGroup(page, Field(1).Group, QRect(16, 16, 340, 276), ZoneCaption);
-    addFieldGroup(page, Field(36).Group, QRect(371, 132, 315, 77), ZoneCaption);
+    addFieldGroup(page, Field(FieldOf(&CaseInputs::CoatingThickness)).Group, QRect(16, 16, 340, 276), ZoneCaption);
+    addFieldGroup(page, Field(FieldOf(&CaseInputs::LayerCount)).Group, QRect(371, 132, 315, 77), ZoneCaption);
     setupButtons(page);
     addFieldGroup(page, Field(velmora::SaveFileNameField).Group, QRect(382, 255, 142, 44), QColor());
-    addFieldGroup(page, Field(10).Group, QRect(15, 311, 342, 163), ZoneCaption);
+    addFieldGroup(page, Field(velmora::ZoneField(2, 0)).Group, QRect(15, 311, 342, 163), ZoneCaption);
     setupFileBrowser(page);
 }
 
@@ -172,9 +174,12 @@ void TForm1::setupGeneralPage(QWidget& page)
 {
     auto* general = new QGroupBox(QStringLiteral("  General  "), &page);
     general->setGeometry(16, 6, 672, 470);
-    addFieldGroup(*general, Field(14).Group, QRect(12, 18, 648, 154), InnerCaption, RowWidth::Short);
-    addFieldGroup(*general, Field(22).Group, QRect(12, 176, 648, 88), InnerCaption, RowWidth::Short);
-    addFieldGroup(*general, Field(25).Group, QRect(12, 268, 648, 110), InnerCaption, RowWidth::Short);
+    addFieldGroup(*general, Field(FieldOf(&CaseInputs::CoatingDensity)).Group, QRect(12, 18, 648, 154), InnerCaption,
+                  RowWidth::Short);
+    addFieldGroup(*general, Field(FieldOf(&CaseInputs::FilmDensity)).Group, QRect(12, 176, 648, 88), InnerCaption,
+                  RowWidth::Short);
+    addFieldGroup(*general, Field(FieldOf(&CaseInputs::HeatOfVaporization)).Group, QRect(12, 268, 648, 110),
+                  InnerCaption, RowWidth::Short);
     addFieldGroup(*general, Field(velmora::WebWidthField).Group, QRect(12, 382, 648, 84), InnerCaption);
 }
 

@@ -71,10 +71,10 @@ private:
     void connectEnterToRun();
     void setupTabOrder();
     void watchFields();
-    // The material combo box above the solvent constants, over the hidden field Edit110.
+    // The material combo box above the solvent constants, over the hidden field of the solvent.
     QWidget* addMaterialChoice(const velmora::FieldInfo& field, QWidget& parent);
     void MaterialComboActivated(int index);
-    // Edit110 changed (chosen, loaded, reset): the combo box follows and the constants open or close.
+    // The solvent field changed (chosen, loaded, reset): the combo box follows and the constants open or close.
     void materialChanged();
     // A constant typed over a library solvent's numbers makes the material custom.
     void constantEdited();
