@@ -67,6 +67,18 @@ def test_sweep_rows_are_the_runs_of_their_cases():
     assert rows[1]["warnings"] == len(summary["warnings"])
 
 
+def test_swept_numbers_run_as_their_texts_would():
+    # The sweep hands its floats to the cases as numbers; run() passes its value as the text
+    # --set would: both routes reach the same double, so the same figures to the bit.
+    speeds = [2 / 3, 0.1 + 0.2, 1.4142135623730951]
+    rows = as_rows(velmora.sweep(vary={"speed": speeds}, z_increment=10))
+    for row, speed in zip(rows, speeds):
+        summary = velmora.run(speed=speed, z_increment=10).summary
+        assert row["speed"] == speed
+        assert row["exit_mean_weight_ratio"] == summary["exit"]["mean_weight_ratio"]
+        assert row["heat_to_web_kw"] == summary["design_total"]["heat_to_web_kw"]
+
+
 @pytest.mark.parametrize(
     "kwargs,error,named",
     [

@@ -1,5 +1,8 @@
 #pragma once
 
+// What the commands need from whoever hosts them (the window, the command line, a test):
+// messages, dialogs, cursors and progress.
+
 #include <optional>
 #include <string>
 

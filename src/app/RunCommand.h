@@ -1,5 +1,8 @@
 #pragma once
 
+// The run command: a case marched zone by zone into its result file and record, and the
+// data-file commands of the window.
+
 #include <optional>
 #include <string>
 #include <vector>

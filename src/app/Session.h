@@ -1,5 +1,7 @@
 #pragma once
 
+// The state a host keeps between commands: what the last run read and marched.
+
 #include <memory>
 
 #include "engine/RunParameters.h"

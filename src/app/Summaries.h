@@ -1,5 +1,7 @@
 #pragma once
 
+// A run's result as the summary's figures, for the exports and the studies.
+
 #include "app/RunCommand.h"
 #include "report/Summary.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The velmora commands, one function each (one file each in this folder), called by main.
+
 #include <string_view>
 #include <vector>
 

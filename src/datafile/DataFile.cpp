@@ -62,9 +62,9 @@ std::optional<std::string> ExtractValue(std::string_view line)
 
 // The value of line 109 + i when it is the line the writer puts there, told by its label:
 // files from before these lines may hold anything after line 108, and it stays ignored.
-std::optional<std::string> ExtraValue(const std::vector<std::string>& lines, int i)
+std::optional<std::string> ExtraValue(const std::vector<std::string>& lines, std::size_t i)
 {
-    const std::size_t index = static_cast<std::size_t>(DataFileLineCount + i);
+    const std::size_t index = static_cast<std::size_t>(DataFileLineCount) + i;
     if (index >= lines.size()) {
         return std::nullopt;
     }
@@ -107,12 +107,12 @@ std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& pat
     }
 
     std::vector<std::string> lines;
-    lines.reserve(DataFileReadLineCount);
+    lines.reserve(DataFileReadLineCount());
     std::string current;
     bool pendingLine = false;  // bytes seen since the last line feed
     std::array<char, 64 * 1024> buffer{};
 
-    while (static_cast<int>(lines.size()) < DataFileReadLineCount) {
+    while (static_cast<int>(lines.size()) < DataFileReadLineCount()) {
         const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) {
@@ -125,7 +125,7 @@ std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& pat
         }
 
         std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
-        while (!chunk.empty() && static_cast<int>(lines.size()) < DataFileReadLineCount) {
+        while (!chunk.empty() && static_cast<int>(lines.size()) < DataFileReadLineCount()) {
             const auto lf = chunk.find('\n');
             if (lf == std::string_view::npos || current.size() + lf > MaxDataFileLineBytes + 1) {
                 if (current.size() + std::min(lf, chunk.size()) > MaxDataFileLineBytes + 1) {
@@ -135,7 +135,7 @@ std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& pat
                     // refuses the file naming it.
                     current.append(chunk.substr(0, std::min(chunk.size(), TooLongLineBytes - current.size())));
                     lines.push_back(std::move(current));
-                    lines.resize(DataFileReadLineCount);
+                    lines.resize(DataFileReadLineCount());
                     return lines;
                 }
                 // A long line grows chunk by chunk; appending keeps the whole read linear.
@@ -157,11 +157,11 @@ std::optional<std::vector<std::string>> ReadDataFileLines(const std::string& pat
     }
 
     // A last line without a line feed still counts.
-    if (pendingLine && static_cast<int>(lines.size()) < DataFileReadLineCount) {
+    if (pendingLine && static_cast<int>(lines.size()) < DataFileReadLineCount()) {
         lines.push_back(std::move(current));
     }
     // Past the end of the file every further line reads empty.
-    lines.resize(DataFileReadLineCount);
+    lines.resize(DataFileReadLineCount());
     return lines;
 }
 
@@ -250,7 +250,7 @@ DataFileResult ApplyDataFile(const std::vector<std::string>& lines, const std::s
     if (auto lfl = ExtraValue(lines, 1)) {
         sheet.setText(SolventLflField, *lfl);
     }
-    for (int i = 2; i < ExtraLineCount; ++i) {
+    for (std::size_t i = 2; i < DataFileExtraLines().size(); ++i) {
         const int field = DataFileExtraLines()[i].Field;
         sheet.setText(field, ExtraValue(lines, i).value_or(DefaultText(Field(field), sheet.decimalSeparator())));
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+// Data files: reading one into the input sheet, with the loader's checks and messages, and
+// writing the sheet as one.
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +13,6 @@
 #include "input/ZoneTable.h"
 
 namespace velmora {
-
-// Lines a loader reads: the 108 of the original layout and the lines after them.
-inline constexpr int DataFileReadLineCount = DataFileLineCount + ExtraLineCount;
 
 // The longest line a data file may hold, in bytes without its line end: far more than any
 // label and value need, little enough that a file of one endless line cannot exhaust memory.

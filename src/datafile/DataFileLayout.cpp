@@ -1,5 +1,8 @@
 #include "datafile/DataFileLayout.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <array>
 #include <string>
 
@@ -50,14 +53,6 @@ constexpr std::array<DataFileLine, FirstZoneLineIndex> HeadLines = {{
     {30, "Zone 2 Heat Trans. Coeff. (2) (kcal/m2.hr.degC)"},
 }};
 
-constexpr std::array<DataFileLine, ExtraLineCount> ExtraLines = {{
-    {SolventField, "Solvent"},
-    {SolventLflField, "Solvent Lower Flammable Limit (vol%)"},
-    {WebWidthField, "Web Width (m)"},
-    {LflFractionField, "Allowed Fraction of the Lower Flammable Limit (%)"},
-    {TargetResidualField, "Target Residual Weight Ratio"},
-}};
-
 // The six rows of every later zone, after "Zone <k> ".
 constexpr std::array<std::string_view, ZoneTextsPerRow> ZoneRowLabels = {
     "Length (cm)",
@@ -73,6 +68,7 @@ struct Layout
     std::array<DataFileLine, DataFileLineCount> lines{};
     std::array<std::string, DataFileLineCount - FirstZoneLineIndex> zoneLabels;  // lines point into these
     std::array<int, FieldCount + 1> lineOfField{};                               // -1: no line
+    std::vector<DataFileLine> extraLines;  // the fields the field table gives a line of their own
 
     Layout()
     {
@@ -90,8 +86,15 @@ struct Layout
         for (int i = 0; i < DataFileLineCount; ++i) {
             lineOfField[lines[i].Field] = i;
         }
-        for (int i = 0; i < ExtraLineCount; ++i) {
-            lineOfField[ExtraLines[i].Field] = DataFileLineCount + i;
+        for (const FieldInfo& f : SheetFields()) {
+            if (!f.FileLabel.empty()) {
+                extraLines.push_back({f.Number, f.FileLabel});
+            }
+        }
+        std::sort(extraLines.begin(), extraLines.end(),
+                  [](const DataFileLine& a, const DataFileLine& b) { return a.Field < b.Field; });
+        for (std::size_t i = 0; i < extraLines.size(); ++i) {
+            lineOfField[extraLines[i].Field] = DataFileLineCount + static_cast<int>(i);
         }
     }
     // The lines point into this object's own labels: built once, in place, never copied.
@@ -112,9 +115,14 @@ std::span<const DataFileLine, DataFileLineCount> DataFileLayout()
     return TheLayout().lines;
 }
 
-std::span<const DataFileLine, ExtraLineCount> DataFileExtraLines()
+std::span<const DataFileLine> DataFileExtraLines()
 {
-    return ExtraLines;
+    return TheLayout().extraLines;
+}
+
+int DataFileReadLineCount()
+{
+    return DataFileLineCount + static_cast<int>(DataFileExtraLines().size());
 }
 
 std::optional<std::string_view> DataFileLabel(int field)
@@ -123,7 +131,8 @@ std::optional<std::string_view> DataFileLabel(int field)
         return std::nullopt;
     }
     const int line = TheLayout().lineOfField[field];
-    return line < DataFileLineCount ? TheLayout().lines[line].Label : ExtraLines[line - DataFileLineCount].Label;
+    return line < DataFileLineCount ? TheLayout().lines[line].Label
+                                    : TheLayout().extraLines[static_cast<std::size_t>(line - DataFileLineCount)].Label;
 }
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+// The lines of a data file: which field each line's value fills, and its label.
+
 #include <optional>
 #include <span>
 #include <string_view>
@@ -25,12 +27,15 @@ std::span<const DataFileLine, DataFileLineCount> DataFileLayout();
 // Lines 37 ... 108 (0-based index 36 on) are the chained zone blocks of zones 3 ... 14.
 inline constexpr int FirstZoneLineIndex = 36;
 
-// The lines after the 108 of the original layout, in the order they are written: the
-// material (line 109), its lower flammable limit (110), the web width (111), the allowed
-// fraction of the flammable limit (112) and the product's target residual (113, empty for
-// none). A file without them loads as files always have.
-inline constexpr int ExtraLineCount = 5;
-std::span<const DataFileLine, ExtraLineCount> DataFileExtraLines();
+// The lines after the 108 of the original layout, one for each field the field table gives a
+// line of its own (FieldInfo::FileLabel), in field-number order: the material (line 109), its
+// lower flammable limit (110), the web width (111), the allowed fraction of the flammable
+// limit (112) and the product's target residual (113, empty for none). A file without them
+// loads as files always have.
+std::span<const DataFileLine> DataFileExtraLines();
+
+// Lines a loader reads: the 108 of the original layout and the lines after them.
+int DataFileReadLineCount();
 
 // The data-file label of a field; nothing for the save file name, which has no line.
 std::optional<std::string_view> DataFileLabel(int field);

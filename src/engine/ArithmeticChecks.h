@@ -1,5 +1,8 @@
 #pragma once
 
+// Floating-point fault flags around the engine's steps: a division by zero, an invalid
+// operation or an overflow ends the run with an EngineFault.
+
 #include <cfenv>
 #include <string>
 

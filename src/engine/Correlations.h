@@ -1,5 +1,8 @@
 #pragma once
 
+// The property correlations of the drying model: the solvent's vapour pressure and its
+// diffusivity in the coating above and below the critical weight ratio.
+
 #include "engine/RunParameters.h"
 
 namespace velmora {

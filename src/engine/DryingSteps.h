@@ -1,5 +1,8 @@
 #pragma once
 
+// The steps of one increment of the march: heat and solvent through the web thickness,
+// the surface balance and the history row.
+
 #include "engine/MarchListener.h"
 #include "engine/RunParameters.h"
 #include "engine/SimulationState.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The faults that end a run: an engine fault with its message, a singular system.
+
 #include <stdexcept>
 
 namespace velmora {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The linear solver of the march's heat and solvent systems, bit for bit the elimination the
+// results were fixed with, and its recorded replay.
+
 #include <cstdint>
 
 #include "engine/Faults.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the zone march tells whoever runs it: zones started, rows recorded, notices.
+
 namespace velmora {
 
 // What the user is told when the surface iteration of an increment gives up.

@@ -1,5 +1,8 @@
 #pragma once
 
+// The bounds a physical state keeps (absolute zero, the hottest source, the boiling point):
+// beyond them the march has run away.
+
 #include <optional>
 #include <string>
 

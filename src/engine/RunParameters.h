@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's inputs for a run and for the zone being marched, in engine units.
+
 #include <array>
 #include <cstdint>
 #include <optional>

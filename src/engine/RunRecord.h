@@ -1,5 +1,8 @@
 #pragma once
 
+// The record of a run: each zone's conditions, each row's figures and every node's
+// temperature and solvent, for the exports, the summary and the charts.
+
 #include <cstddef>
 #include <optional>
 #include <span>

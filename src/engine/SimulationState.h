@@ -1,5 +1,7 @@
 #pragma once
 
+// The march's state: the nodes of the web, the history rows and the sizes they are held in.
+
 #include <array>
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Marching one zone of the oven, increment by increment, from the state the last zone left.
+
 #include "engine/MarchListener.h"
 #include "engine/RunParameters.h"
 #include "engine/RunRecord.h"

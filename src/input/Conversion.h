@@ -1,5 +1,8 @@
 #pragma once
 
+// Texts to numbers and back: how a field's text is read as a number, and the shortest text
+// of a number.
+
 #include <cstdint>
 #include <optional>
 #include <string>

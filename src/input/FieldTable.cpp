@@ -113,7 +113,7 @@ constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
     {24, P::General, BaseFilm, 2, "  Thermal Conductivity (cal/cm.s.℃)", "", "0.00069", true, "film_conductivity",
      Number(&CaseInputs::FilmConductivity), "cal/(cm.s.degC)", "above 0"},
     {110, P::General, Solvent, 0, "  Material", "", "builtin", true, "solvent", Text(&CaseInputs::Solvent), "",
-     "builtin, custom or a key of the solvent library"},
+     "builtin, custom or a key of the solvent library", "Solvent"},
     {25, P::General, Solvent, 1, "  Heat of Vaporization (cal/mol)", "", "7600.0", false, "heat_of_vaporization",
      Number(&CaseInputs::HeatOfVaporization), "cal/mol", "above 0"},
     {26, P::General, Solvent, 2, "  Molar Weight of Solvent (g/mol)", "", "72.1", false, "solvent_molar_weight",
@@ -126,13 +126,15 @@ constexpr std::array<FieldInfo, FixedFieldCount> FixedFields = {{
      Number(&CaseInputs::VaporPressureC), "degC", "a number"},
     // The design inputs: what the oven's exhaust must keep the atmosphere below, and the web's width.
     {111, P::General, DryerDesign, 0, "  Solvent Lower Flammable Limit (vol%)", "", "1.8", true, "solvent_lfl",
-     Optional(&CaseInputs::SolventLowerFlammableLimit), "vol %", "above 0 and below 100, or empty"},
+     Optional(&CaseInputs::SolventLowerFlammableLimit), "vol %", "above 0 and below 100, or empty",
+     "Solvent Lower Flammable Limit (vol%)"},
     {113, P::General, DryerDesign, 1, "  Allowed Fraction of the Lower Flammable Limit (%)", "", "25.0", true,
-     "lfl_fraction", Number(&CaseInputs::LflFraction), "%", "above 0 and at most 100"},
+     "lfl_fraction", Number(&CaseInputs::LflFraction), "%", "above 0 and at most 100",
+     "Allowed Fraction of the Lower Flammable Limit (%)"},
     {112, P::General, DryerDesign, 2, "  Web Width (m)", "", "1.0", true, "web_width", Number(&CaseInputs::WebWidth),
-     "m", "above 0"},
+     "m", "above 0", "Web Width (m)"},
     {114, P::General, DryerDesign, 3, "  Target Residual Weight Ratio (empty: none)", "", "", true, "target_residual",
-     Optional(&CaseInputs::TargetResidual), "-", "above 0 and below 1, or empty"},
+     Optional(&CaseInputs::TargetResidual), "-", "above 0 and below 1, or empty", "Target Residual Weight Ratio"},
 }};
 
 // The six readable keys of zone k: zone<k>_length and so on.

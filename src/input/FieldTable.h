@@ -140,6 +140,9 @@ struct FieldInfo
     FieldSlot Slot;        // the member of the typed case it fills
     std::string_view Unit;     // "cm", "degC", "-" for a ratio; empty for a text
     std::string_view Allowed;  // the values the checks allow, as a refusal's details say it
+    // For a field after the 108 lines of the original data-file layout: the label of its own
+    // line, which the loader knows it by; such lines follow in field-number order.
+    std::string_view FileLabel = {};
 };
 
 // Caption of each page of the notebook, in page order.

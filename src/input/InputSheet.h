@@ -1,5 +1,7 @@
 #pragma once
 
+// The input fields as texts, the form in which the data file and the window hold them.
+
 #include <array>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// What a refusal or a fault says beneath its message: the field, and lines on why.
+
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The solvent library (materials/solvents.csv) and choosing a material for a case.
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -92,12 +92,14 @@ void TypedCase::SetNumber(int field, double value)
 {
     const FieldSlot& slot = Field(field).Slot;
     Source& source = sources_[static_cast<std::size_t>(field)];
-    source.Given = false;
-    source.Text.clear();
-    source.Converted = std::isfinite(value);
-    if (!source.Converted) {
+    if (!std::isfinite(value)) {
+        // Refused by the read as the text of it would be, and shown as that text.
+        SetText(field, NumberText(value, separator_));
         return;
     }
+    source.Given = false;
+    source.Text.clear();
+    source.Converted = true;
     switch (slot.Holds) {
     case FieldSlot::Kind::Number:
     case FieldSlot::Kind::ZoneNumber:

@@ -1,5 +1,8 @@
 #pragma once
 
+// The zone reads: a zone's inputs from the typed case into the engine's parameters, with
+// the checks that refuse them.
+
 #include <optional>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The zones of the oven and the counters the zone reads leave for the run command.
+
 #include <array>
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// CSV lines (RFC 4180) for the exports.
+
 #include <string>
 #include <string_view>
 #include <vector>

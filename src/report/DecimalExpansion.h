@@ -1,5 +1,8 @@
 #pragma once
 
+// The correctly rounded decimal digits of a double, from which the result file's numbers
+// are rendered.
+
 #include <cstdint>
 
 namespace velmora {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The dryer-design figures of a zone: evaporation, exhaust for flammable-limit safety and
+// the heat to the web.
+
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The result file's echo of the inputs, at its head and at each zone.
+
 #include <string>
 
 #include "engine/RunParameters.h"

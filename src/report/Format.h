@@ -1,5 +1,7 @@
 #pragma once
 
+// The result file's number renderings (fixed and general), as the file has always had them.
+
 #include <string>
 
 namespace velmora {

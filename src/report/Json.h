@@ -1,5 +1,7 @@
 #pragma once
 
+// Writing JSON documents: the summaries and the studies' reports.
+
 #include <optional>
 #include <span>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Numbers as the exports write them: the shortest text that reads back to the same double.
+
 #include <string>
 
 namespace velmora {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The run record as CSV: every row and every node, nothing lost.
+
 #include <string>
 
 #include "engine/RunRecord.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The result file: where it is written (beside its target, then renamed into place), the
+// lock that keeps two runs from writing it at once.
+
 #include <chrono>
 #include <memory>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The result file's tables of a zone: its section head and its rows.
+
 #include <array>
 #include <cstddef>
 #include <string>

@@ -1,4 +1,5 @@
 #include "app/Optimizer.h"
+#include "app/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,11 @@ TEST(Optimize, TraceHoldsEveryEvaluationAndTheBestReruns)
     RunSummary rerun = SummarizeRun(RunCaseWith(base, values));
     rerun.MaxSpeedMPerMin = best.Value;
     EXPECT_EQ(SummaryJson(rerun), SummaryJson(best.Summary));
+    // The best setting's data file, its numbers written as texts, runs the same to the bit.
+    Session session;
+    RunSummary fromTexts = SummarizeRun(RunCase(ConvertSheet(SheetOf(CaseWith(base, values))), session));
+    fromTexts.MaxSpeedMPerMin = best.Value;
+    EXPECT_EQ(SummaryJson(fromTexts), SummaryJson(best.Summary));
 }
 
 // Limits nothing in the box can keep: no answer, the nearest miss, and every candidate

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Session.h"
 #include "input/FieldTable.h"
 #include "input/TypedCase.h"
 #include "report/Numbers.h"
@@ -73,6 +74,24 @@ TEST(Sweep, CasesEqualSingleRunsInAnyThreadOrShard)
     }
     std::sort(joined.begin(), joined.end(), [](const auto& a, const auto& b) { return a.Case < b.Case; });
     EXPECT_EQ(SweepCsv(axes, joined), SweepCsv(axes, rows));
+}
+
+// A range's values reach the cases as numbers; a person giving the same values as texts (the
+// shortest that read back to them, as the table shows them) runs the same cases to the bit.
+TEST(Sweep, NumbersRunAsTheirTextsWould)
+{
+    TypedCase base;
+    base.Set(&CaseInputs::ZIncrement, 10);
+    const std::vector<SweepAxis> axes = {{"speed", SpeedField, EvenlySpaced(0.3, 1.7, 7)},
+                                         {"zone3_gas_temperature1", ZoneField(3, 1), EvenlySpaced(40, 95, 3)}};
+    for (const SweepRow& row : RunSweep(base, axes, {}, 0)) {
+        SCOPED_TRACE(row.Case);
+        MemorySheet sheet = SheetOf(base);
+        sheet.setText(SpeedField, row.Texts[0]);
+        sheet.setText(ZoneField(3, 1), row.Texts[1]);
+        Session session;
+        EXPECT_EQ(SummaryJson(row.Summary), SummaryJson(SummarizeRun(RunCase(ConvertSheet(sheet), session))));
+    }
 }
 
 TEST(Sweep, RefusedCasesAreRowsAndTheSweepGoesOn)

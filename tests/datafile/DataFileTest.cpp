@@ -149,7 +149,7 @@ TEST_P(DataFileReadTest, SplitsAtLineFeedsOnly)
     TempDir dir;
     const auto lines = ReadDataFileLines(dir.Write("data.txt", c.bytes));
     ASSERT_TRUE(lines.has_value());
-    ASSERT_EQ(lines->size(), static_cast<std::size_t>(DataFileReadLineCount));
+    ASSERT_EQ(lines->size(), static_cast<std::size_t>(DataFileReadLineCount()));
     for (std::size_t i = 0; i < lines->size(); ++i) {
         const std::string want = i < c.firstLines.size() ? c.firstLines[i] : std::string();
         EXPECT_EQ((*lines)[i], want) << "line " << i + 1;
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OnlyTheLastCrBelongsToTheEnd", "a\r\r\nb\rc\n", {"a\r", "b\rc"}},
         ReadCase{"NulIsAByte", std::string("a\0b\n\0\n", 6), {std::string("a\0b", 3), std::string(1, '\0')}},
         ReadCase{"LongLineEndingInCrLf", std::string(65535, 'x') + "\r\ny\n", {std::string(65535, 'x'), "y"}},
-        ReadCase{"StopsAfterLine113", Join(Numbered(150), "\n"), Numbered(DataFileReadLineCount)}),
+        ReadCase{"StopsAfterLine113", Join(Numbered(150), "\n"), Numbered(DataFileReadLineCount())}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 TEST(DataFileReadTest, ResultFileReadsItsHeadLines)
@@ -626,9 +626,10 @@ TEST(DataFileLayoutTest, EveryFieldButTheSaveFileNameHasOneLineInLoaderOrder)
         EXPECT_EQ(field, line <= 36 ? kHeadFields[line - 1] : ZoneLineField(line)) << "line " << line;
         EXPECT_TRUE(seen.insert(field).second) << "Edit" << field << " twice";
     }
-    const std::array<int, ExtraLineCount> extraFields = {SolventField, SolventLflField, WebWidthField, LflFractionField,
-                                                         TargetResidualField};
-    for (int i = 0; i < ExtraLineCount; ++i) {
+    const std::array<int, 5> extraFields = {SolventField, SolventLflField, WebWidthField, LflFractionField,
+                                            TargetResidualField};
+    ASSERT_EQ(DataFileExtraLines().size(), extraFields.size());
+    for (std::size_t i = 0; i < extraFields.size(); ++i) {
         const int field = DataFileExtraLines()[i].Field;
         EXPECT_EQ(field, extraFields[i]);
         EXPECT_TRUE(seen.insert(field).second) << "Edit" << field << " twice";
@@ -669,7 +670,7 @@ TEST(DataFileWriteTest, DefaultSheetIsLabelEqualsValueLinesEndingInCrLf)
         lines.push_back(text.substr(start, end - start));
         start = end + 2;
     }
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(DataFileReadLineCount));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(DataFileReadLineCount()));
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
     EXPECT_EQ(lines[0], "Coating Density (g/cm3) = 1.0");
     EXPECT_EQ(lines[20], "Speed (m/min) = 0.8");

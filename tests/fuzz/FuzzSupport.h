@@ -26,13 +26,13 @@ inline void Require(bool holds, const char* what)
 
 // The data file's lines as the loader reads them from disk: each line up to a line feed,
 // a carriage return just before it belonging to the line end, a last line without a line
-// feed still counting, the first DataFileReadLineCount lines only, every missing line empty; a
+// feed still counting, the first DataFileReadLineCount() lines only, every missing line empty; a
 // line longer than MaxDataFileLineBytes ends the reading and reads empty.
 inline std::vector<std::string> DataFileLines(const std::uint8_t* data, std::size_t size)
 {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> lines;
-    while (!bytes.empty() && static_cast<int>(lines.size()) < DataFileReadLineCount) {
+    while (!bytes.empty() && static_cast<int>(lines.size()) < DataFileReadLineCount()) {
         const auto lf = bytes.find('\n');
         std::string_view line = bytes.substr(0, lf);
         if (line.size() > MaxDataFileLineBytes + 1) {
@@ -45,7 +45,7 @@ inline std::vector<std::string> DataFileLines(const std::uint8_t* data, std::siz
         lines.emplace_back(line);
         bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
     }
-    lines.resize(DataFileReadLineCount);
+    lines.resize(DataFileReadLineCount());
     return lines;
 }
 
