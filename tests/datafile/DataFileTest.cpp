@@ -626,12 +626,18 @@ TEST(DataFileLayoutTest, EveryFieldButTheSaveFileNameHasOneLineInLoaderOrder)
         EXPECT_EQ(field, line <= 36 ? kHeadFields[line - 1] : ZoneLineField(line)) << "line " << line;
         EXPECT_TRUE(seen.insert(field).second) << "Edit" << field << " twice";
     }
+    // The lines files have had since the material could be chosen stay where they are; a
+    // field added later follows them.
     const std::array<int, 5> extraFields = {SolventField, SolventLflField, WebWidthField, LflFractionField,
                                             TargetResidualField};
-    ASSERT_EQ(DataFileExtraLines().size(), extraFields.size());
-    for (std::size_t i = 0; i < extraFields.size(); ++i) {
+    ASSERT_GE(DataFileExtraLines().size(), extraFields.size());
+    for (std::size_t i = 0; i < DataFileExtraLines().size(); ++i) {
         const int field = DataFileExtraLines()[i].Field;
-        EXPECT_EQ(field, extraFields[i]);
+        if (i < extraFields.size()) {
+            EXPECT_EQ(field, extraFields[i]);
+        } else {
+            EXPECT_GT(field, DataFileExtraLines()[i - 1].Field);
+        }
         EXPECT_TRUE(seen.insert(field).second) << "Edit" << field << " twice";
         EXPECT_EQ(DataFileLabel(field), DataFileExtraLines()[i].Label);
     }

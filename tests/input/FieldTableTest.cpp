@@ -16,14 +16,44 @@ TEST(FieldTable, HoldsEveryFieldOnceAndFindsItByNumber)
         EXPECT_TRUE(numbers.insert(f.Number).second) << "Edit" << f.Number << " listed twice";
         EXPECT_EQ(&Field(f.Number), &f);
     }
-    EXPECT_EQ(numbers.size(), 114u);
+    // Numbered 1 ... FieldCount without a gap.
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(FieldCount));
     EXPECT_EQ(*numbers.begin(), 1);
-    EXPECT_EQ(*numbers.rbegin(), 114);
+    EXPECT_EQ(*numbers.rbegin(), FieldCount);
     EXPECT_EQ(FieldByKey("solvent"), SolventField);
     EXPECT_EQ(FieldByKey("solvent_lfl"), SolventLflField);
     EXPECT_EQ(FieldByKey("web_width"), WebWidthField);
     EXPECT_EQ(FieldByKey("lfl_fraction"), LflFractionField);
     EXPECT_EQ(FieldByKey("target_residual"), TargetResidualField);
+}
+
+// Each field fills a member of the typed case of its own, and the member finds the field.
+TEST(FieldTable, EveryFieldHasAMemberOfItsOwn)
+{
+    for (const FieldInfo& f : SheetFields()) {
+        SCOPED_TRACE(f.Key);
+        const FieldSlot& s = f.Slot;
+        switch (s.Holds) {
+        case FieldSlot::Kind::Number:
+            EXPECT_EQ(FieldOf(s.Number), f.Number);
+            break;
+        case FieldSlot::Kind::OptionalNumber:
+            EXPECT_EQ(FieldOf(s.Optional), f.Number);
+            break;
+        case FieldSlot::Kind::Whole:
+            EXPECT_EQ(FieldOf(s.WholeNumber), f.Number);
+            break;
+        case FieldSlot::Kind::Text:
+            EXPECT_EQ(FieldOf(s.TextMember), f.Number);
+            break;
+        case FieldSlot::Kind::ZoneNumber:
+            EXPECT_EQ(ZoneFieldOf(s.Zone, s.ZoneMember), f.Number);
+            EXPECT_EQ(f.Key.substr(0, 4 + std::to_string(s.Zone).size() + 1), "zone" + std::to_string(s.Zone) + "_");
+            break;
+        }
+        EXPECT_EQ(f.Unit.empty(), s.Holds == FieldSlot::Kind::Text);
+        EXPECT_FALSE(f.Allowed.empty());
+    }
 }
 
 TEST(FieldTable, DisablesExactlyTheCorrelationConstants)
