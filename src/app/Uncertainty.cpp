@@ -11,6 +11,7 @@
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/sobol.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
+#include <tbb/task_arena.h>
 
 #include "app/Ranges.h"
 #include "app/SharedZones.h"
@@ -390,8 +391,9 @@ UncertaintyOutcome RunUncertainty(const TypedCase& base, const UncertaintySettin
     summary.Planned = settings.Samples;
 
     // Blocks of whole rows, so that a study stopped between blocks leaves complete rows.
-    const std::size_t block =
-        std::max<std::size_t>(1, 32 * static_cast<std::size_t>(StudyThreads(settings.Jobs)) / perRow);
+    // Blocks of about 32 runs a thread, as a sweep's.
+    const auto threads = static_cast<std::size_t>(tbb::task_arena(StudyThreads(settings.Jobs)).max_concurrency());
+    const std::size_t block = std::max<std::size_t>(1, 32 * threads / perRow);
     const std::size_t totalRuns = settings.Samples * perRow;
     std::vector<SampleFigures> runs;  // row by row, perRow runs each
     runs.reserve(totalRuns);

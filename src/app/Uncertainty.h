@@ -9,6 +9,7 @@
 // drawn from the seed, mapped through each spread's quantile function. They are made before
 // any run, on one thread, so the same seed gives the same numbers whatever the cores used.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -69,7 +70,7 @@ struct SampleFigures
     std::string Message;  // for a refused or faulted run
     // exit mean weight ratio, peak web temperature, boiling margin, bubble-point margin,
     // peak zone exhaust, heat to the web; none where the run has not got the figure
-    std::vector<std::optional<double>> Values = std::vector<std::optional<double>>(UncertaintyOutputCount);
+    std::array<std::optional<double>, UncertaintyOutputCount> Values{};
 };
 SampleFigures FiguresOf(const RunSummary& summary);
 
