@@ -90,8 +90,16 @@ std::pair<double, double> Jansen(const std::vector<double>& fA, const std::vecto
     }
     const double n2 = 2.0 * static_cast<double>(rows.size());
     const double variance = PooledVariance(a, b);
-    if (!(variance > 0)) {
-        return {0.0, 0.0};
+    // An output that does not vary (beyond the rounding of its sums) has no variance to share
+    // out: its indices are not numbers rather than ratios of rounding errors.
+    double mean = 0;
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        mean += a[r] + b[r];
+    }
+    mean /= n2;
+    if (!(variance > 1e-24 * mean * mean)) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan};
     }
     return {(variance - firstMiss / n2) / variance, totalMiss / n2 / variance};
 }
@@ -328,7 +336,7 @@ SobolIndices JansenIndices(const std::vector<double>& fA, const std::vector<doub
     const auto [first, total] = Jansen(fA, fB, fABi, rows);
     indices.First = {first, first, first};
     indices.Total = {total, total, total};
-    if (bootstrap < 2) {
+    if (bootstrap < 2 || std::isnan(total)) {
         return indices;
     }
     boost::random::mt19937_64 draw(seed);
@@ -527,7 +535,7 @@ UncertaintyOutcome RunUncertainty(const TypedCase& base, const UncertaintySettin
             std::vector<std::string> most;
             double reached = 0;
             for (const auto& o : order) {
-                if (sum > 0 && reached >= 0.8 * sum) {
+                if (!(sum > 0) || reached >= 0.8 * sum || !(o.first > 0)) {
                     break;
                 }
                 most.push_back(o.second);

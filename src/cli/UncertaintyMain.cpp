@@ -1,6 +1,7 @@
 // velmora uncertainty: the case's inputs drawn from their spreads, a run per sample on all
 // cores; the outputs' spread, the chance of failing each limit and which input matters most.
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -58,6 +59,12 @@ std::string Figure(const std::optional<double>& value)
     return value ? FormatGeneral(*value, 5, 0) : "-";
 }
 
+// An index: "-" for an output that does not vary.
+std::string Index(double value)
+{
+    return std::isnan(value) ? "-" : FormatGeneral(value, 3, 0);
+}
+
 std::string RunsDone(std::size_t done, std::size_t total, double seconds)
 {
     const double rate = seconds > 0 ? done / seconds : 0;
@@ -87,17 +94,17 @@ void PrintTable(const UncertaintySummary& summary)
             shown = index.Output;
             std::printf("sensitivity of %s (first, total):\n", shown.c_str());
         }
-        std::printf("  %-28s %8s [%s, %s]  %8s [%s, %s]\n", index.Input.c_str(),
-                    FormatGeneral(index.First.Value, 3, 0).c_str(), FormatGeneral(index.First.Low, 3, 0).c_str(),
-                    FormatGeneral(index.First.High, 3, 0).c_str(), FormatGeneral(index.Total.Value, 3, 0).c_str(),
-                    FormatGeneral(index.Total.Low, 3, 0).c_str(), FormatGeneral(index.Total.High, 3, 0).c_str());
+        std::printf("  %-28s %8s [%s, %s]  %8s [%s, %s]\n", index.Input.c_str(), Index(index.First.Value).c_str(),
+                    Index(index.First.Low).c_str(), Index(index.First.High).c_str(), Index(index.Total.Value).c_str(),
+                    Index(index.Total.Low).c_str(), Index(index.Total.High).c_str());
     }
     for (const auto& [output, inputs] : summary.Ranking) {
         std::string names;
         for (const std::string& input : inputs) {
             names += (names.empty() ? "" : ", ") + input;
         }
-        std::printf("most of the variance of %s: %s\n", output.c_str(), names.c_str());
+        std::printf("most of the variance of %s: %s\n", output.c_str(),
+                    names.empty() ? "(it does not vary)" : names.c_str());
     }
     std::printf("samples: %zu of %zu run, %zu refused, %zu faulted\n", summary.Run, summary.Planned, summary.Refused,
                 summary.Faulted);

@@ -74,6 +74,16 @@ TEST(UncertaintyStatistics, JansenIndicesMatchKnownFunctions)
     }
 }
 
+// An output that does not vary beyond rounding has no variance to share out.
+TEST(UncertaintyStatistics, AnOutputThatDoesNotVaryHasNoIndices)
+{
+    const std::vector<double> a = {63.1, 63.1 + 1e-14, 63.1, 63.1};
+    const std::vector<double> b = {63.1, 63.1, 63.1 - 1e-14, 63.1};
+    const SobolIndices got = JansenIndices(a, b, a, 20, 1);
+    EXPECT_TRUE(std::isnan(got.First.Value));
+    EXPECT_TRUE(std::isnan(got.Total.Value));
+}
+
 TEST(UncertaintyStatistics, SpreadsDrawTheirDistributions)
 {
     // Mean and sd of each shape over Sobol' points against their closed forms.
