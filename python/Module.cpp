@@ -28,6 +28,7 @@
 #include "app/SharedZones.h"
 #include "app/Studies.h"
 #include "app/Summaries.h"
+#include "app/Uncertainty.h"
 #include "datafile/DataFile.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
@@ -239,6 +240,40 @@ std::string Sweep(const std::optional<std::string>& dataFile, const Texts& overr
     }
     return csv;
 }
+
+// --- uncertainty studies ---
+// The spreads' texts (KEY=DIST), the samples and seed, and the limits; the summary as JSON
+// text, which the package reads into a dict.
+std::string UncertaintyStudy(const std::optional<std::string>& dataFile, const Texts& overrideTexts,
+                             const std::vector<std::string>& spreads, std::size_t samples, std::uint64_t seed, int jobs,
+                             bool sensitivity, const UncertaintyLimits& limits)
+{
+    const Case inputs = CaseOf(dataFile, overrideTexts);
+    UncertaintySettings settings;
+    for (const std::string& spread : spreads) {
+        try {
+            settings.Spreads.push_back(ParseSpread(spread));
+        } catch (const RangeError& error) {
+            PyErr_SetString(error.kind() == RangeError::Kind::UnknownField ? PyExc_TypeError : PyExc_ValueError,
+                            error.From("spread").c_str());
+            throw py::error_already_set();
+        }
+    }
+    settings.Samples = samples;
+    settings.Seed = seed;
+    settings.Jobs = jobs;
+    settings.Sensitivity = sensitivity;
+    settings.Limits = limits;
+    MemorySheet base(Separator);
+    LoadStudyCase(inputs, base);
+    const py::gil_scoped_release unlocked;
+    const TypedCase typed = ConvertSheet(base);
+    if (!settings.Limits.MaxExitWeightRatio) {
+        settings.Limits.MaxExitWeightRatio = typed.NumberOf(&CaseInputs::TargetResidual);
+    }
+    return UncertaintyJson(RunUncertainty(typed, settings).Summary);
+}
+// --- end of uncertainty studies ---
 
 // The texts of every field of the defaults or the data file with the
 // overrides: the base of a sweep whose cases run elsewhere.
@@ -623,6 +658,20 @@ PYBIND11_MODULE(_core, m)
           py::arg("jobs"), py::arg("max_exhaust") = py::none(), py::arg("bubble_margin") = py::none(),
           "Searches the box of the varied inputs for the fastest speed, the least residual or the least heat per kg of "
           "dry coating under the limits.");
+    // uncertainty studies
+    m.def(
+        "uncertainty",
+        [](const std::optional<std::string>& dataFile, const Texts& overrides, const std::vector<std::string>& spreads,
+           std::size_t samples, std::uint64_t seed, int jobs, bool sensitivity, std::optional<double> residual,
+           std::optional<double> margin, std::optional<double> bubbleMargin, std::optional<double> maxWebTemperature,
+           std::optional<double> maxExhaust) {
+            return UncertaintyStudy(dataFile, overrides, spreads, samples, seed, jobs, sensitivity,
+                                    {residual, margin, bubbleMargin, maxWebTemperature, maxExhaust});
+        },
+        py::arg("datafile"), py::arg("overrides"), py::arg("spreads"), py::arg("samples"), py::arg("seed"),
+        py::arg("jobs"), py::arg("sensitivity"), py::arg("residual"), py::arg("margin"), py::arg("bubble_margin"),
+        py::arg("max_web_temperature"), py::arg("max_exhaust"),
+        "Draws the spread inputs (KEY=DIST texts), runs every sample and returns the statistics as JSON text.");
     m.attr("MAX_SWEEP_CASES") = MaxSweepCases;
     m.def("fields", &FieldList, "The fields of the input sheet.");
     m.def("solvents", &SolventList, "The solvent library of this machine.");

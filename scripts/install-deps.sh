@@ -31,6 +31,8 @@ packages=(
   libnlopt-cxx-dev
   python3-distributed
   parallel
+  # uncertainty studies: Boost.Random's Sobol' sequence and Boost.Math's normal quantile (headers only)
+  libboost-dev
 )
 
 missing=()

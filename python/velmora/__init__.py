@@ -692,3 +692,54 @@ def plot_drying_curve(runs: Any, *, names: Optional[list] = None, ax: Any = None
         ax.figure.savefig(image, format=suffix or None)
         _core.write_file(target, image.getvalue(), datafiles)
     return ax, ratio_ax
+
+
+# --- uncertainty studies ---
+def uncertainty(
+    datafile: Optional[PathLike] = None,
+    *,
+    spread: Mapping[str, str],
+    samples: int = 1000,
+    seed: int = 1,
+    sensitivity: bool = False,
+    jobs: Optional[int] = None,
+    residual: Optional[float] = None,
+    margin: Optional[float] = None,
+    bubble_margin: Optional[float] = None,
+    max_web_temperature: Optional[float] = None,
+    max_exhaust: Optional[float] = None,
+    **overrides: Value,
+) -> dict:
+    """The spread of the outputs over spread inputs, as ``velmora uncertainty --summary``.
+
+    ``spread`` maps a key to its distribution as the command line writes it:
+    ``{"speed": "normal:0.05", "zone3_gas_temperature": "uniform:40:60"}``. Returns the
+    summary as a dict: ``outputs[name]`` with mean, sd, p5, p50, p95 and count;
+    ``failure_probability[limit]`` for each limit given (``residual`` defaults to the case's
+    target_residual) with its 95 % interval; the counts of samples run, refused and faulted;
+    and with ``sensitivity=True`` the Sobol' indices ``sensitivity[output][input]`` and the
+    inputs that explain most of each output's variance (``ranking``).
+
+    Raises:
+        TypeError, ValueError: bad keys, spreads or values, as for :func:`run`.
+        ValueError, OSError: the data file was refused, or could not be read.
+    """
+    _check_jobs(jobs)
+    if isinstance(samples, bool) or not isinstance(samples, numbers.Integral) or samples < 1:
+        raise ValueError(f"samples must be a whole number of 1 or more, not {samples!r}")
+    if isinstance(seed, bool) or not isinstance(seed, numbers.Integral) or seed < 0:
+        raise ValueError(f"seed must be a whole number of 0 or more, not {seed!r}")
+    texts = [f"{key}={dist}" for key, dist in spread.items()]
+    if not texts:
+        raise ValueError("nothing to spread: give at least one spread")
+
+    def limit(name: str, value: Optional[float]) -> Optional[float]:
+        return None if value is None else _number(name, value)
+
+    text = _core.uncertainty(
+        _path(datafile, "datafile"), _overrides(overrides), texts, int(samples), int(seed),
+        0 if jobs is None else jobs, bool(sensitivity), limit("residual", residual), limit("margin", margin),
+        limit("bubble_margin", bubble_margin), limit("max_web_temperature", max_web_temperature),
+        limit("max_exhaust", max_exhaust))
+    return json.loads(text)
+# --- end of uncertainty studies ---

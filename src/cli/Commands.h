@@ -17,5 +17,7 @@ int CheckAccuracyMain(std::vector<std::string_view> args);
 int OptimizeMain(std::vector<std::string_view> args);
 int ChartMain(std::vector<std::string_view> args);
 int SolventsMain(std::vector<std::string_view> args);
+// uncertainty studies
+int UncertaintyMain(std::vector<std::string_view> args);
 
 }  // namespace velmora::cli

@@ -1,0 +1,135 @@
+#pragma once
+
+// Uncertainty studies: the inputs of a case drawn from the spreads a plant sees (a gas
+// temperature that wanders, a heat-transfer coefficient known to 20 %), each sample a whole
+// run, and what the runs' figures do over them: their spread, the chance of failing a limit
+// and, by Sobol' indices, which input explains most of an output's variance.
+//
+// The samples are points of a Sobol' sequence (Boost.Random's), randomised by a digital shift
+// drawn from the seed, mapped through each spread's quantile function. They are made before
+// any run, on one thread, so the same seed gives the same numbers whatever the cores used.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Studies.h"
+#include "app/Summaries.h"
+#include "input/TypedCase.h"
+#include "report/UncertaintySummary.h"
+
+namespace velmora {
+
+// How one input is spread about the case's value (normal, lognormal) or over a range given
+// outright (uniform, triangular).
+struct Spread
+{
+    enum class Shape {
+        Normal,      // centre + SD z
+        Uniform,     // LOW ... HIGH
+        Triangular,  // LOW ... HIGH, most likely MODE
+        Lognormal,   // centre exp(SD_OF_LOG z): the case's value is the median
+    };
+    std::string Text;         // KEY=DIST as given
+    std::string Name;         // the key
+    std::vector<int> Fields;  // both faces of a zone for a group key
+    Shape Form = Shape::Normal;
+    std::vector<double> Parameters;  // SD; LOW, HIGH; LOW, MODE, HIGH; SD_OF_LOG
+
+    // The value at probability u (0 < u < 1) for a field whose case value is centre.
+    double ValueAt(double u, double centre) const;
+};
+
+// KEY=normal:SD, KEY=uniform:LOW:HIGH, KEY=triangular:LOW:MODE:HIGH or KEY=lognormal:SD_OF_LOG,
+// numbers written with ".". Throws RangeError (Ranges.h): Malformed for another shape or a
+// parameter out of its domain (an SD below 0, LOW not below HIGH, MODE outside them),
+// NotANumber, and for the key as VariedFields does.
+Spread ParseSpread(std::string_view keyDist);
+
+// The number a numeric field of the case holds.
+double CaseNumber(const TypedCase& base, int field);
+
+// count points of the unit cube of dims dimensions, each coordinate strictly inside (0, 1):
+// the first count points of the Sobol' sequence, digitally shifted by the seed's shifts. The
+// first k coordinates do not depend on dims.
+std::vector<std::vector<double>> SobolPoints(std::size_t count, int dims, std::uint64_t seed);
+
+// The outputs a study reports, in the summary's names and order.
+inline constexpr int UncertaintyOutputCount = 6;
+const std::vector<std::string>& UncertaintyOutputNames();
+
+// One sample's run, as the statistics see it.
+struct SampleFigures
+{
+    SummaryStatus Status = SummaryStatus::Finished;
+    std::string Message;  // for a refused or faulted run
+    // exit mean weight ratio, peak web temperature, boiling margin, bubble-point margin,
+    // peak zone exhaust, heat to the web; none where the run has not got the figure
+    std::array<std::optional<double>, UncertaintyOutputCount> Values{};
+};
+SampleFigures FiguresOf(const RunSummary& summary);
+
+// The limits whose chance of failing is told; absent ones are not.
+struct UncertaintyLimits
+{
+    std::optional<double> MaxExitWeightRatio;      // --residual, or the case's target_residual
+    std::optional<double> MinBoilingMarginC;       // --margin
+    std::optional<double> MinBubblePointMarginC;   // --bubble-margin
+    std::optional<double> MaxWebTemperatureC;      // --max-web-temperature
+    std::optional<double> MaxZoneExhaustM3PerMin;  // --max-exhaust
+};
+
+struct UncertaintySettings
+{
+    std::vector<Spread> Spreads;
+    std::size_t Samples = 1000;
+    std::uint64_t Seed = 1;
+    int Jobs = 0;
+    // Saltelli's design: each sample is a row of d + 2 runs (A, B and A with input i from B),
+    // and the figures' spread is told over the A runs, the same points a study without it draws.
+    bool Sensitivity = false;
+    int Bootstrap = 200;  // resamples for the indices' intervals
+    UncertaintyLimits Limits;
+};
+
+struct UncertaintyHooks
+{
+    // Told after each run with the runs done and the runs to make (never two at once).
+    std::function<void(std::size_t done, std::size_t total)> Progress;
+    // Asked before each block of samples; true starts no further block, and the samples done
+    // are what the statistics are worked out from.
+    std::function<bool()> StopRequested;
+};
+
+struct UncertaintyOutcome
+{
+    UncertaintySummary Summary;
+    std::vector<std::vector<double>> Inputs;  // per sample (A run), the value of each spread input
+    std::vector<SampleFigures> Samples;       // per sample, its A run
+};
+
+// Runs the study on the base case through the shared-zone machinery, on every core.
+UncertaintyOutcome RunUncertainty(const TypedCase& base, const UncertaintySettings& settings,
+                                  const UncertaintyHooks& hooks = {});
+
+// The statistics alone, for any figures.
+// Mean, sd (n - 1), and the 5th, 50th and 95th percentiles (linear between order statistics).
+OutputSpread SpreadOf(std::string name, std::vector<double> values);
+// The share failed of n with Wilson's 95 % score interval.
+IntervalEstimate FailureShare(std::size_t failed, std::size_t n);
+// Jansen's estimators of the first-order and total index of input i from Saltelli's runs
+// f(A_j), f(B_j), f(AB_i,j), with percentile intervals from `bootstrap` resamples of the rows.
+struct SobolIndices
+{
+    IntervalEstimate First;
+    IntervalEstimate Total;
+};
+SobolIndices JansenIndices(const std::vector<double>& fA, const std::vector<double>& fB,
+                           const std::vector<double>& fABi, int bootstrap, std::uint64_t seed);
+
+}  // namespace velmora
