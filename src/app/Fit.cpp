@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <mutex>
 
 #include <Eigen/Dense>
 #include <ceres/ceres.h>
+#include <glog/logging.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -334,6 +336,14 @@ struct StartOutcome
     double Cost = std::numeric_limits<double>::infinity();
 };
 
+// Ceres reports through glog; its notes of a step whose runs failed are the search at work,
+// not news for the user, who hears of the cases that fail from the fit itself.
+void QuietSolverLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
+}
+
 StartOutcome Solve(const Model& model, std::vector<double> x, const std::function<bool()>& stop)
 {
     ceres::Problem::Options problemOptions;
@@ -436,6 +446,7 @@ FitResult FitMeasurements(const std::vector<FitCase>& cases, const std::vector<M
     const Model model(cases, measurements, settings);
     const std::size_t p = model.Size();
     tbb::task_arena arena(StudyThreads(settings.Jobs));
+    QuietSolverLog();
 
     // The inputs' own constants: a case refused or failing there is said before any search.
     // The first case's values of the fitted fields (clamped into the bounds) start the first solve.
@@ -646,13 +657,19 @@ FitResult FitMeasurements(const std::vector<FitCase>& cases, const std::vector<M
                 }
             }
         }
-        if (!identifiable) {
-            fitted.StandardError.reset();
-            fitted.Interval95.reset();
-            result.Figures.NotIdentifiable.push_back(v.Name);
-        }
         fitted.Identifiable = identifiable;
         result.Figures.Parameters.push_back(std::move(fitted));
+    }
+    // C1 of the Arrhenius pair is known as well as the diffusivity at the reference and C2 are.
+    if (model.ReferenceC() && !result.Figures.Parameters[*model.C2()].Identifiable) {
+        result.Figures.Parameters[*model.C1()].Identifiable = false;
+    }
+    for (FittedParameter& fitted : result.Figures.Parameters) {
+        if (!fitted.Identifiable) {
+            fitted.StandardError.reset();
+            fitted.Interval95.reset();
+            result.Figures.NotIdentifiable.push_back(fitted.Key);
+        }
     }
     result.Figures.Correlation.assign(p, std::vector<std::optional<double>>(p));
     for (std::size_t i = 0; i < p; ++i) {

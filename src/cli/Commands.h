@@ -15,5 +15,7 @@ int CheckAccuracyMain(std::vector<std::string_view> args);
 int OptimizeMain(std::vector<std::string_view> args);
 int ChartMain(std::vector<std::string_view> args);
 int SolventsMain(std::vector<std::string_view> args);
+// Fitting constants to measurements.
+int FitMain(std::vector<std::string_view> args);
 
 }  // namespace velmora::cli

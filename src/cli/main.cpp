@@ -33,6 +33,7 @@ constexpr const char* Usage =
     "       velmora max-speed [DATAFILE] --residual W [--margin DEGC] [--summary FILE]\n"
     "       velmora check-accuracy [DATAFILE] [--summary FILE]\n"
     "       velmora optimize [DATAFILE] --vary KEY=LOW:HIGH ... (--maximize speed | --minimize residual|heat)\n"
+    "       velmora fit MEASUREMENTS.csv [--fit KEY[=LOW:HIGH]]... [--report FIT.json] [-o FITTED.dat]\n"
     "       velmora --help | --version\n"
     "\n"
     "Commands:\n"
@@ -45,6 +46,7 @@ constexpr const char* Usage =
     "  max-speed       the largest line speed that leaves at most a given solvent at the exit\n"
     "  check-accuracy  whether the results depend on the increment of z and the layers\n"
     "  optimize        the best settings of some inputs within their ranges, under limits\n"
+    "  fit             the constants of a coating estimated from measurements, with intervals\n"
     "\n"
     "`velmora COMMAND --help` describes a command.\n"
     "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error;\n"
@@ -59,7 +61,8 @@ struct Command
 constexpr Command Commands[] = {
     {"run", RunMain},     {"inputs", InputsMain},      {"fields", FieldsMain},
     {"sweep", SweepMain}, {"max-speed", MaxSpeedMain}, {"check-accuracy", CheckAccuracyMain},
-    {"chart", ChartMain}, {"optimize", OptimizeMain}, {"solvents", SolventsMain},
+    {"chart", ChartMain}, {"optimize", OptimizeMain},  {"solvents", SolventsMain},
+    {"fit", FitMain},
 };
 
 }  // namespace
