@@ -5,6 +5,13 @@ made by the program itself with noise: exit residuals at three line speeds and a
 temperatures (2 %), surface temperatures at three positions (0.2 degC).
 
     examples/fit/make-measurements.py build/src/cli/velmora > examples/fit/measurements.csv
+
+With "curve" after the program, writes drying-curve.csv instead: a laboratory drying curve, the
+mean weight ratio of a coated sample every 20 s in an oven at 45 degC (the default line with
+zones 2 to 4 at 45 degC), of a coating with diffusion_c1 = 0.0025 and critical_weight_ratio =
+0.2 (2 % noise).
+
+    examples/fit/make-measurements.py build/src/cli/velmora curve > examples/fit/drying-curve.csv
 """
 import csv
 import io
@@ -17,11 +24,11 @@ import tempfile
 TRUTH = ["diffusion_c1=0.0025", "diffusion_c2=-2300"]
 
 
-def run(velmora, sets):
+def run(velmora, sets, truth=TRUTH):
     """The summary and record (CSV rows) of the defaults with the fields set."""
     with tempfile.TemporaryDirectory() as d:
         args = [velmora, "run", "-o", f"{d}/r.txt", "--summary", f"{d}/s.json", "--csv", f"{d}/r.csv"]
-        for s in TRUTH + sets:
+        for s in truth + sets:
             args += ["--set", s]
         subprocess.run(args, check=True, capture_output=True)
         with open(f"{d}/s.json") as f:
@@ -31,18 +38,34 @@ def run(velmora, sets):
     return summary, rows
 
 
-def at(rows, distance, column):
-    """Linear between the recorded rows either side of the distance."""
+def at(rows, distance, column, along="distance_cm"):
+    """Linear between the recorded rows either side of the distance (or time)."""
     for a, b in zip(rows, rows[1:]):
-        da, db = float(a["distance_cm"]), float(b["distance_cm"])
+        da, db = float(a[along]), float(b[along])
         if da <= distance <= db and db > da:
             t = (distance - da) / (db - da)
             return float(a[column]) + t * (float(b[column]) - float(a[column]))
     raise ValueError(distance)
 
 
+def curve(velmora):
+    noise = random.Random(45)
+    oven = "zone2_gas_temperature=45 zone3_gas_temperature=45 zone4_gas_temperature=45"
+    _, rows = run(velmora, oven.split(), ["diffusion_c1=0.0025", "critical_weight_ratio=0.2"])
+    out = io.StringIO()
+    w = csv.writer(out, lineterminator="\n")
+    w.writerow(["case", "set", "time_s", "quantity", "value", "sd"])
+    for time in range(20, 420, 20):
+        value = at(rows, time, "mean_weight_ratio", "time_s") * (1 + 0.02 * noise.gauss(0, 1))
+        w.writerow(["", oven, time, "mean_weight_ratio", f"{value:.5g}", f"{0.02 * value:.3g}"])
+    sys.stdout.write(out.getvalue())
+
+
 def main():
     velmora = sys.argv[1]
+    if sys.argv[2:] == ["curve"]:
+        curve(velmora)
+        return
     noise = random.Random(30)
     out = io.StringIO()
     w = csv.writer(out, lineterminator="\n")
