@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -144,6 +145,20 @@ int FitMain(std::vector<std::string_view> argv)
         return Refused;
     }
 
+    // No output may replace a data file the measurements name.
+    for (const Measurement& m : measurements) {
+        for (const auto& [role, output] :
+             {std::pair{"--report file", &reportFile}, std::pair{"-o file", &fittedFile}}) {
+            std::error_code error;
+            if (m.DataFile && *output && std::filesystem::equivalent(*m.DataFile, **output, error)) {
+                return ReportBadUsage("fit",
+                                      BadUsage(std::string(role) + " '" + **output
+                                               + "' is the data file of the case on line " + std::to_string(m.Line)
+                                               + " of " + path),
+                                      Usage);
+            }
+        }
+    }
     ProgressLine progress;
     const StopOnSignals stopOnSignals;
     const FitResult result = FitMeasurements(
