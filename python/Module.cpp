@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/Case.h"
+#include "app/Fit.h"
 #include "app/Optimizer.h"
 #include "app/Ranges.h"
 #include "app/RunCommand.h"
@@ -566,6 +567,61 @@ py::list FieldList()
     return fields;
 }
 
+// --- velmora.fit: the constants of a coating fitted to measurements ---
+
+// The figures of `velmora fit --report` as JSON text, with found and the problem of a fit
+// that could not be made. A bad measurements file raises ValueError with its file and line.
+py::dict FitConstants(const std::string& measurementsFile,
+                      const std::vector<std::tuple<std::string, std::optional<double>, std::optional<double>>>& fit,
+                      const Texts& overrideTexts, int jobs, int starts)
+{
+    FitSettings settings;
+    settings.Jobs = jobs;
+    settings.Starts = starts;
+    for (const auto& [key, low, high] : fit) {
+        if (low && high) {
+            settings.Parameters.push_back(OptimizeBounds(key, *low, *high));
+        } else if (const auto usual = DefaultFitBounds(key)) {
+            settings.Parameters.push_back(*usual);
+        } else {
+            VariedFields(key, Study::Optimize);
+            throw py::value_error("fit " + key + ": give its range, (low, high)");
+        }
+    }
+    if (settings.Parameters.empty() || settings.Parameters.size() > 8) {
+        throw py::value_error("fit: give 1 to 8 constants");
+    }
+    const Case common = CaseOf(std::nullopt, overrideTexts);
+    std::vector<Measurement> measurements;
+    std::vector<FitCase> cases;
+    FitResult result;
+    {
+        const py::gil_scoped_release unlocked;
+        try {
+            measurements = ReadMeasurements(measurementsFile);
+            cases = LoadFitCases(measurementsFile, measurements, common.Overrides);
+        } catch (const MeasurementsError& problem) {
+            const py::gil_scoped_acquire locked;
+            throw py::value_error(problem.what());
+        }
+        result = FitMeasurements(cases, measurements, settings);
+    }
+    py::dict out;
+    out["found"] = result.Found;
+    out["problem"] = result.Problem;
+    if (result.Found) {
+        out["report_json"] = FitJson(result.Figures);
+        py::dict values;
+        for (const FittedParameter& p : result.Figures.Parameters) {
+            values[py::str(p.Key)] = ShortestNumber(p.Value);
+        }
+        out["inputs"] = values;
+    }
+    return out;
+}
+
+// --- end of velmora.fit ---
+
 }  // namespace
 }  // namespace velmora::python
 
@@ -683,6 +739,9 @@ PYBIND11_MODULE(_core, m)
     m.def(
         "field_number", [](double value) { return ShortestNumber(value, Separator); }, py::arg("value"),
         "A number as the sheet takes it: the shortest text that reads back to the same double.");
+    // velmora.fit
+    m.def("fit", &FitConstants, py::arg("measurements"), py::arg("fit"), py::arg("overrides"), py::arg("jobs"),
+          py::arg("starts"), "Fits constants of the model to the measurements file (velmora fit).");
     m.def("evenly_spaced", &EvenlySpacedAxis, py::arg("key"), py::arg("start"), py::arg("stop"), py::arg("count"),
           "count evenly spaced values of the field key from start to stop, both included.");
 }

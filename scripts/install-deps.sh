@@ -29,6 +29,7 @@ packages=(
   python3-setuptools
   python3-venv
   libnlopt-cxx-dev
+  libceres-dev
   python3-distributed
   parallel
   # uncertainty studies: Boost.Random's Sobol' sequence and Boost.Math's normal quantile (headers only)

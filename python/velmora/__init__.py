@@ -46,6 +46,7 @@ __all__ = [
     "OptimizeResult", "Record", "Run", "SpeedResult", "fields", "max_speed", "optimize", "plot_drying_curve",
     "run", "solvents", "sweep",
 ]
+__all__ += ["fit"]  # velmora.fit
 __version__ = "1.2.0"
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -743,3 +744,59 @@ def uncertainty(
         limit("max_exhaust", max_exhaust))
     return json.loads(text)
 # --- end of uncertainty studies ---
+
+
+# --- velmora.fit: the constants of a coating fitted to measurements ---
+
+
+def fit(
+    measurements: PathLike,
+    fit: Optional[Sequence[Any]] = None,
+    *,
+    jobs: Optional[int] = None,
+    starts: Optional[int] = None,
+    **overrides: Value,
+) -> dict:
+    """The constants of the model fitted to a measurements file, as ``velmora fit``.
+
+    Args:
+        measurements: the CSV file of measurements (see the README's "Fitting constants").
+        fit: the keys to fit (1 to 8), each a key (its usual range) or (key, low, high); by
+            default the five diffusion constants and ``h_over_kx``.
+        jobs: run on at most this many cores (all of them when None).
+        starts: solves from this many starting points (by default the constants + 2, at least 4).
+        **overrides: fields set in every case, as for :func:`run` (a constant held fixed).
+
+    Returns:
+        The figures of ``velmora fit --report`` (``parameters``, ``correlation``,
+        ``measurements``, ``sum_of_squares``, ``reduced_chi_square``, ``not_identifiable``,
+        ...) with ``found`` (False with ``problem`` when a case is refused or fails) and
+        ``inputs``: the fitted constants as texts, so that ``velmora.run(**inputs)`` with
+        a case's own inputs runs the fitted model.
+
+    Raises:
+        ValueError: a measurements file refused (its file, line and reason), a bad key or range.
+    """
+    keys = ["diffusion_c1", "diffusion_c2", "critical_weight_ratio", "exponent_slope",
+            "exponent_intercept", "h_over_kx"] if fit is None else list(fit)
+    box = []
+    for item in keys:
+        if isinstance(item, str):
+            box.append((item, None, None))
+        elif isinstance(item, (tuple, list)) and len(item) == 3:
+            box.append((item[0], _number(item[0], item[1]), _number(item[0], item[2])))
+        else:
+            raise ValueError(f"fit: expected a key or (key, low, high), got {item!r}")
+    _check_jobs(jobs)
+    if starts is not None and (isinstance(starts, bool) or not isinstance(starts, numbers.Integral) or starts < 1):
+        raise ValueError(f"starts: expected a whole number of 1 or more, got {starts!r}")
+    found = _core.fit(_path(measurements, "measurements"), box, _overrides(overrides), int(jobs or 0),
+                      int(starts or 0))
+    out = json.loads(found["report_json"]) if found["found"] else {}
+    out["found"] = found["found"]
+    out["problem"] = found["problem"]
+    out["inputs"] = dict(found.get("inputs", {}))
+    return out
+
+
+# --- end of velmora.fit ---

@@ -19,5 +19,7 @@ int ChartMain(std::vector<std::string_view> args);
 int SolventsMain(std::vector<std::string_view> args);
 // uncertainty studies
 int UncertaintyMain(std::vector<std::string_view> args);
+// Fitting constants to measurements.
+int FitMain(std::vector<std::string_view> args);
 
 }  // namespace velmora::cli

@@ -34,6 +34,7 @@ constexpr const char* Usage =
     "       velmora check-accuracy [DATAFILE] [--summary FILE]\n"
     "       velmora optimize [DATAFILE] --vary KEY=LOW:HIGH ... (--maximize speed | --minimize residual|heat)\n"
     "       velmora uncertainty [DATAFILE] --spread KEY=DIST ... [--samples N] [--sensitivity]\n"
+    "       velmora fit MEASUREMENTS.csv [--fit KEY[=LOW:HIGH]]... [--report FIT.json] [-o FITTED.dat]\n"
     "       velmora --help | --version\n"
     "\n"
     "Commands:\n"
@@ -47,6 +48,7 @@ constexpr const char* Usage =
     "  check-accuracy  whether the results depend on the increment of z and the layers\n"
     "  optimize        the best settings of some inputs within their ranges, under limits\n"
     "  uncertainty     the spread of the outputs over spread inputs, the chance of failing a limit\n"
+    "  fit             the constants of a coating estimated from measurements, with intervals\n"
     "\n"
     "`velmora COMMAND --help` describes a command.\n"
     "Exit status: 0 finished, 1 input refused, 2 usage error, 3 engine fault or I/O error;\n"
@@ -69,6 +71,7 @@ constexpr Command Commands[] = {
     {"optimize", OptimizeMain},
     {"solvents", SolventsMain},
     {"uncertainty", UncertaintyMain},
+    {"fit", FitMain},
 };
 
 }  // namespace

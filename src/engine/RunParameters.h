@@ -63,6 +63,9 @@ struct TRunParameters
     // a custom material, which the library does not describe
     std::optional<double> VaporPressureValidFromC;
     std::optional<double> VaporPressureValidToC;
+    // run: the material is not the built-in one while the constants of the coating's diffusion
+    // model are still the built-in coating's (a library solvent keeps them)
+    bool DiffusionConstantsOfBuiltinCoating = false;
     // -, run: the product's target, the most solvent (mean weight ratio) it may keep at the exit; none: not given
     std::optional<double> TargetResidual;
     double WebWidth = 1.0;                             // m, run: width of the coated web

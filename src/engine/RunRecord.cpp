@@ -46,7 +46,8 @@ void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulati
                        params.SolventLowerFlammableLimit,
                        params.SolventNonFlammableInLibrary,
                        params.VaporPressureValidFromC,
-                       params.VaporPressureValidToC};
+                       params.VaporPressureValidToC,
+                       params.DiffusionConstantsOfBuiltinCoating};
     record.Design = {params.CoatingDensity,   params.CoatingSpecificHeat, params.FilmDensity,
                      params.FilmSpecificHeat, params.LineSpeed,           params.WebWidth,
                      params.LflFraction};

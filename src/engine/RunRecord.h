@@ -37,6 +37,8 @@ struct RecordMaterial
     bool LibraryMarksNonFlammable = false;      // the library's solvent has no limit (rather than a custom one left empty)
     std::optional<double> VaporPressureValidFromC;  // degC: where the vapour-pressure constants hold; none: unknown
     std::optional<double> VaporPressureValidToC;    // degC
+    // Not the built-in material, yet the diffusion constants are the built-in coating's.
+    bool DiffusionConstantsOfBuiltinCoating = false;
 };
 
 // What the design figures need beyond the rows: the web's heat capacities, its width and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -328,6 +329,23 @@ std::optional<FieldRefusal> MaterialAndDesignRefusal(const TypedCase& inputs, co
     return std::nullopt;
 }
 
+// Whether the constants of the coating's diffusion model are the defaults: those of the
+// built-in coating, measured with its own solvent.
+bool HasBuiltinDiffusionConstants(const CaseInputs& c)
+{
+    for (double CaseInputs::*member :
+         {&CaseInputs::DiffusionC1, &CaseInputs::DiffusionC2, &CaseInputs::CriticalWeightRatio,
+          &CaseInputs::ExponentSlope, &CaseInputs::ExponentIntercept}) {
+        const std::string_view text = Field(FieldOf(member)).DefaultText;
+        double builtin = 0;
+        std::from_chars(text.data(), text.data() + text.size(), builtin);
+        if (c.*member != builtin) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ZoneRead ReadZone1Inputs(const TypedCase& inputs, TRunParameters& p, TRunControl& control)
@@ -410,6 +428,7 @@ ZoneRead ReadZone1Inputs(const TypedCase& inputs, TRunParameters& p, TRunControl
     }
     p.SolventLowerFlammableLimit = lfl;
     p.TargetResidual = target;
+    p.DiffusionConstantsOfBuiltinCoating = p.SolventKey != BuiltinMaterial && HasBuiltinDiffusionConstants(c);
 
     const std::array<Check, 10> before = {{
         {p.CoatingThickness > 0, "Value of Coating Thickness is not correct", FieldOf(&CaseInputs::CoatingThickness)},

@@ -292,6 +292,16 @@ RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::s
     for (std::string& warning : ExtrapolationWarnings(record)) {
         summary.Warnings.push_back(std::move(warning));
     }
+    // Choosing a solvent keeps the coating's diffusion constants: said once, as the figures of
+    // such a run describe the built-in coating drying with another solvent.
+    if (record.Material.DiffusionConstantsOfBuiltinCoating) {
+        summary.Warnings.push_back("The diffusion constants (diffusion_c1, diffusion_c2, critical_weight_ratio, "
+                                   "exponent_slope, exponent_intercept) are still the built-in coating's while the "
+                                   "solvent is "
+                                   + record.Material.Name
+                                   + ": they describe that coating, not yours; velmora fit estimates yours from "
+                                     "measurements.");
+    }
     if (auto missing = MissingExhaustWarning(record)) {
         summary.Warnings.push_back(std::move(*missing));
     }

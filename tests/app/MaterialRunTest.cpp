@@ -79,5 +79,26 @@ TEST(MaterialRun, ChoosingBuiltinChangesNothing)
     EXPECT_EQ(a.Record.WeightRatios, b.Record.WeightRatios);
 }
 
+// A library solvent keeps the built-in coating's diffusion constants: its summary says so once,
+// and no longer once a constant of the coating's own is given; the built-in material says nothing.
+TEST(MaterialRun, SaysWhenTheDiffusionConstantsAreStillTheBuiltinCoatings)
+{
+    const auto notes = [](const RunResult& run) {
+        int count = 0;
+        for (const std::string& warning : SummarizeRun(run).Warnings) {
+            count += warning.find("still the built-in coating's") != std::string::npos ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(notes(RunSolvent("builtin")), 0);
+    EXPECT_EQ(notes(RunSolvent("toluene")), 1);
+
+    MemorySheet sheet;
+    SetSheetField(sheet, SolventField, "toluene", &Library());
+    SetSheetField(sheet, FieldOf(&CaseInputs::DiffusionC2), "-2300", &Library());
+    Session session;
+    EXPECT_EQ(notes(RunCase(ConvertSheet(sheet), session)), 0);
+}
+
 }  // namespace
 }  // namespace velmora
