@@ -16,11 +16,11 @@
 #include <QSize>
 
 #include "Comparison.h"
-#include "ResultCharts.h"
 #include "app/Case.h"
 #include "app/RunCommand.h"
 #include "app/Studies.h"
 #include "app/Summaries.h"
+#include "charts/RunCharts.h"
 #include "cli/ChartRequest.h"
 #include "cli/CommandCase.h"
 #include "cli/CommandLine.h"

@@ -23,11 +23,11 @@
 
 #include "ExportAnswers.h"
 #include "RecordingDialogs.h"
-#include "ResultCharts.h"
 #include "ResultsWindow.h"
 #include "Velmora_Main.h"
 #include "app/RunCommand.h"
 #include "app/Session.h"
+#include "charts/RunCharts.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 #include "input/TypedCase.h"
