@@ -1,6 +1,7 @@
 #include "Comparison.h"
 
 #include "Figures.h"
+#include "charts/ChartKit.h"
 #include <algorithm>
 #include <cmath>
 
@@ -122,7 +123,9 @@ QStringList RunNames(const std::vector<std::shared_ptr<const PinnedRun>>& runs)
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const PinnedRun& run = *runs[i];
         const velmora::RecordMaterial& material = run.Run.Record.Material;
-        QStringList parts{QString::fromStdString(material.Name.empty() ? material.Key : material.Name)};
+        // The built-in material's full name is a sentence; a legend needs a short one.
+        QStringList parts{material.Key == velmora::BuiltinMaterial ? QStringLiteral("built-in material")
+                                                                   : QString::fromStdString(material.Name)};
         // What differs from the first run; a library solvent's constants come with its name.
         const bool libraryMaterial = material.Key != velmora::CustomMaterial;
         QStringList differences;
@@ -214,6 +217,7 @@ ComparisonCurveView::ComparisonCurveView(std::vector<std::shared_ptr<const Pinne
         target->append(0, Plotted(*options.TargetResidual, options));
         target->append(length, Plotted(*options.TargetResidual, options));
     }
+    chartkit::WrapLegendLabels(*chart);
 }
 
 ComparisonProfilesView::ComparisonProfilesView(std::vector<std::shared_ptr<const PinnedRun>> runs,
@@ -289,6 +293,7 @@ void ComparisonProfilesView::setDistance(double distanceCm)
         static_cast<QValueAxis*>(wAxis)->setRange(0, wettest * 1.1);
     }
     chart()->setTitle(QStringLiteral("Through the web near %1 cm from the oven entry").arg(Fixed(distanceCm, 1)));
+    chartkit::WrapLegendLabels(*chart());
 }
 
 QString ComparisonHtml(const std::vector<std::shared_ptr<const PinnedRun>>& runs)

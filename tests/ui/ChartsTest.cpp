@@ -357,8 +357,7 @@ void ChartsTests::keptRunsOverlayInColoursOfTheirOwn()
         names << series->name();
     }
     // The first by its solvent, the second by what differs from it.
-    const QString solvent = QString::fromStdString(slow.Run.Record.Material.Name);
-    QVERIFY(!solvent.isEmpty());
+    const QString solvent = QStringLiteral("built-in material");
     QCOMPARE(names, (QStringList{solvent + ": surface T", solvent + ": mean weight ratio",
                                  solvent + ", speed 1.0: surface T", solvent + ", speed 1.0: mean weight ratio"}));
     const auto pen = [&](int i) { return static_cast<QLineSeries*>(overlay->chart()->series()[i])->pen(); };

@@ -176,6 +176,21 @@ double NiceStep(double span, int count)
     return 10.0 * power;
 }
 
+void WrapLegendLabels(QChart& chart, int characters)
+{
+    for (QLegendMarker* marker : chart.legend()->markers()) {
+        const QString label = marker->series() ? marker->series()->name() : marker->label();
+        if (label.size() <= characters) {
+            continue;
+        }
+        QString wrapped = label.toHtmlEscaped();
+        wrapped.replace(QStringLiteral(", "), QStringLiteral(",<br>"))
+            .replace(QStringLiteral(": "), QStringLiteral(":<br>"));
+        marker->setLabel(wrapped);
+    }
+    chart.legend()->setShowToolTips(true);
+}
+
 }  // namespace chartkit
 
 using namespace chartkit;

@@ -90,6 +90,9 @@ double AxisMax(const QAbstractAxis* axis);
 void Attach(QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y);
 // A chart with the program's fonts and a legend below the plot, where it covers no data.
 QChart* NewChart(const QString& title);
+// The legend's labels longer than `characters` broken into lines at their commas and colons
+// (the series keep their names), so that a long name wraps where a legend would cut it.
+void WrapLegendLabels(QChart& chart, int characters = 28);
 
 struct Range
 {

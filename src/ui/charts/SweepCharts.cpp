@@ -11,6 +11,7 @@
 #include <QValueAxis>
 
 #include "FieldNames.h"
+#include "Figures.h"
 #include "charts/HeatMap.h"
 #include "input/Conversion.h"
 
@@ -34,11 +35,17 @@ QWidget* SweepMap(const std::vector<SweepAxis>& axes, const std::vector<SweepRow
     }
     data.Rows = static_cast<int>(axes[0].Values.size());
     data.Columns = static_cast<int>(axes[1].Values.size());
+    // Ticks to four significant digits (0.4485, not the 0.4484848484848485 run): a label reads
+    // at a glance, the table keeps every digit.
+    const auto label = [separator](const velmora::FieldValue& value) {
+        return value.Number ? Significant(*value.Number).replace(QLatin1Char('.'), QLatin1Char(separator))
+                            : QString::fromStdString(value.Shown(separator));
+    };
     for (const velmora::FieldValue& value : axes[0].Values) {
-        data.RowLabels << QString::fromStdString(value.Shown(separator));
+        data.RowLabels << label(value);
     }
     for (const velmora::FieldValue& value : axes[1].Values) {
-        data.ColumnLabels << QString::fromStdString(value.Shown(separator));
+        data.ColumnLabels << label(value);
     }
     data.RowTitle = AxisLabel(axes[0]);
     data.ColumnTitle = AxisLabel(axes[1]);
