@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source includes a header of a layer above its own. The layers, lowest
 # first: engine <- input, report <- datafile <- app <- cli, ui <- chart (the chart program).
+# The window's folders charts/ and studies/ are part of the ui layer, named from within it.
 set -euo pipefail
 src="${1:?usage: check-layering.sh SRC_DIR}"
 
@@ -11,8 +12,8 @@ declare -A allowed=(
   [datafile]="engine input report datafile"
   [app]="engine input report datafile app"
   [cli]="engine input report datafile app cli"
-  [ui]="engine input report datafile app ui"
-  [chart]="engine input report datafile app cli ui chart"
+  [ui]="engine input report datafile app ui charts studies"
+  [chart]="engine input report datafile app cli ui charts chart"
 )
 
 status=0

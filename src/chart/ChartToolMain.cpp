@@ -16,11 +16,12 @@
 #include <QSize>
 
 #include "Comparison.h"
-#include "ResultCharts.h"
 #include "app/Case.h"
 #include "app/RunCommand.h"
 #include "app/Studies.h"
 #include "app/Summaries.h"
+#include "charts/RunCharts.h"
+#include "charts/SweepCharts.h"
 #include "cli/ChartRequest.h"
 #include "cli/CommandCase.h"
 #include "cli/CommandLine.h"
@@ -67,6 +68,24 @@ int Fail(const std::string& why)
     return velmora::Failed;
 }
 
+// Draws the chart into the output at the size asked for; the exit status given, or a failure.
+int Draw(QWidget& chart, const ChartRequest& request, velmora::OutputFile& out, int status)
+{
+    chart.setAttribute(Qt::WA_DontShowOnScreen);
+    const QSize size(request.Width.value_or(ExportWidth), request.Height.value_or(ExportHeight));
+    const QByteArray bytes = ChartBytes(chart, QString::fromStdString(request.Output), size);
+    if (bytes.isEmpty()) {
+        return Fail("cannot draw the chart");
+    }
+    try {
+        out.Write(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+        out.Commit();
+    } catch (const velmora::OutputFileError& error) {
+        return Fail(error.what());
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -91,6 +110,24 @@ int main(int argc, char* argv[])
         return *failed;
     }
     velmora::cli::ConsoleHost& host = loaded.Console;
+
+    // Two fields: the map of their sweep, every case's exit mean weight ratio.
+    if (!request.MapAxes.empty()) {
+        const std::vector<velmora::SweepRow> rows = velmora::RunSweep(loaded.Typed, request.MapAxes, {}, 0);
+        // Cases a fault stopped or whose inputs were refused are drawn grey; the exit status says so.
+        int status = velmora::Finished;
+        for (const velmora::SweepRow& row : rows) {
+            if (row.Summary.Status == velmora::SummaryStatus::Fault) {
+                status = velmora::ExitStatusOf(velmora::RunOutcome::Faulted);
+            } else if (row.Summary.Status == velmora::SummaryStatus::Refused && status == velmora::Finished) {
+                status = velmora::Refused;
+            }
+        }
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        const std::unique_ptr<QWidget> map(SweepChart(request.MapAxes, rows, request.TargetResidual, separator));
+        return Draw(*map, request, *out, status);
+    }
 
     // One case, or one per value of --vary. A run that faulted is drawn as far as it went
     // (its record keeps the increments it accepted); a refused run has nothing to draw.
@@ -145,17 +182,5 @@ int main(int argc, char* argv[])
         }
         chart = std::move(profiles);
     }
-    chart->setAttribute(Qt::WA_DontShowOnScreen);
-    const QSize size(request.Width.value_or(ExportWidth), request.Height.value_or(ExportHeight));
-    const QByteArray bytes = ChartBytes(*chart, QString::fromStdString(request.Output), size);
-    if (bytes.isEmpty()) {
-        return Fail("cannot draw the chart");
-    }
-    try {
-        out->Write(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
-        out->Commit();
-    } catch (const velmora::OutputFileError& error) {
-        return Fail(error.what());
-    }
-    return status;
+    return Draw(*chart, request, *out, status);
 }

@@ -9,7 +9,7 @@ namespace velmora::cli {
 const char* const ChartUsage =
     "Usage: velmora chart [DATAFILE] [--set KEY=VALUE]... [--decimal-comma] -o FILE.png|FILE.svg\n"
     "                     [--kind curve|profiles|map|oven] [--size WxH] [--log] [--residual W]\n"
-    "                     [--vary KEY=V1,V2,...|KEY=FROM:TO:COUNT]\n"
+    "                     [--vary KEY=V1,V2,...|KEY=FROM:TO:COUNT [--vary KEY=...]]\n"
     "\n"
     "Runs the case (no result file) and draws one of its charts into a PNG picture or an SVG\n"
     "drawing, as the results window shows it; no display is needed.\n"
@@ -27,6 +27,9 @@ const char* const ChartUsage =
     "  --residual W     mark the target exit weight ratio W on the drying curve\n"
     "  --vary KEY=...   overlay the drying curves (or profiles) of 2 to 6 cases that differ in\n"
     "                   one field, each named by its value (\"speed 0.8\")\n"
+    "  --vary A=... --vary B=...   the map of the sweep of two fields: the exit mean weight\n"
+    "                   ratio of every case, A down and B across, the cases that meet --residual\n"
+    "                   outlined\n"
     "\n"
     "A run that an engine fault stopped is drawn as far as it went, the fault marked; the\n"
     "chart is written and the exit status is still 3.\n"
@@ -85,7 +88,7 @@ std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartReq
     std::optional<std::string> kind;
     std::optional<std::string> size;
     std::optional<std::string> residual;
-    std::optional<std::string> vary;
+    std::vector<std::string> vary;
     const auto take = [&](std::string_view arg, Arguments& args) {
         if (arg == "-o") {
             TakeOnce(output, arg, args);
@@ -96,10 +99,10 @@ std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartReq
         } else if (arg == "--residual") {
             TakeOnce(residual, arg, args);
         } else if (arg == "--vary") {
-            if (vary) {
-                throw BadUsage("--vary is given once: the chart overlays the cases of one field");
+            if (vary.size() == 2) {
+                throw BadUsage("--vary is given once or twice: the cases of one field, or the map of two");
             }
-            vary = args.Value(arg);
+            vary.push_back(std::string(args.Value(arg)));
         } else if (arg == "--log") {
             if (request.LogRatio) {
                 throw BadUsage("--log given twice");
@@ -141,10 +144,21 @@ std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartReq
             }
             request.TargetResidual = w;
         }
-        if (vary) {
-            SweepAxis axis = ParseVary(*vary, request.Inputs.DecimalSeparator);
+        if (vary.size() == 2) {
+            for (const std::string& text : vary) {
+                request.MapAxes.push_back(ParseVary(text, request.Inputs.DecimalSeparator));
+            }
+            if (kind && request.Chart != ChartRequest::Kind::Map) {
+                throw BadUsage("two --vary draw the map of their sweep: give --kind map, or no --kind");
+            }
+            if (const auto problem = SweepProblem(request.MapAxes, {})) {
+                throw BadUsage("--vary: " + *problem);
+            }
+            request.Chart = ChartRequest::Kind::Map;
+        } else if (vary.size() == 1) {
+            SweepAxis axis = ParseVary(vary[0], request.Inputs.DecimalSeparator);
             if (axis.Values.size() < 2 || axis.Values.size() > MaxChartCases) {
-                throw BadUsage("--vary " + *vary + ": give 2 to " + std::to_string(MaxChartCases)
+                throw BadUsage("--vary " + vary[0] + ": give 2 to " + std::to_string(MaxChartCases)
                                + " values, as V1,V2,... or FROM:TO:COUNT");
             }
             if (request.Chart == ChartRequest::Kind::Map || request.Chart == ChartRequest::Kind::Oven) {

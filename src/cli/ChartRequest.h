@@ -35,6 +35,8 @@ struct ChartRequest
     std::optional<double> TargetResidual;
     // --vary: the cases overlaid, each the inputs with the axis's field set to one of its values.
     std::optional<SweepAxis> Vary;
+    // --vary given twice: the map of the sweep of the two fields, the first down, the second across.
+    std::vector<SweepAxis> MapAxes;
 };
 
 extern const char* const ChartUsage;

@@ -21,7 +21,7 @@ namespace velmora::cli {
 namespace {
 
 constexpr const char* Usage = "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
-                              "                   [--csv FILE] [--summary FILE] [--zones FILE]\n"
+                              "                   [--csv FILE] [--summary FILE] [--zones FILE] [--quiet]\n"
                               "\n"
                               "Simulates the drying of a coating through the zones of an oven and writes the\n"
                               "result file.\n"

@@ -24,7 +24,7 @@ using namespace velmora::cli;
 
 constexpr const char* Usage =
     "Usage: velmora run [DATAFILE] [-o RESULT] [--set KEY=VALUE]... [--decimal-comma]\n"
-    "                   [--csv FILE] [--summary FILE]\n"
+    "                   [--csv FILE] [--summary FILE] [--zones FILE] [--quiet]\n"
     "       velmora inputs [DATAFILE] [--set KEY=VALUE]... -o FILE\n"
     "       velmora fields\n"
     "       velmora solvents\n"

@@ -1,5 +1,7 @@
 #include "Comparison.h"
 
+#include "Figures.h"
+#include "charts/ChartKit.h"
 #include <algorithm>
 #include <cmath>
 
@@ -14,16 +16,6 @@ using velmora::RunRecord;
 namespace {
 
 constexpr double MicronsPerCm = 10000.0;
-
-QString Fixed(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
-}
-
-QString Ratio(double value)
-{
-    return value != 0.0 && value < 0.001 ? QString::number(value, 'g', 3) : Fixed(value, 4);
-}
 
 QString Or(const std::optional<double>& value, int decimals)
 {
@@ -120,30 +112,43 @@ bool ComparisonRuns::holds(const PinnedRun* run) const
 
 QStringList RunNames(const std::vector<std::shared_ptr<const PinnedRun>>& runs)
 {
-    std::vector<int> differing;
-    for (int field = 1; field <= velmora::FieldCount; ++field) {
-        if (field == velmora::SaveFileNameField) {
-            continue;
-        }
-        for (const auto& run : runs) {
-            if (run->Inputs[static_cast<std::size_t>(field)] != runs.front()->Inputs[static_cast<std::size_t>(field)]) {
-                differing.push_back(field);
-                break;
-            }
-        }
-    }
     QStringList names;
+    if (runs.empty()) {
+        return names;
+    }
+    const auto input = [](const PinnedRun& run, int field) -> const std::string& {
+        return run.Inputs[static_cast<std::size_t>(field)];
+    };
+    const PinnedRun& first = *runs.front();
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        QStringList parts;
-        for (std::size_t d = 0; d < std::min<std::size_t>(differing.size(), 2); ++d) {
-            const std::string_view key = velmora::Field(differing[d]).Key;
-            parts << QStringLiteral("%1 %2").arg(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
-                                                 QString::fromStdString(runs[i]->Inputs[static_cast<std::size_t>(differing[d])]));
+        const PinnedRun& run = *runs[i];
+        const velmora::RecordMaterial& material = run.Run.Record.Material;
+        // The built-in material's full name is a sentence; a legend needs a short one.
+        QStringList parts{material.Key == velmora::BuiltinMaterial ? QStringLiteral("built-in material")
+                                                                   : QString::fromStdString(material.Name)};
+        // What differs from the first run; a library solvent's constants come with its name.
+        const bool libraryMaterial = material.Key != velmora::CustomMaterial;
+        QStringList differences;
+        for (int field = 1; field <= velmora::FieldCount && i > 0; ++field) {
+            if (field == velmora::SaveFileNameField || field == velmora::SolventField
+                || (libraryMaterial && velmora::IsMaterialConstant(field))
+                || input(run, field) == input(first, field)) {
+                continue;
+            }
+            const std::string_view key = velmora::Field(field).Key;
+            differences << QStringLiteral("%1 %2").arg(
+                QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
+                QString::fromStdString(input(run, field)));
         }
-        if (differing.size() > 2) {
-            parts << QStringLiteral("…");
+        if (differences.size() > 2) {
+            differences = differences.mid(0, 2) << QStringLiteral("…");
         }
-        names << (parts.isEmpty() ? QStringLiteral("run %1").arg(i + 1) : parts.join(QStringLiteral(", ")));
+        parts << differences;
+        QString name = parts.join(QStringLiteral(", "));
+        if (names.contains(name)) {
+            name += QStringLiteral(" (run %1)").arg(i + 1);
+        }
+        names << name;
     }
     return names;
 }
@@ -203,6 +208,16 @@ ComparisonCurveView::ComparisonCurveView(std::vector<std::shared_ptr<const Pinne
         Line(*chart, name + QStringLiteral(": surface T"), RunColour(i), Qt::SolidLine, x, t)->replace(temperature);
         Line(*chart, name + QStringLiteral(": mean weight ratio"), RunColour(i), Qt::DashLine, x, w)->replace(ratio);
     }
+    // The residual aimed at, across the whole oven on the ratio axis, as on a single run's curve.
+    if (options.TargetResidual) {
+        QLineSeries* target =
+            Line(*chart, QStringLiteral("Target residual %1").arg(Significant(*options.TargetResidual)), Qt::black,
+                 Qt::DotLine, x, w);
+        target->setObjectName(QStringLiteral("TargetMarker"));
+        target->append(0, Plotted(*options.TargetResidual, options));
+        target->append(length, Plotted(*options.TargetResidual, options));
+    }
+    chartkit::WrapLegendLabels(*chart);
 }
 
 ComparisonProfilesView::ComparisonProfilesView(std::vector<std::shared_ptr<const PinnedRun>> runs,
@@ -278,6 +293,7 @@ void ComparisonProfilesView::setDistance(double distanceCm)
         static_cast<QValueAxis*>(wAxis)->setRange(0, wettest * 1.1);
     }
     chart()->setTitle(QStringLiteral("Through the web near %1 cm from the oven entry").arg(Fixed(distanceCm, 1)));
+    chartkit::WrapLegendLabels(*chart());
 }
 
 QString ComparisonHtml(const std::vector<std::shared_ptr<const PinnedRun>>& runs)

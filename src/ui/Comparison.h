@@ -10,8 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "ResultCharts.h"
 #include "app/RunCommand.h"
+#include "charts/RunCharts.h"
 #include "input/FieldTable.h"
 #include "report/Summary.h"
 
@@ -40,8 +40,9 @@ private:
     std::vector<std::shared_ptr<const PinnedRun>> runs_;
 };
 
-// Each run named by the inputs in which the runs differ, "speed 0.8", "speed 1.0" (at most two
-// inputs, then "…"); "run N" when they differ in none.
+// Each run named as a person would: by its solvent, and after the first by the inputs in which
+// it differs from the first ("toluene", "toluene, speed 1.2"; at most two inputs, then "…"); a
+// name that would repeat another's gets "(run N)".
 QStringList RunNames(const std::vector<std::shared_ptr<const PinnedRun>>& runs);
 
 // The colour of the run at this place in a comparison.

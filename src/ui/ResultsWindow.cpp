@@ -1,5 +1,6 @@
 #include "ResultsWindow.h"
 
+#include "Figures.h"
 #include <algorithm>
 #include <vector>
 
@@ -19,10 +20,10 @@
 #include <QVBoxLayout>
 
 #include "Comparison.h"
-#include "OvenChart.h"
-#include "ResultCharts.h"
 #include "WindowLook.h"
 #include "app/Summaries.h"
+#include "charts/OvenChart.h"
+#include "charts/RunCharts.h"
 #include "report/OutputFile.h"
 #include "report/RecordCsv.h"
 
@@ -39,18 +40,6 @@ enum Page {
 };
 
 const char* const ChartNames[] = {"drying-curve", "profiles", "map", "oven"};
-
-QString Fixed(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
-}
-
-// Weight ratios with four decimals; the small ones near the end of drying in three
-// significant digits, so that they do not read as zero.
-QString Ratio(double value)
-{
-    return value != 0.0 && value < 0.001 ? QString::number(value, 'g', 3) : Fixed(value, 4);
-}
 
 QString Or(const std::optional<double>& value, int decimals, const QString& unit, const QString& absent)
 {

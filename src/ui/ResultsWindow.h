@@ -8,8 +8,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "ResultCharts.h"
 #include "app/RunCommand.h"
+#include "charts/RunCharts.h"
 #include "input/FieldTable.h"
 #include "report/Summary.h"
 

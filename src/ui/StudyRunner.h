@@ -1,25 +1,86 @@
 #pragma once
 
-// The window's way into the studies code: the sweep runs here, on whatever thread calls it,
-// and nowhere else in the window. A stop asked for while it runs takes effect once the
-// cases under way have finished; the rows finished by then are kept.
+// The one way the window runs a study or a run: the work goes to a thread of its own, owned
+// here, so that the window stays responsive; progress reaches the window a few times a
+// second however fast the work reports it, and Cancel asks the work to stop at its next
+// check. Rows and results are handed back through a drain the window's thread calls on
+// each tick and once more at the end, so a fast study never floods the event queue.
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
-#include "app/Studies.h"
-#include "input/TypedCase.h"
+#include <QObject>
+#include <QString>
 
-// Told of the rows finished since it was last told, in case order, with the cases done and the
-// cases in all.
-using SweepRowsDone = std::function<void(std::vector<velmora::SweepRow> rows, std::size_t done, std::size_t total)>;
+class QThread;
+class QTimer;
 
-// Runs the sweep's cases through the studies code (cases share the zones they agree on),
-// told after each case (progress) and of the finished rows a few at a time, in case order.
-// Returns early, with the rows so far delivered, once `stop` is set: the cases under way
-// finish first. The figures of a row are those of `velmora sweep`, to the bit.
-void RunSweepForWindow(const velmora::TypedCase& base, const std::vector<velmora::SweepAxis>& axes,
-                       const std::atomic<bool>& stop, const velmora::SweepProgress& progress,
-                       const SweepRowsDone& rowsDone);
+// What the work sees of the runner: whether it is asked to stop, a place to say how far it
+// is, and a way to have something done on the window's thread.
+class StudyControl
+{
+public:
+    bool StopRequested() const { return stop_.load(); }
+    // How far the work is; read by the window on its next tick (the latest count wins).
+    void Progress(std::size_t done, std::size_t total);
+    // Has `onWindow` run on the window's thread, in order, before the runner says it ended.
+    void Post(std::function<void()> onWindow);
+
+private:
+    friend class StudyRunner;
+    std::atomic<bool> stop_ = false;
+    std::atomic<std::size_t> done_ = 0;
+    std::atomic<std::size_t> total_ = 0;
+    std::mutex posted_;
+    std::vector<std::function<void()>> calls_;
+};
+
+class StudyRunner final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StudyRunner)
+
+public:
+    using Work = std::function<void(StudyControl&)>;
+
+    explicit StudyRunner(QObject* parent = nullptr);
+    // Asks the work to stop and waits for it.
+    ~StudyRunner() override;
+
+    // Starts the work on the runner's thread; false (and nothing starts) while busy. `drain`
+    // runs on the window's thread at every tick and once after the work has ended.
+    bool start(Work work, std::function<void()> drain = {});
+    // Asks the work to stop at its next check; the runner ends as usual, `stopped` set.
+    void cancel();
+    bool busy() const { return thread_ != nullptr; }
+    bool cancelRequested() const { return control_ && control_->StopRequested(); }
+    // Milliseconds since the work started.
+    qint64 elapsed() const;
+    // When the last work ended, on the monotonic clock of QElapsedTimer::msecsSinceReference():
+    // how soon after it the window showed everything is what a user waits for.
+    qint64 workEndedAtMs() const { return workEndedAt_; }
+    // Waits, the window's events going on, until the work has ended.
+    void waitForEnd();
+
+signals:
+    // The work's progress, a few times a second and once at the end.
+    void progressed(std::size_t done, std::size_t total);
+    // The work has ended and everything it posted has been handled; `stopped` when Cancel
+    // was asked for.
+    void ended(bool stopped);
+
+private:
+    void tick();
+    void finish();
+
+    std::unique_ptr<QThread> thread_;
+    std::shared_ptr<StudyControl> control_;
+    std::function<void()> drain_;
+    QTimer* timer_ = nullptr;
+    qint64 started_ = 0;
+    std::atomic<qint64> workEndedAt_ = 0;
+};

@@ -13,6 +13,7 @@
 #include "LineEditSheet.h"
 #include "ResultsWindow.h"
 #include "StudiesWindow.h"
+#include "StudyRunner.h"
 
 class QComboBox;
 class QFileSystemWatcher;
@@ -108,6 +109,8 @@ private:
     velmora::Session& session_;
     LineEditSheet sheet_;
     std::unique_ptr<WindowHost> host_;
+    // Runs the engine off the window's thread, so that the window keeps drawing while it marches.
+    StudyRunner* runner_ = nullptr;
     FileExportDialogs exportDialogs_;
     ComparisonRuns comparison_;               // the runs kept for comparison, before the windows that show them
     std::unique_ptr<ResultsWindow> results_;  // of the last run

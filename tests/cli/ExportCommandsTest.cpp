@@ -152,11 +152,22 @@ TEST(VelmoraChart, ExportsAtTheSizeAskedForAndOverlaysTheCasesOfAField)
     ASSERT_EQ(Velmora(dir, "chart --vary speed=0.8,1.0 -o cmp.svg"), 0) << ReadBytes(dir.file(".err"));
     const std::string svg = ReadBytes(dir.file("cmp.svg"));
     EXPECT_NE(svg.find("width=\"1600\" height=\"1000\""), std::string::npos);
-    for (const char* name : {"speed 0.8: surface T", "speed 1.0: mean weight ratio"}) {
+    // Named by the solvent, the second also by its speed; a long name wraps in the legend.
+    for (const char* name : {"built-in material: surface T", "built-in material,", "speed 1.0:", "mean weight ratio"}) {
         EXPECT_NE(svg.find(name), std::string::npos) << name;
     }
     ASSERT_EQ(Velmora(dir, "chart --kind profiles --vary zone2_gas_temperature1=40:60:3 -o cmp.png"), 0)
         << ReadBytes(dir.file(".err"));
+
+    // Two fields: the map of their sweep, the group key's label on its axis and the target outlined.
+    ASSERT_EQ(
+        Velmora(dir, "chart --vary speed=0.6:1.2:4 --vary zone2_gas_temperature=40,60,80 --residual 0.02 -o map.svg"),
+        0)
+        << ReadBytes(dir.file(".err"));
+    const std::string map = ReadBytes(dir.file("map.svg"));
+    for (const char* text : {"Zone 2 gas temperature, both faces", "the cases that leave at most 0.02", "Speed"}) {
+        EXPECT_NE(map.find(text), std::string::npos) << text;
+    }
 }
 
 TEST(VelmoraChart, DrawsAFaultedRunAsFarAsItWentAndStillSaysItFaulted)
@@ -177,6 +188,8 @@ TEST(VelmoraChart, RefusesWhatItCannotDraw)
     EXPECT_EQ(Velmora(dir, "chart -o chart.png --vary speed=0.8"), 2);          // one case is no comparison
     EXPECT_EQ(Velmora(dir, "chart -o chart.png --vary speed=1,2,3,4,5,6,7"), 2);  // at most six
     EXPECT_EQ(Velmora(dir, "chart -o chart.png --kind map --vary speed=1,2"), 2);
+    EXPECT_EQ(Velmora(dir, "chart -o chart.png --kind curve --vary speed=1,2 --vary layers=4,6"), 2);  // a map only
+    EXPECT_EQ(Velmora(dir, "chart -o chart.png --vary speed=1,2 --vary layers=4,6 --vary zone1_length=9,10"), 2);
     EXPECT_EQ(Velmora(dir, "chart -o chart.png --vary speed=1,2 --set speed=0"), 0);  // --vary sets the speed
     EXPECT_EQ(Velmora(dir, "chart -o chart.png --set speed=0"), 1);
     // Said as velmora run says it: the message, then where the value came from.

@@ -30,12 +30,12 @@
 
 #include "Comparison.h"
 #include "ExportAnswers.h"
-#include "OvenChart.h"
-#include "ResultCharts.h"
 #include "ResultsWindow.h"
 #include "app/RunCommand.h"
 #include "app/Session.h"
 #include "app/Summaries.h"
+#include "charts/OvenChart.h"
+#include "charts/RunCharts.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 #include "input/TypedCase.h"
@@ -335,7 +335,7 @@ void ChartsTests::logScaleShowsTheLastHundredths()
 }
 
 // Two runs kept, at 0.8 and 1.0 m/min: the curves overlay, each run in one colour, named by the
-// speed, and the summary has a column for each.
+// solvent and the second also by its speed, and the summary has a column for each.
 void ChartsTests::keptRunsOverlayInColoursOfTheirOwn()
 {
     const Case slow = RunOf(nullptr);
@@ -356,8 +356,10 @@ void ChartsTests::keptRunsOverlayInColoursOfTheirOwn()
     for (const QAbstractSeries* series : overlay->chart()->series()) {
         names << series->name();
     }
-    QCOMPARE(names, (QStringList{"speed 0.8: surface T", "speed 0.8: mean weight ratio", "speed 1.0: surface T",
-                                 "speed 1.0: mean weight ratio"}));
+    // The first by its solvent, the second by what differs from it.
+    const QString solvent = QStringLiteral("built-in material");
+    QCOMPARE(names, (QStringList{solvent + ": surface T", solvent + ": mean weight ratio",
+                                 solvent + ", speed 1.0: surface T", solvent + ", speed 1.0: mean weight ratio"}));
     const auto pen = [&](int i) { return static_cast<QLineSeries*>(overlay->chart()->series()[i])->pen(); };
     QCOMPARE(pen(0).color(), pen(1).color());
     QVERIFY(pen(0).color() != pen(2).color());
@@ -367,9 +369,17 @@ void ChartsTests::keptRunsOverlayInColoursOfTheirOwn()
     const auto* fastRatio = static_cast<QLineSeries*>(overlay->chart()->series()[3]);
     QCOMPARE(fastRatio->points().back().y(), fast.Run.Record.Rows.back().MeanWeightRatio);
     QVERIFY(qobject_cast<ComparisonProfilesView*>(second.chart(1)));
+    // A target residual is drawn over the overlay too, across the oven.
+    ChartOptions targeted;
+    targeted.TargetResidual = 0.02;
+    ComparisonCurveView withTarget(kept.runs(), targeted);
+    QLineSeries* target = SeriesNamed(withTarget, "TargetMarker");
+    QVERIFY(target && target->count() == 2);
+    QCOMPARE(target->at(0).y(), 0.02);
+    QCOMPARE(target->at(1).x(), slow.Run.Record.Rows.back().DistanceCm);
 
     const QString summary = second.findChild<QTextBrowser*>(QStringLiteral("SummaryText"))->toPlainText();
-    QVERIFY(summary.contains(QStringLiteral("speed 0.8")) && summary.contains(QStringLiteral("speed 1.0")));
+    QVERIFY(summary.contains(solvent) && summary.contains(solvent + QStringLiteral(", speed 1.0")));
     QVERIFY(summary.contains(QString::number(fast.Summary.Exit->MeanWeightRatio, 'f', 4)));
 
     // At most six are kept.

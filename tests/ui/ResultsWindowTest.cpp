@@ -22,12 +22,13 @@
 #include <QTextBrowser>
 
 #include "ExportAnswers.h"
+#include "Figures.h"
 #include "RecordingDialogs.h"
-#include "ResultCharts.h"
 #include "ResultsWindow.h"
 #include "Velmora_Main.h"
 #include "app/RunCommand.h"
 #include "app/Session.h"
+#include "charts/RunCharts.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 #include "input/TypedCase.h"
@@ -294,10 +295,15 @@ void ResultsWindowTests::ovenPageTabulatesEachZoneAndDrawsItsBars()
     const QString table = child<QTextBrowser>("OvenTable")->toPlainText();
     const velmora::RunSummary& s = window_->summary();
     for (const velmora::ZoneSummary& zone : s.Zones) {
-        QVERIFY2(table.contains(QString::number(zone.Design->EvaporatedGPerM2, 'f', 2)), qPrintable(table));
+        QVERIFY2(table.contains(Significant(zone.Design->EvaporatedGPerM2, 3)), qPrintable(table));
     }
     QVERIFY2(table.contains(QStringLiteral("Oven")), qPrintable(table));
-    QVERIFY(table.contains(QString::number(*s.DesignTotal->MinExhaustM3PerMin, 'f', 2)));
+    QVERIFY(table.contains(Significant(*s.DesignTotal->MinExhaustM3PerMin, 3)));
+    // Three significant digits, not two decimals: a small zone's vapour flow is not 0.00.
+    for (const velmora::ZoneSummary& zone : s.Zones) {
+        QVERIFY2(table.contains(Significant(zone.Design->VapourM3PerMin, 3)), qPrintable(table));
+    }
+    QVERIFY2(!table.contains(QStringLiteral("0.00 ")) && !table.contains(QStringLiteral("-0.00")), qPrintable(table));
     for (const char* name : {"EvaporationBars", "ExhaustBars"}) {
         auto* bars = child<QChartView>(name);
         QVERIFY2(bars, name);

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,13 +15,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "ExportAnswers.h"
 #include "StudiesWindow.h"
+#include "StudyRunner.h"
 #include "app/Optimizer.h"
+#include "app/Ranges.h"
 #include "app/Studies.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
@@ -37,6 +41,8 @@ private slots:
 
     void twoFieldSweepGivesTheCommandLinesRows();
     void cancelKeepsTheRowsDone();
+    void aLongSweepKeepsUpAndCancelsAtOnce();
+    void groupKeysVaryBothFaces();
     void doubleClickPutsACaseIntoTheSheet();
     void useThisSpeedFillsTheField();
     void badValuesAreSaidAndNothingRuns();
@@ -77,7 +83,8 @@ void StudiesWindowTests::cleanup()
 void StudiesWindowTests::chooseField(int which, int field, const QString& values)
 {
     auto* box = child<QComboBox>(which == 1 ? "SweepField1" : "SweepField2");
-    box->setCurrentIndex(box->findData(field));
+    const std::string_view key = velmora::Field(field).Key;
+    box->setCurrentIndex(box->findData(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))));
     QVERIFY(box->currentIndex() >= 0);
     child<QLineEdit>(which == 1 ? "SweepValues1" : "SweepValues2")->setText(values);
 }
@@ -110,7 +117,7 @@ void StudiesWindowTests::twoFieldSweepGivesTheCommandLinesRows()
     const std::string expected =
         velmora::SweepCsv(axes, velmora::RunSweep(velmora::ConvertSheet(*sheet_), axes, {}, 0));
     QCOMPARE(velmora::SweepCsv(window_->sweepAxes(), window_->sweepRows()), expected);
-    QCOMPARE(child<QTableWidget>("SweepTable")->rowCount(), 6);
+    QCOMPARE(child<QTableView>("SweepTable")->model()->rowCount(), 6);
     QVERIFY(window_->findChild<QWidget*>(QStringLiteral("SweepMap")));
 
     QTemporaryDir dir;
@@ -143,9 +150,77 @@ void StudiesWindowTests::cancelKeepsTheRowsDone()
     axes[0].Values.resize(rows.size());
     QCOMPARE(velmora::SweepCsv(window_->sweepAxes(), rows),
              velmora::SweepCsv(axes, velmora::RunSweep(velmora::ConvertSheet(*sheet_), axes, {}, 0)));
-    QCOMPARE(child<QTableWidget>("SweepTable")->rowCount(), static_cast<int>(rows.size()));
+    QCOMPARE(child<QTableView>("SweepTable")->model()->rowCount(), static_cast<int>(rows.size()));
     QVERIFY(child<QPushButton>("RunSweepButton")->isEnabled());
     QVERIFY(child<QPushButton>("ExportSweepButton")->isEnabled());
+}
+
+// What a user waits for in a long sweep: the table holds every row within a second of the
+// computation's end (not a table filled row by row after it), and Cancel ends the work within
+// a second, the rows done kept and said to be.
+void StudiesWindowTests::aLongSweepKeepsUpAndCancelsAtOnce()
+{
+    QAbstractItemModel* model = child<QTableView>("SweepTable")->model();
+    auto* runner = window_->findChild<StudyRunner*>();
+    QVERIFY(runner);
+    QElapsedTimer clock;
+    qint64 allRowsAt = -1;
+    const auto watch = connect(model, &QAbstractItemModel::rowsInserted, this, [&] {
+        if (model->rowCount() == 5000 && allRowsAt < 0) {
+            allRowsAt = clock.msecsSinceReference();
+        }
+    });
+    chooseField(1, velmora::SpeedField, QStringLiteral("0.5:1.5:100"));
+    child<QCheckBox>("SweepSecond")->setChecked(true);
+    chooseField(2, *velmora::FieldByKey("zone2_gas_temperature1"), QStringLiteral("40:80:50"));
+    clock.start();
+    QTest::mouseClick(child<QPushButton>("RunSweepButton"), Qt::LeftButton);
+    QVERIFY(waitForTheEnd());
+    disconnect(watch);
+    QCOMPARE(window_->sweepRows().size(), std::size_t{5000});
+    QVERIFY(allRowsAt >= 0);
+    const qint64 lag = allRowsAt - runner->workEndedAtMs();
+    QVERIFY2(lag < 1000, qPrintable(QStringLiteral("all rows %1 ms after the computation's end, after %2 ms in all")
+                                        .arg(lag)
+                                        .arg(clock.elapsed())));
+
+    // Twenty thousand cases, cancelled after a second.
+    chooseField(2, *velmora::FieldByKey("zone2_gas_temperature1"), QStringLiteral("40:80:200"));
+    qint64 cancelledAt = -1;
+    QTimer::singleShot(1000, this, [&] {
+        cancelledAt = clock.elapsed();
+        QTest::mouseClick(child<QPushButton>("CancelStudyButton"), Qt::LeftButton);
+    });
+    clock.start();
+    QTest::mouseClick(child<QPushButton>("RunSweepButton"), Qt::LeftButton);
+    QVERIFY(waitForTheEnd());
+    const qint64 stoppedAfter = clock.elapsed() - cancelledAt;
+    QVERIFY2(cancelledAt >= 0 && stoppedAfter < 1000,
+             qPrintable(QStringLiteral("stopped %1 ms after Cancel").arg(stoppedAfter)));
+    const std::size_t kept = window_->sweepRows().size();
+    QVERIFY2(kept > 0 && kept < 20000, qPrintable(QString::number(kept)));
+    QCOMPARE(model->rowCount(), static_cast<int>(kept));
+    QVERIFY(
+        child<QLabel>("StudyStatus")->text().startsWith(QStringLiteral("Cancelled: %1 of 20000 cases run").arg(kept)));
+}
+
+// A zone's group key, as on the command line, sets both faces: a case loaded from the
+// sweep sets both, and the rows are those of `velmora sweep --vary zone3_gas_temperature=...`.
+void StudiesWindowTests::groupKeysVaryBothFaces()
+{
+    auto* box = child<QComboBox>("SweepField1");
+    box->setCurrentIndex(box->findData(QStringLiteral("zone3_gas_temperature")));
+    QVERIFY(box->currentIndex() >= 0);
+    child<QLineEdit>("SweepValues1")->setText(QStringLiteral("50, 70"));
+    QTest::mouseClick(child<QPushButton>("RunSweepButton"), Qt::LeftButton);
+    QVERIFY(waitForTheEnd());
+    const velmora::SweepAxis axis = velmora::ParseSweepAxis("zone3_gas_temperature=50,70", {});
+    QCOMPARE(velmora::SweepCsv(window_->sweepAxes(), window_->sweepRows()),
+             velmora::SweepCsv({axis}, velmora::RunSweep(velmora::ConvertSheet(*sheet_), {axis}, {}, 0)));
+    auto* table = child<QTableView>("SweepTable");
+    emit table->doubleClicked(table->model()->index(1, 0));
+    QCOMPARE(sheet_->text(velmora::ZoneFieldOf(3, &velmora::ZoneInputs::GasTemperature1)), std::string("70"));
+    QCOMPARE(sheet_->text(velmora::ZoneFieldOf(3, &velmora::ZoneInputs::GasTemperature2)), std::string("70"));
 }
 
 void StudiesWindowTests::doubleClickPutsACaseIntoTheSheet()
@@ -155,8 +230,8 @@ void StudiesWindowTests::doubleClickPutsACaseIntoTheSheet()
     chooseField(2, velmora::ZoneField(3, 1), QStringLiteral("55, 65"));
     QTest::mouseClick(child<QPushButton>("RunSweepButton"), Qt::LeftButton);
     QVERIFY(waitForTheEnd());
-    auto* table = child<QTableWidget>("SweepTable");
-    emit table->cellDoubleClicked(2, 0);  // case 3: 0.9 m/min, zone 3 at 55 degC
+    auto* table = child<QTableView>("SweepTable");
+    emit table->doubleClicked(table->model()->index(2, 0));  // case 3: 0.9 m/min, zone 3 at 55 degC
     QCOMPARE(sheet_->text(velmora::SpeedField), std::string("0.9"));
     QCOMPARE(sheet_->text(velmora::ZoneField(3, 1)), std::string("55"));
 }

@@ -1,5 +1,6 @@
-#include "OvenChart.h"
+#include "charts/OvenChart.h"
 
+#include "Figures.h"
 #include <algorithm>
 
 #include <QBarCategoryAxis>
@@ -12,18 +13,13 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include "ResultCharts.h"
+#include "charts/ChartKit.h"
 #include "report/Design.h"
 
 namespace {
 
 const QColor Orange(0xE6, 0x9F, 0x00);
 const QColor Blue(0x00, 0x72, 0xB2);
-
-QString Fixed(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
-}
 
 // One bar a zone, on a category axis of the zone numbers.
 QChartView* BarChart(const QString& title, const QString& unit, const QColor& color, const QStringList& zones,
@@ -43,7 +39,7 @@ QChartView* BarChart(const QString& title, const QString& unit, const QColor& co
     // Each zone's figure under its bar, where even a bar too short to see is read.
     QStringList labels;
     for (qsizetype i = 0; i < zones.size(); ++i) {
-        labels << QStringLiteral("%1: %2").arg(zones[i], QString::number(values.value(i), 'g', 3));
+        labels << QStringLiteral("%1: %2").arg(zones[i], Significant(values.value(i), 3));
     }
     zoneAxis->append(labels);
     zoneAxis->setTitleText(QStringLiteral("Zone: ") + unit);
@@ -130,18 +126,19 @@ OvenChart::OvenChart(const velmora::RunRecord& record, const velmora::RunSummary
 
 QString OvenTableHtml(const velmora::RunSummary& s)
 {
-    const auto optional = [](const std::optional<double>& v, int decimals) {
-        return v ? Fixed(*v, decimals) : QStringLiteral("–");
-    };
+    // Figures to three significant digits: a small zone's exhaust reads 0.0123, not 0.01, and
+    // a sensible heat of a few watts not "-0.00".
+    const auto optional = [](const std::optional<double>& v, int digits) { return Significant(v, digits); };
     const auto row = [&](const QString& name, const velmora::DesignFigures& d) {
         return QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
                               "<td align=\"right\">%4</td><td align=\"right\">%5</td><td align=\"right\">%6</td>"
                               "<td align=\"right\">%7</td><td align=\"right\">%8</td><td align=\"right\">%9</td>"
                               "<td align=\"right\">%10</td><td align=\"right\">%11</td></tr>")
-            .arg(name, Fixed(d.EvaporatedGPerM2, 2), Fixed(d.EvaporationKgPerH, 3), Fixed(d.VapourM3PerMin, 4),
-                 optional(d.MinExhaustM3PerMin, 2), optional(d.MinExhaustM3PerMinAt20C, 2), Fixed(d.HeatToWebWPerM2, 0),
-                 Fixed(d.HeatToWebKw, 2), Fixed(d.LatentKw, 2))
-            .arg(Fixed(d.SensibleKw, 2), d.AfterHaltCm > 0 ? Fixed(d.AfterHaltCm, 1) : QStringLiteral("–"));
+            .arg(name, Significant(d.EvaporatedGPerM2, 3), Significant(d.EvaporationKgPerH, 3),
+                 Significant(d.VapourM3PerMin, 3), optional(d.MinExhaustM3PerMin, 3),
+                 optional(d.MinExhaustM3PerMinAt20C, 3), Significant(d.HeatToWebWPerM2, 3),
+                 Significant(d.HeatToWebKw, 3), Significant(d.LatentKw, 3))
+            .arg(Significant(d.SensibleKw, 3), d.AfterHaltCm > 0 ? Fixed(d.AfterHaltCm, 1) : QStringLiteral("–"));
     };
     QString html = QStringLiteral(
         "<table cellpadding=\"3\"><tr><th>Zone</th><th>Evaporated<br>g/m²</th><th>Evaporation<br>kg/h</th>"
