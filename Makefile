@@ -15,7 +15,7 @@ CONFIGURE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DCMAKE_VERBOSE_MAKEFILE=OFF --log-
 BUILD = cmake --build $(BUILD_DIR) -j $(JOBS)
 NATIVE_FLAGS = -- --no-print-directory
 
-.PHONY: all deps configure build run test gui chart python bench fuzz check-sanitize clean
+.PHONY: all deps configure build run test gui chart fit python bench fuzz check-sanitize clean
 
 all: build
 
@@ -34,11 +34,15 @@ run: configure
 	@$(BUILD) --target velmora $(NATIVE_FLAGS)
 	@./$(BUILD_DIR)/src/cli/velmora run -o $(RESULT)
 	@echo "Result file: $(abspath $(RESULT))"
-	@echo "Charts (velmora chart) need 'make chart'; the Python package needs 'make python'; 'make test' builds all."
+	@echo "Charts (velmora chart) need 'make chart', fits (velmora fit) 'make fit'; the Python package needs 'make python'; 'make test' builds all."
 
 # The chart program behind `velmora chart`, and the Python module (in $(BUILD_DIR)/python).
 chart: configure
 	@$(BUILD) --target velmora velmora-chart $(NATIVE_FLAGS)
+
+# The fit program behind `velmora fit`.
+fit: configure
+	@$(BUILD) --target velmora velmora-fit $(NATIVE_FLAGS)
 
 python: configure
 	@$(BUILD) --target velmora_python $(NATIVE_FLAGS)

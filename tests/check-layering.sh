@@ -14,6 +14,7 @@ declare -A allowed=(
   [cli]="engine input report datafile app cli"
   [ui]="engine input report datafile app ui charts studies"
   [chart]="engine input report datafile app cli ui charts chart"
+  [fit]="engine input report datafile app cli fit"
 )
 
 status=0

@@ -7,15 +7,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/ChartRequest.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/ProgramBeside.h"
 
 namespace velmora::cli {
 namespace {
@@ -52,27 +50,9 @@ int ChartMain(std::vector<std::string_view> argv)
         return *done;
     }
 
-    std::error_code ignored;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    const std::filesystem::path chosen = self.parent_path() / "velmora-chart";
-    if (self.empty() || !std::filesystem::exists(chosen)) {
-        std::cerr << "velmora chart: the chart program velmora-chart is not built beside velmora; build it with "
-                     "'make chart' (or 'make test', which builds everything)\n";
-        return Failed;
-    }
-
-    std::vector<std::string> args{chosen.string()};
-    args.insert(args.end(), argv.begin(), argv.end());
-    std::vector<char*> pointers;
-    for (std::string& a : args) {
-        pointers.push_back(a.data());
-    }
-    pointers.push_back(nullptr);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // keeps a platform the user chose
     UsePrivateRuntimeDirectory();
-    ::execv(pointers[0], pointers.data());
-    std::cerr << "velmora chart: cannot start " << chosen.string() << ": " << std::strerror(errno) << '\n';
-    return Failed;
+    return RunProgramBeside("chart", argv);
 }
 
 }  // namespace velmora::cli

@@ -1,0 +1,16 @@
+#pragma once
+
+// Commands whose work needs libraries the velmora program does without (Qt for charts, a
+// least-squares solver for fits) run a program built beside velmora in its place.
+
+#include <string_view>
+#include <vector>
+
+namespace velmora::cli {
+
+// Replaces this process with the program velmora-<command> beside the running velmora,
+// handing it argv. Returns only when it cannot (not built, not startable): the exit status
+// then, with why on stderr and how to build it (`make <command>`).
+int RunProgramBeside(std::string_view command, const std::vector<std::string_view>& argv);
+
+}  // namespace velmora::cli
