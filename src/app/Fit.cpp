@@ -15,6 +15,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "app/Halton.h"
 #include "app/Ranges.h"
 #include "app/Studies.h"
 #include "input/FieldTable.h"
@@ -37,19 +38,6 @@ constexpr UsualRange UsualRanges[] = {
     {"diffusion_c1", 1e-6, 1.0},    {"diffusion_c2", -6000.0, 0.0},   {"critical_weight_ratio", 0.05, 0.6},
     {"exponent_slope", -0.06, 0.0}, {"exponent_intercept", 0.5, 6.0}, {"h_over_kx", 1.0, 100.0},
 };
-
-constexpr std::array<int, 8> HaltonBases = {2, 3, 5, 7, 11, 13, 17, 19};
-
-double RadicalInverse(std::size_t index, int base)
-{
-    double value = 0;
-    double place = 1.0 / base;
-    for (; index > 0; index /= static_cast<std::size_t>(base)) {
-        value += static_cast<double>(index % static_cast<std::size_t>(base)) * place;
-        place /= base;
-    }
-    return value;
-}
 
 // How a parameter is seen by the solver. A range over decades is searched in its logarithm,
 // so that a step means the same share of the value at either end. When both Arrhenius

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "app/Halton.h"
 #include "input/FieldTable.h"
 #include "input/SolventLibrary.h"
 #include "report/Numbers.h"
@@ -40,22 +41,6 @@ constexpr double ResidualScaleFloor = 1e-3;
 constexpr double TemperatureScaleC = 10;
 
 constexpr double Infinite = std::numeric_limits<double>::infinity();
-
-// The first primes: the bases of the Halton sequence, one a variable.
-constexpr std::array<int, 8> HaltonBases = {2, 3, 5, 7, 11, 13, 17, 19};
-
-// The index-th number of the van der Corput sequence in the base: the digits of index
-// mirrored behind the point. Fills [0, 1) evenly, with no random numbers.
-double RadicalInverse(std::size_t index, int base)
-{
-    double value = 0;
-    double place = 1.0 / base;
-    for (; index > 0; index /= static_cast<std::size_t>(base)) {
-        value += static_cast<double>(index % static_cast<std::size_t>(base)) * place;
-        place /= base;
-    }
-    return value;
-}
 
 // The shortest decimal within `within` of value (and inside low ... high): the value as
 // a person would write it at the precision it is known to. The value itself when none is.
