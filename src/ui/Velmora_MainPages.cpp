@@ -124,14 +124,14 @@ void TForm1::setupZonePage(QWidget& page, int firstZone)
 void TForm1::setupGeneralPage(QWidget& page)
 {
     auto* general = new QGroupBox(QStringLiteral("  General  "), &page);
-    general->setGeometry(16, 6, 672, 470);
+    general->setGeometry(16, 6, 672, 490);
     addFieldGroup(*general, Field(FieldOf(&CaseInputs::CoatingDensity)).Group, QRect(12, 18, 648, 154), InnerCaption,
                   RowWidth::Short);
     addFieldGroup(*general, Field(FieldOf(&CaseInputs::FilmDensity)).Group, QRect(12, 176, 648, 88), InnerCaption,
                   RowWidth::Short);
     addFieldGroup(*general, Field(FieldOf(&CaseInputs::HeatOfVaporization)).Group, QRect(12, 268, 648, 110),
                   InnerCaption, RowWidth::Short);
-    addFieldGroup(*general, Field(velmora::WebWidthField).Group, QRect(12, 382, 648, 84), InnerCaption);
+    addFieldGroup(*general, Field(velmora::WebWidthField).Group, QRect(12, 382, 648, 102), InnerCaption);
 }
 
 void TForm1::setupButtons(QWidget& page)
