@@ -38,8 +38,8 @@ struct OptimizeVariable
 // What is made best.
 enum class OptimizeObjective {
     MaximizeSpeed,     // the fastest line speed (to 0.1 %) that meets the limits: a speed search
-    MinimizeResidual,  // the exit mean solvent weight ratio at the sheet's speed
-    MinimizeHeat,      // the oven's convective heat per kg of dry coating at the sheet's speed
+    MinimizeResidual,  // the exit mean solvent weight ratio at the case's speed
+    MinimizeHeat,      // the oven's convective heat per kg of dry coating at the case's speed
 };
 
 // The limits a candidate must keep; absent ones do not apply.

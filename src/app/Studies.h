@@ -179,13 +179,13 @@ struct SpeedSearch
     std::vector<std::pair<double, double>> Windows;
 };
 
-// The fastest speed that meets a drying target, to 0.1 %, whatever the sheet's speed. A run
+// The fastest speed that meets a drying target, to 0.1 %, whatever the case's speed. A run
 // meets the target when it finishes (or halts dry) without a fault, leaves at most the
 // residual and, when asked, keeps the margin to the boiling point, the web below the highest
 // temperature allowed and every zone's exhaust within the most allowed (a run without the
 // exhaust figures cannot show that it does, and fails). The solvent left at the exit and the
 // exhaust a zone needs grow with the speed, so those two limits allow every speed up to one
-// (the top), found by bracketing from the sheet's speed (doubling or halving) and narrowing.
+// (the top), found by bracketing from the case's speed (doubling or halving) and narrowing.
 // Where another limit fails there (a margin can fail a slow line, which heats the coating
 // longest, as well as a fast one), a scan steps down from it by 10 % over three decades,
 // looking into every dip of how far the runs miss, for the fastest window of speeds that
