@@ -711,9 +711,10 @@ TEST(DataFileWriteTest, WrittenSheetsLoadBackTheSame)
                 continue;
             }
             std::string text = piece() + piece();
-            if (field >= ZoneField(FirstTableZone, 0)) {
-                const int zone = FirstTableZone + (field - ZoneField(FirstTableZone, 0)) / ZoneTextsPerRow;
-                const bool isLength = field == ZoneField(zone, 0);
+            const FieldSlot& slot = Field(field).Slot;
+            if (slot.Holds == FieldSlot::Kind::ZoneNumber && slot.Zone >= FirstTableZone) {
+                const int zone = slot.Zone;
+                const bool isLength = slot.ZoneMember == &ZoneInputs::LengthCm;
                 if (zone > lastZone) {
                     text.clear();
                 } else if (isLength && text.empty()) {
