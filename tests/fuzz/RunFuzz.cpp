@@ -21,7 +21,7 @@ constexpr int MostLayers = 12;
 // up to the first without a length.
 double Increments(const InputSheet& sheet)
 {
-    const auto increment = TextToFloat(sheet.text(37), '.');
+    const auto increment = TextToFloat(sheet.text(ZIncrementField), '.');
     if (!increment || !(*increment > 0)) {
         return 0;  // refused before the first march
     }
@@ -34,7 +34,7 @@ double Increments(const InputSheet& sheet)
         total += std::fabs(std::nearbyint(*length / *increment));
         return true;
     };
-    if (add(sheet.text(6)) && add(sheet.text(10))) {
+    if (add(sheet.text(ZoneField(1, 0))) && add(sheet.text(ZoneField(2, 0)))) {
         for (int zone = FirstTableZone; zone <= LastZone && add(sheet.text(ZoneField(zone, 0))); ++zone) {
         }
     }
@@ -55,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     }
 
-    const auto layers = TextToInt(sheet.text(36));
+    const auto layers = TextToInt(sheet.text(LayerCountField));
     if (!(Increments(sheet) <= MostIncrements) || (layers && *layers > MostLayers)) {
         return -1;
     }
     sheet.setText(SaveFileNameField, fuzz::ScratchDirectory() + "/result.txt");
 
-    const RunOutcome outcome = RunCommand(sheet, session, host).Outcome;
+    const RunOutcome outcome = RunCommand(ConvertSheet(sheet), session, host).Outcome;
     fuzz::Require((outcome == RunOutcome::Finished) == (host.finishDialogs == 1), "only a finished run says so");
     const auto cursor = std::find_if(host.events.rbegin(), host.events.rend(),
                                      [](const std::string& e) { return e == "busy" || e == "normal"; });

@@ -35,19 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::Require(*problem.what() != '\0', "a refusal says what is wrong");
             continue;
         }
-        fuzz::Require(!axis.Texts.empty(), "an axis has at least one value");
+        fuzz::Require(!axis.Values.empty(), "an axis has at least one value");
         fuzz::Require(text.compare(0, axis.Name.size() + 1, axis.Name + "=") == 0, "the axis is named as given");
-        // A range's values are numbers the sheet reads back: never "nan" or "inf".
+        // A range's values are finite numbers, and their texts read back to them.
         const std::string value = text.substr(axis.Name.size() + 1);
         if (std::count(value.begin(), value.end(), ':') == 2) {
-            for (const std::string& t : axis.Texts) {
-                const std::optional<double> v = TextToFloat(t, separator);
-                fuzz::Require(v && std::isfinite(*v), "a range gives finite numbers");
+            for (const FieldValue& v : axis.Values) {
+                fuzz::Require(v.Number && std::isfinite(*v.Number), "a range gives finite numbers");
+                fuzz::Require(TextToFloat(v.Shown(separator), separator) == v.Number, "its text reads back to it");
             }
         }
         // Twice the same axis is always refused (checked on short axes: copying long ones
         // only slows the fuzzing down).
-        if (axis.Texts.size() <= 1000) {
+        if (axis.Values.size() <= 1000) {
             try {
                 cli::CheckSweep({axis, axis}, Shard{});
                 fuzz::Require(false, "a field varied twice is refused");
@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         try {
             cli::CheckSweep({axis}, Shard{});
-            fuzz::Require(axis.Texts.size() <= MaxSweepCases, "a sweep within the limit passes");
+            fuzz::Require(axis.Values.size() <= MaxSweepCases, "a sweep within the limit passes");
         } catch (const cli::BadUsage&) {
-            fuzz::Require(axis.Texts.size() > MaxSweepCases, "only a sweep past the limit is refused");
+            fuzz::Require(axis.Values.size() > MaxSweepCases, "only a sweep past the limit is refused");
         }
     }
     return 0;
