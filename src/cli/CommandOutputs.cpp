@@ -5,6 +5,18 @@
 #include "cli/CommandLine.h"
 
 namespace velmora::cli {
+
+std::vector<NamedPath> GivenOutputs(
+    std::initializer_list<std::pair<std::string_view, const std::optional<std::string>*>> outputs)
+{
+    std::vector<NamedPath> given;
+    for (const auto& [role, path] : outputs) {
+        if (*path) {
+            given.push_back({std::string(role), **path});
+        }
+    }
+    return given;
+}
 namespace {
 
 void SayCannotWrite(std::string_view command, const OutputFileError& error)

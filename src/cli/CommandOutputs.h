@@ -4,6 +4,7 @@
 // and opened before any work is done, then each written whole (or kept as partial by a
 // study that was stopped) through OutputFile, a failure said on stderr in one form.
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ enum class Dash {
 // The outputs of a command, checked and opened before any work is done: none may be the
 // data file, the solvent library or another output, and each must be writable. Throws
 // BadUsage for a conflict, OutputFileError for an output that cannot be written.
+// The outputs a command line named, in the order listed: (role, path) for each path given.
+std::vector<NamedPath> GivenOutputs(
+    std::initializer_list<std::pair<std::string_view, const std::optional<std::string>*>> outputs);
+
 class CommandOutputs
 {
 public:

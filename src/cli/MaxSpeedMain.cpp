@@ -69,8 +69,7 @@ int MaxSpeedMain(std::vector<std::string_view> argv)
     }
     std::optional<CommandOutputs> outputs;
     try {
-        outputs.emplace(
-            summaryFile ? std::vector<NamedPath>{{"--summary file", *summaryFile}} : std::vector<NamedPath>{}, inputs);
+        outputs.emplace(GivenOutputs({{"--summary file", &summaryFile}}), inputs);
     } catch (const BadUsage& problem) {
         return ReportBadUsage("max-speed", problem, Usage);
     }

@@ -169,14 +169,9 @@ int OptimizeMain(std::vector<std::string_view> argv)
     // Checked and opened before the search: none may be the data file or another output.
     std::optional<CommandOutputs> outputs;
     try {
-        std::vector<NamedPath> files;
-        for (const auto& [role, path] : {std::pair{"-o file", &bestFile}, std::pair{"--summary file", &summaryFile},
-                                         std::pair{"--trace file", &traceFile}}) {
-            if (*path) {
-                files.push_back({role, **path});
-            }
-        }
-        outputs.emplace(files, inputs);
+        outputs.emplace(
+            GivenOutputs({{"-o file", &bestFile}, {"--summary file", &summaryFile}, {"--trace file", &traceFile}}),
+            inputs);
     } catch (const BadUsage& problem) {
         return ReportBadUsage("optimize", problem, Usage);
     }

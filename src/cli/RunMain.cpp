@@ -81,13 +81,8 @@ int RunMain(std::vector<std::string_view> argv)
     // No output may be the data file or another output, checked before the data file is
     // read: a summary written for a data file that does not load must not replace it. Opened
     // before the run, so that an output that cannot be written is known at once.
-    std::vector<NamedPath> exports;
-    for (const auto& [role, path] : {std::pair{"--csv file", &csvFile}, std::pair{"--summary file", &summaryFile},
-                                     std::pair{"--zones file", &zonesFile}}) {
-        if (*path) {
-            exports.push_back({role, **path});
-        }
-    }
+    const std::vector<NamedPath> exports =
+        GivenOutputs({{"--csv file", &csvFile}, {"--summary file", &summaryFile}, {"--zones file", &zonesFile}});
     std::optional<CommandOutputs> outputs;
     try {
         outputs.emplace(exports, inputs, Dash::File);

@@ -175,8 +175,7 @@ int UncertaintyMain(std::vector<std::string_view> argv)
         settings.Limits.MinBubblePointMarginC = number(bubbleText, "--bubble-margin");
         settings.Limits.MaxWebTemperatureC = number(webText, "--max-web-temperature");
         settings.Limits.MaxZoneExhaustM3PerMin = number(exhaustText, "--max-exhaust");
-        outputs.emplace(
-            summaryFile ? std::vector<NamedPath>{{"--summary file", *summaryFile}} : std::vector<NamedPath>{}, inputs);
+        outputs.emplace(GivenOutputs({{"--summary file", &summaryFile}}), inputs);
     } catch (const BadUsage& problem) {
         return ReportBadUsage("uncertainty", problem, Usage);
     }

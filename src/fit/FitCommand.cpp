@@ -122,14 +122,7 @@ int FitCommand(std::vector<std::string_view> argv)
     }
     std::optional<CommandOutputs> outputs;
     try {
-        std::vector<NamedPath> files;
-        if (reportFile) {
-            files.push_back({"--report file", *reportFile});
-        }
-        if (fittedFile) {
-            files.push_back({"-o file", *fittedFile});
-        }
-        outputs.emplace(files, inputs);
+        outputs.emplace(GivenOutputs({{"--report file", &reportFile}, {"-o file", &fittedFile}}), inputs);
     } catch (const BadUsage& problem) {
         return ReportBadUsage("fit", problem, Usage);
     }

@@ -133,17 +133,24 @@ std::optional<BlisterPoint> FindBlister(const RunRecord& record)
     return std::nullopt;
 }
 
+// A zone's summary with the conditions its read left, its figures still to come.
+ZoneSummary ConditionsOf(const ZoneConditions& conditions)
+{
+    ZoneSummary zone;
+    zone.Zone = conditions.Zone;
+    zone.LengthCm = conditions.LengthCm;
+    zone.GasTemperatureC = {conditions.GasTemperature1C, conditions.GasTemperature2C};
+    zone.GasMolarRatio = conditions.GasSolventMolarRatio;
+    zone.HeatTransferCoeff = {conditions.HeatTransCoeff1, conditions.HeatTransCoeff2};
+    return zone;
+}
+
 std::vector<ZoneSummary> SummarizeZones(const RunRecord& record)
 {
     std::vector<ZoneSummary> zones;
     std::size_t first = 0;
     for (const ZoneConditions& conditions : record.Zones) {
-        ZoneSummary zone;
-        zone.Zone = conditions.Zone;
-        zone.LengthCm = conditions.LengthCm;
-        zone.GasTemperatureC = {conditions.GasTemperature1C, conditions.GasTemperature2C};
-        zone.GasMolarRatio = conditions.GasSolventMolarRatio;
-        zone.HeatTransferCoeff = {conditions.HeatTransCoeff1, conditions.HeatTransCoeff2};
+        ZoneSummary zone = ConditionsOf(conditions);
         // The zone's rows follow one another; its first is the last of the zone before, repeated.
         std::size_t end = first;
         while (end < record.Rows.size() && record.Rows[end].Zone == conditions.Zone) {
@@ -176,12 +183,7 @@ std::vector<ZoneSummary> SummarizeZonesAfterHalt(const RunRecord& record)
         if (record.Zones.empty() || record.Rows.empty() || conditions.Zone == record.Zones.back().Zone) {
             continue;
         }
-        ZoneSummary zone;
-        zone.Zone = conditions.Zone;
-        zone.LengthCm = conditions.LengthCm;
-        zone.GasTemperatureC = {conditions.GasTemperature1C, conditions.GasTemperature2C};
-        zone.GasMolarRatio = conditions.GasSolventMolarRatio;
-        zone.HeatTransferCoeff = {conditions.HeatTransCoeff1, conditions.HeatTransCoeff2};
+        ZoneSummary zone = ConditionsOf(conditions);
         zone.EntryMeanWeightRatio = record.Rows.back().MeanWeightRatio;
         zone.ExitMeanWeightRatio = zone.EntryMeanWeightRatio;
         zone.PeakWebTemperatureC = stretch.PeakWebTemperatureC;
