@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source includes a header of a layer above its own. The layers, lowest
-# first: engine <- input, report <- datafile <- app <- cli, ui <- chart (the chart program).
+# first: engine <- input, report <- datafile <- app <- cli, ui <- chart (the chart program),
+# fit (the fit program, which draws its chart with the window's).
 # The window's folders charts/ and studies/ are part of the ui layer, named from within it.
 set -euo pipefail
 src="${1:?usage: check-layering.sh SRC_DIR}"
@@ -14,7 +15,7 @@ declare -A allowed=(
   [cli]="engine input report datafile app cli"
   [ui]="engine input report datafile app ui charts studies"
   [chart]="engine input report datafile app cli ui charts chart"
-  [fit]="engine input report datafile app cli fit"
+  [fit]="engine input report datafile app cli ui charts fit"
 )
 
 status=0

@@ -170,7 +170,7 @@ public:
     // side; for a point where a run is refused or fails, nothing, and its message in `problem`.
     std::vector<std::optional<std::vector<double>>> Evaluate(const std::vector<std::vector<double>>& points,
                                                              std::string* problem = nullptr,
-                                                             std::vector<double>* predicted = nullptr) const
+                                                             std::vector<Prediction>* predicted = nullptr) const
     {
         const std::size_t n = cases_.size();
         std::vector<std::optional<RunResult>> runs(points.size() * n);
@@ -207,7 +207,7 @@ public:
                         break;
                     }
                     if (predicted) {
-                        (*predicted)[i] = *at.Value;
+                        (*predicted)[i] = at;
                     }
                     residuals[i] = (*at.Value - m.Value) / m.Sd.value_or(1.0);
                 }
@@ -501,7 +501,7 @@ FitResult FitMeasurements(const std::vector<FitCase>& cases, const std::vector<M
     const std::size_t m = model.Residuals();
     std::vector<double> residuals(m);
     std::vector<double> jacobian(m * p);
-    std::vector<double> predicted(m);
+    std::vector<Prediction> predicted(m);
     bool atOptimum = false;
     arena.execute([&] {
         atOptimum = model.ResidualsAndJacobian(x.data(), residuals.data(), jacobian.data())
@@ -526,7 +526,8 @@ FitResult FitMeasurements(const std::vector<FitCase>& cases, const std::vector<M
         row.TimeS = mi.TimeS;
         row.Value = mi.Value;
         row.Sd = mi.Sd;
-        row.Predicted = predicted[i];
+        row.Predicted = *predicted[i].Value;
+        row.DistanceCm = predicted[i].DistanceCm;
         row.WeightedResidual = residuals[i];
         result.Figures.Measurements.push_back(std::move(row));
         result.Figures.SumOfSquares += residuals[i] * residuals[i];

@@ -262,7 +262,7 @@ Prediction Predict(const RunRecord& record, const Measurement& m)
     }
     const std::size_t last = record.Rows.size() - 1;
     if (m.AtExit) {
-        return {AtRow(record, last, m.Quantity), {}};
+        return {AtRow(record, last, m.Quantity), {}, record.Rows[last].DistanceCm};
     }
     // Where the measurement was made, along the record's distance or time.
     const bool byTime = m.TimeS.has_value();
@@ -273,7 +273,7 @@ Prediction Predict(const RunRecord& record, const Measurement& m)
     if (at > coordinate(last)) {
         // A dry coating stays dry after the halt; its temperature there the run does not follow.
         if (record.Halted && IsWeight(m.Quantity)) {
-            return {AtRow(record, last, m.Quantity), {}};
+            return {AtRow(record, last, m.Quantity), {}, m.PositionCm.value_or(record.Rows[last].DistanceCm)};
         }
         std::ostringstream why;
         why << "the run ends at " << coordinate(last) << (byTime ? " s" : " cm") << ", before the measurement";
@@ -285,13 +285,14 @@ Prediction Predict(const RunRecord& record, const Measurement& m)
         ++upper;
     }
     if (upper == 0 || coordinate(upper) == at) {
-        return {AtRow(record, upper, m.Quantity), {}};
+        return {AtRow(record, upper, m.Quantity), {}, record.Rows[upper].DistanceCm};
     }
     const std::size_t lower = upper - 1;
     const double share = (at - coordinate(lower)) / (coordinate(upper) - coordinate(lower));
     const double a = AtRow(record, lower, m.Quantity);
     const double b = AtRow(record, upper, m.Quantity);
-    return {a + share * (b - a), {}};
+    const double from = record.Rows[lower].DistanceCm;
+    return {a + share * (b - a), {}, from + share * (record.Rows[upper].DistanceCm - from)};
 }
 
 }  // namespace velmora

@@ -62,6 +62,7 @@ struct Prediction
 {
     std::optional<double> Value;
     std::string Problem;
+    double DistanceCm = 0;  // from the oven entry, where the value was taken (a time's, the exit's)
 };
 Prediction Predict(const RunRecord& record, const Measurement& m);
 

@@ -1,8 +1,10 @@
 #include "cli/ProgramBeside.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -34,6 +36,25 @@ int RunProgramBeside(std::string_view command, const std::vector<std::string_vie
     ::execv(pointers[0], pointers.data());
     std::cerr << "velmora " << command << ": cannot start " << chosen.string() << ": " << std::strerror(errno) << '\n';
     return Failed;
+}
+
+void UseOffscreenQt()
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // keeps a platform the user chose
+    if (std::getenv("XDG_RUNTIME_DIR") != nullptr) {
+        return;
+    }
+    const std::string dir = "/tmp/velmora-runtime-" + std::to_string(::getuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        return;
+    }
+    struct stat info
+    {};
+    // Only a real directory that is ours and private: never one another user planted.
+    if (::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & 0777) == 0700) {
+        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
 }
 
 }  // namespace velmora::cli

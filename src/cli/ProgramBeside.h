@@ -13,4 +13,9 @@ namespace velmora::cli {
 // then, with why on stderr and how to build it (`make <command>`).
 int RunProgramBeside(std::string_view command, const std::vector<std::string_view>& argv);
 
+// For a program beside velmora that draws with Qt: the offscreen platform unless another one
+// is asked for, and a private runtime directory where the session has none (Qt warns on
+// every start without XDG_RUNTIME_DIR; the drawing needs nothing that lives there).
+void UseOffscreenQt();
+
 }  // namespace velmora::cli

@@ -23,12 +23,22 @@
 #include "report/FitJson.h"
 #include "report/Numbers.h"
 
+#ifdef VELMORA_FIT_CHART
+#include <QApplication>
+#include <clocale>
+
+#include "charts/ChartExport.h"
+#include "cli/ProgramBeside.h"
+#include "charts/FitCharts.h"
+#endif
+
 namespace velmora::cli {
 namespace {
 
 constexpr const char* Usage =
     "Usage: velmora fit MEASUREMENTS.csv [--fit KEY[=LOW:HIGH]]... [--set KEY=VALUE]...\n"
     "                   [--starts N] [--jobs N] [--report FIT.json] [-o FITTED.dat]\n"
+    "                   [--chart PARITY.png|PARITY.svg]\n"
     "\n"
     "Estimates constants of the model from measurements by weighted nonlinear least squares\n"
     "over the whole runs of every case they were made on (Ceres Solver, bounds, derivatives by\n"
@@ -49,12 +59,40 @@ constexpr const char* Usage =
     "  --starts N            solves from N starting points (default: the constants + 2, at least 4)\n"
     "  --jobs N              run on at most N cores (default: all)\n"
     "  --report FIT.json     parameters, correlation, measurements with their predictions\n"
-    "  -o FITTED.dat         the first case's inputs with the fitted constants\n";
+    "  -o FITTED.dat         the first case's inputs with the fitted constants\n"
+    "  --chart FILE          for each quantity, measured against predicted and the weighted\n"
+    "                        residuals along the web; .png or .svg\n";
 
 std::string Figure(const std::optional<double>& v)
 {
     return v ? ShortestNumber(*v) : std::string("-");
 }
+
+bool EndsWith(const std::string& text, std::string_view end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+#ifdef VELMORA_FIT_CHART
+// The chart of the fit as PNG or SVG bytes (by the file's suffix), drawn without a display;
+// nothing when it cannot be drawn.
+std::optional<std::string> ChartOfFit(const FitFigures& figures, const std::string& path)
+{
+    UseOffscreenQt();  // also when this program is started by itself
+    static int argc = 1;
+    static char name[] = "velmora-fit";
+    static char* argv[] = {name, nullptr};
+    const QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    FitChart chart(figures);
+    chart.setAttribute(Qt::WA_DontShowOnScreen);
+    const QByteArray bytes = ChartBytes(chart, QString::fromStdString(path));
+    if (bytes.isEmpty()) {
+        return std::nullopt;
+    }
+    return std::string(bytes.data(), static_cast<std::size_t>(bytes.size()));
+}
+#endif
 
 }  // namespace
 
@@ -65,6 +103,7 @@ int FitCommand(std::vector<std::string_view> argv)
     FitSettings settings;
     std::optional<std::string> reportFile;
     std::optional<std::string> fittedFile;
+    std::optional<std::string> chartFile;
     const auto take = [&](std::string_view arg, Arguments& args) {
         if (arg == "--fit") {
             fits.push_back(args.Value(arg));
@@ -76,6 +115,8 @@ int FitCommand(std::vector<std::string_view> argv)
             TakeOnce(reportFile, arg, args);
         } else if (arg == "-o") {
             TakeOnce(fittedFile, arg, args);
+        } else if (arg == "--chart") {
+            TakeOnce(chartFile, arg, args);
         } else {
             return false;
         }
@@ -85,6 +126,14 @@ int FitCommand(std::vector<std::string_view> argv)
         if (!inputs.DataFile) {
             throw BadUsage("give the measurements file");
         }
+        if (chartFile && !EndsWith(*chartFile, ".png") && !EndsWith(*chartFile, ".svg")) {
+            throw BadUsage("the chart file must end in .png or .svg: " + *chartFile);
+        }
+#ifndef VELMORA_FIT_CHART
+        if (chartFile) {
+            throw BadUsage("--chart: this velmora fit was built without the window's charts (VELMORA_BUILD_GUI)");
+        }
+#endif
         if (fits.size() > 8) {
             throw BadUsage("give 1 to 8 --fit KEY[=LOW:HIGH]");
         }
@@ -122,7 +171,9 @@ int FitCommand(std::vector<std::string_view> argv)
     }
     std::optional<CommandOutputs> outputs;
     try {
-        outputs.emplace(GivenOutputs({{"--report file", &reportFile}, {"-o file", &fittedFile}}), inputs);
+        outputs.emplace(
+            GivenOutputs({{"--report file", &reportFile}, {"-o file", &fittedFile}, {"--chart file", &chartFile}}),
+            inputs);
     } catch (const BadUsage& problem) {
         return ReportBadUsage("fit", problem, Usage);
     }
@@ -144,7 +195,8 @@ int FitCommand(std::vector<std::string_view> argv)
     // No output may replace a data file the measurements name.
     for (const Measurement& m : measurements) {
         for (const auto& [role, output] :
-             {std::pair{"--report file", &reportFile}, std::pair{"-o file", &fittedFile}}) {
+             {std::pair{"--report file", &reportFile}, std::pair{"-o file", &fittedFile},
+              std::pair{"--chart file", &chartFile}}) {
             std::error_code error;
             if (m.DataFile && *output && std::filesystem::equivalent(*m.DataFile, **output, error)) {
                 return ReportBadUsage("fit",
@@ -229,6 +281,16 @@ int FitCommand(std::vector<std::string_view> argv)
             files.Add(outputs->For(fittedFile), DataFileText(sheet));
         }
     }
+#ifdef VELMORA_FIT_CHART
+    if (chartFile) {
+        if (auto bytes = ChartOfFit(f, *chartFile)) {
+            files.Add(outputs->For(chartFile), std::move(*bytes));
+        } else {
+            std::cerr << "velmora fit: cannot draw the chart\n";
+            written = false;
+        }
+    }
+#endif
     written = files.Write("fit") && written;
     if (f.Interrupted) {
         return StopOnSignals::ExitStatus();

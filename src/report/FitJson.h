@@ -32,6 +32,7 @@ struct FittedMeasurement
     std::optional<double> Sd;
     double Predicted = 0;
     double WeightedResidual = 0;  // (predicted - value) / sd, the plain difference without sd
+    double DistanceCm = 0;        // where along the web it was taken (a time's, the exit's), for the charts
 };
 
 struct FitFigures
