@@ -130,6 +130,43 @@ TEST(Fit, RecoversTheArrheniusPairFromExitResidualsAndSurfaceTemperatures)
     EXPECT_EQ(*Predict(rerun.Record, measurements.front()).Value, fit.Figures.Measurements.front().Predicted);
 }
 
+TEST(Fit, RecoversTheDiffusivityAndCriticalRatioFromALaboratoryDryingCurve)
+{
+    // A sample's mean weight ratio every 20 s in an oven at 45 degC: by time, converted with
+    // the case's speed. One temperature holds the diffusivity there, not C2, which stays.
+    const std::vector<std::string> oven = {"zone2_gas_temperature=45", "zone3_gas_temperature=45",
+                                           "zone4_gas_temperature=45"};
+    std::vector<Measurement> measurements;
+    for (int t = 20; t <= 360; t += 20) {
+        Measurement m = AtExit(oven, static_cast<int>(measurements.size()) + 2);
+        m.AtExit = false;
+        m.TimeS = t;
+        measurements.push_back(m);
+    }
+    const double c1 = 0.0025;
+    const double critical = 0.2;
+    const FieldValues truth = {{FieldOf(&CaseInputs::DiffusionC1), FieldValue::Of(c1)},
+                               {FieldOf(&CaseInputs::CriticalWeightRatio), FieldValue::Of(critical)}};
+    Measure(measurements, truth);
+    FitSettings settings;
+    settings.Parameters = {*DefaultFitBounds("diffusion_c1"), *DefaultFitBounds("critical_weight_ratio")};
+    const FitResult fit = FitMeasurements(LoadFitCases("made", measurements, Coarse()), measurements, settings);
+
+    ASSERT_TRUE(fit.Found) << fit.Problem;
+    EXPECT_TRUE(fit.Figures.NotIdentifiable.empty());
+    const double expected[] = {c1, critical};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const FittedParameter& p = fit.Figures.Parameters[i];
+        ASSERT_TRUE(p.Interval95) << p.Key;
+        EXPECT_LT((*p.Interval95)[0], expected[i]) << p.Key;
+        EXPECT_GT((*p.Interval95)[1], expected[i]) << p.Key;
+    }
+    // Each measurement is charted where along the web its time puts it: later, farther.
+    for (std::size_t i = 1; i < measurements.size(); ++i) {
+        EXPECT_GT(fit.Figures.Measurements[i].DistanceCm, fit.Figures.Measurements[i - 1].DistanceCm);
+    }
+}
+
 TEST(Fit, SaysWhenTheMeasurementsCannotSeparateTwoConstants)
 {
     // One exit residual: any C1 with a C2 that keeps the diffusivity fits it as well.
