@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "WindowLook.h"
+#include "studies/FitTab.h"
 #include "studies/OptimizeTab.h"
 #include "studies/SpeedTab.h"
 #include "studies/SweepTab.h"
@@ -37,10 +38,11 @@ StudiesWindow::StudiesWindow(velmora::InputSheet& sheet, char decimalSeparator, 
     pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("StudyPages"));
     sweep_ = new SweepTab(*this);
-    tabs_ = {sweep_, new SpeedTab(*this), new OptimizeTab(*this)};
+    tabs_ = {sweep_, new SpeedTab(*this), new OptimizeTab(*this), new FitTab(*this)};
     pages_->addTab(tabs_[0], QStringLiteral("S&weep"));
     pages_->addTab(tabs_[1], QStringLiteral("S&peed search"));
     pages_->addTab(tabs_[2], QStringLiteral("&Optimise"));
+    pages_->addTab(tabs_[3], QStringLiteral("F&it"));
 
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("StudyProgress"));
