@@ -112,13 +112,13 @@ void FitTabTests::fitShowsWhatTheFitGivesAndUsesIt()
     QCOMPARE(parameters->rowCount(), 1);
     QCOMPARE(parameters->item(0, 0)->text(), QStringLiteral("diffusion_c1"));
     const std::string value = fit.Fitted.front().second.Shown('.');
-    QCOMPARE(parameters->item(0, 1)->text().toStdString(), value);
+    QCOMPARE(parameters->item(0, 1)->toolTip().toStdString(), value);
     QVERIFY(fit.Figures.Parameters.front().Interval95);
     QVERIFY(parameters->item(0, 3)->text().toDouble() < parameters->item(0, 4)->text().toDouble());
     auto* rows = child<QTableWidget>("FitMeasurements");
     QCOMPARE(rows->rowCount(), 2);
     QCOMPARE(rows->item(1, 0)->text(), QStringLiteral("3"));
-    QCOMPARE(rows->item(1, 2)->text(), QStringLiteral("Mean weight ratio (–)"));
+    QCOMPARE(rows->item(1, 1)->text(), QStringLiteral("Mean weight ratio (–)"));
     QVERIFY(window_->findChild<FitChart*>() != nullptr);
 
     QVERIFY(use->isEnabled());

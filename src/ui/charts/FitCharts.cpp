@@ -58,6 +58,8 @@ QChartView* View(QChart* chart, const QString& name)
     view->setObjectName(name);
     view->setRenderHint(QPainter::Antialiasing);
     view->setBackgroundBrush(Qt::white);  // the panels on one white sheet, on screen and exported
+    view->setMinimumSize(240, 200);
+    chart->setMargins(QMargins(4, 4, 4, 4));
     return view;
 }
 
@@ -76,24 +78,22 @@ QScatterSeries* Points(QChart& chart, const QString& name, const QColor& colour)
 QChartView* Parity(const QuantityName& q, const std::vector<const FittedMeasurement*>& rows, const QColor& colour)
 {
     const QString label = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(q.Label), QString::fromUtf8(q.Unit));
-    QChart* chart = chartkit::NewChart(QString::fromUtf8(q.Label) + QStringLiteral(": measured against predicted"));
+    QChart* chart = chartkit::NewChart(label);
     double low = rows.front()->Value;
     double high = low;
-    QScatterSeries* points = Points(*chart, label, colour);
+    QScatterSeries* points = Points(*chart, QStringLiteral("measured against predicted"), colour);
     for (const FittedMeasurement* m : rows) {
         points->append(m->Predicted, m->Value);
         low = std::min({low, m->Value, m->Predicted});
         high = std::max({high, m->Value, m->Predicted});
     }
     const chartkit::Range range = Padded(low, high);
-    QLineSeries* diagonal = chartkit::AddLine(*chart, QStringLiteral("1:1, measured = predicted"), Qt::black,
+    QLineSeries* diagonal = chartkit::AddLine(*chart, QStringLiteral("1:1"), Qt::black,
                                               Qt::DashLine, 1.5);
     diagonal->append(range.Low, range.Low);
     diagonal->append(range.High, range.High);
-    QValueAxis* x = chartkit::AddValueAxis(*chart, QStringLiteral("Predicted (%1)").arg(QString::fromUtf8(q.Unit)),
-                                           Qt::AlignBottom, range.Low, range.High, 6);
-    QValueAxis* y = chartkit::AddValueAxis(*chart, QStringLiteral("Measured (%1)").arg(QString::fromUtf8(q.Unit)),
-                                           Qt::AlignLeft, range.Low, range.High, 6);
+    QValueAxis* x = chartkit::AddValueAxis(*chart, QStringLiteral("Predicted"), Qt::AlignBottom, range.Low, range.High, 5);
+    QValueAxis* y = chartkit::AddValueAxis(*chart, QStringLiteral("Measured"), Qt::AlignLeft, range.Low, range.High, 5);
     chartkit::Attach(diagonal, x, y);
     chartkit::Attach(points, x, y);
     return View(chart, QStringLiteral("Parity_%1").arg(QString::fromUtf8(q.Key)));
@@ -104,7 +104,8 @@ QChartView* Parity(const QuantityName& q, const std::vector<const FittedMeasurem
 QChartView* Residuals(const QuantityName& q, const std::vector<const FittedMeasurement*>& rows, const QColor& colour)
 {
     const bool weighted = std::all_of(rows.begin(), rows.end(), [](const auto* m) { return m->Sd.has_value(); });
-    QChart* chart = chartkit::NewChart(QString::fromUtf8(q.Label) + QStringLiteral(": residuals along the web"));
+    QChart* chart = chartkit::NewChart(weighted ? QStringLiteral("(predicted − measured) / sd")
+                                                : QStringLiteral("predicted − measured"));
     chart->legend()->hide();
     QScatterSeries* points = Points(*chart, QString::fromUtf8(q.Label), colour);
     double from = rows.front()->DistanceCm;
@@ -118,11 +119,10 @@ QChartView* Residuals(const QuantityName& q, const std::vector<const FittedMeasu
     }
     const chartkit::Range along = Padded(std::min(from, 0.0), to);
     const double reach = extent > 0 ? 1.1 * extent : 1.0;
-    QValueAxis* x = chartkit::AddValueAxis(*chart, QStringLiteral("Distance from the oven entry (cm)"),
-                                           Qt::AlignBottom, along.Low, along.High, 6);
-    const QString residual = weighted ? QStringLiteral("(predicted − measured) / sd")
-                                      : QStringLiteral("Predicted − measured (%1)").arg(QString::fromUtf8(q.Unit));
-    QValueAxis* y = chartkit::AddValueAxis(*chart, residual, Qt::AlignLeft, -reach, reach, 6);
+    QValueAxis* x = chartkit::AddValueAxis(*chart, QStringLiteral("cm from the oven entry"), Qt::AlignBottom,
+                                           along.Low, along.High, 6);
+    QValueAxis* y = chartkit::AddValueAxis(*chart, weighted ? QString() : QString::fromUtf8(q.Unit), Qt::AlignLeft,
+                                           -reach, reach, 4);
     const auto level = [&](double at, Qt::PenStyle style) {
         QLineSeries* line = chartkit::AddLine(*chart, QString(), Qt::gray, style, 1.2);
         line->append(along.Low, at);
@@ -176,6 +176,7 @@ FitChart::FitChart(const FitFigures& figures, QWidget* parent)
     }
     grid->setRowStretch(0, 3);
     grid->setRowStretch(1, 2);
+    grid->setSpacing(4);
     QPalette sheet = palette();
     sheet.setColor(QPalette::Window, Qt::white);
     setPalette(sheet);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -91,7 +92,7 @@ FitTab::FitTab(StudyDesk& desk, QWidget* parent)
     keys_->setObjectName(QStringLiteral("FitKeys"));
     keys_->setToolTip(QStringLiteral("One constant a line (1 to 8) as KEY=LOW:HIGH, or KEY alone for the usual "
                                      "range of a constant of the diffusion model or h_over_kx"));
-    keys_->setMaximumHeight(120);
+    keys_->setFixedHeight(keys_->fontMetrics().lineSpacing() * 13 / 2 + 2 * keys_->frameWidth() + 8);  // six lines
     auto* form = new QGridLayout;
     auto* fileLabel = new QLabel(QStringLiteral("&Measurements:"));
     fileLabel->setBuddy(file_);
@@ -115,47 +116,51 @@ FitTab::FitTab(StudyDesk& desk, QWidget* parent)
     exportChart_->setObjectName(QStringLiteral("ExportFitChartButton"));
     exportChart_->setEnabled(false);
     connect(exportChart_, &QPushButton::clicked, this, &FitTab::exportChart);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QVBoxLayout;
     buttons->addWidget(fit_);
     buttons->addWidget(use_);
     buttons->addWidget(exportChart_);
     buttons->addStretch();
+    form->addLayout(buttons, 1, 3);
+    form->setColumnStretch(1, 1);
 
     result_ = new QLabel;
     result_->setObjectName(QStringLiteral("FitResult"));
     result_->setWordWrap(true);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     parameters_ = Table("FitParameters", {QStringLiteral("Constant"), QStringLiteral("Value"),
-                                          QStringLiteral("Standard error"), QStringLiteral("95 % from"),
-                                          QStringLiteral("95 % to")});
-    measurements_ = Table("FitMeasurements", {QStringLiteral("Line"), QStringLiteral("Case"),
-                                              QStringLiteral("Quantity"), QStringLiteral("Where"),
-                                              QStringLiteral("Measured"), QStringLiteral("Predicted"),
-                                              QStringLiteral("Weighted residual")});
+                                          QStringLiteral("Std. error"), QStringLiteral("95 % low"),
+                                          QStringLiteral("95 % high")});
+    measurements_ = Table("FitMeasurements", {QStringLiteral("Line"), QStringLiteral("Quantity"),
+                                              QStringLiteral("Where"), QStringLiteral("Measured"),
+                                              QStringLiteral("Predicted"), QStringLiteral("Weighted residual"),
+                                              QStringLiteral("Case")});
     chartPlace_ = new QStackedWidget;
     chartPlace_->addWidget(new QLabel(QStringLiteral("The parity chart shows here after a fit.")));
 
+    // The constants beside the chart; the measurements' table behind it, a tab away.
     auto* figures = new QWidget;
     auto* figuresColumn = new QVBoxLayout(figures);
     figuresColumn->setContentsMargins(0, 0, 0, 0);
     figuresColumn->addWidget(result_);
-    figuresColumn->addWidget(parameters_, 2);
-    figuresColumn->addWidget(measurements_, 3);
+    figuresColumn->addWidget(parameters_, 1);
+    auto* views = new QTabWidget;
+    views->setObjectName(QStringLiteral("FitViews"));
+    views->addTab(chartPlace_, QStringLiteral("Parity chart"));
+    views->addTab(measurements_, QStringLiteral("Measurements"));
     auto* split = new QSplitter;
     split->addWidget(figures);
-    split->addWidget(chartPlace_);
+    split->addWidget(views);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
 
     auto* column = new QVBoxLayout(this);
     auto* about = new QLabel(QStringLiteral(
-        "Constants of the model fitted to what a line or a laboratory measured, by weighted least squares over "
-        "the runs of every case the file names (a row without a case: the defaults), from a few starts on every "
-        "core; as velmora fit."));
+        "Constants of the model fitted to what a line or a laboratory measured, over the runs of every case the "
+        "file names (a row without a case: the defaults), as velmora fit fits them."));
     about->setWordWrap(true);
     column->addWidget(about);
     column->addLayout(form);
-    column->addLayout(buttons);
     column->addWidget(split, 1);
 }
 
@@ -278,10 +283,12 @@ void FitTab::show(const velmora::FitResult& result, bool stopped)
     }
     text += QLatin1Char('.');
     if (f.ReferenceTemperatureC) {
-        text += QStringLiteral("<br>The diffusivity was fitted at %1 °C: %2 cm²/s ± %3; diffusion_c1 is that taken "
+        text += QStringLiteral("<br>The diffusivity was fitted at %1 °C: %2 cm²/s%3; diffusion_c1 is that taken "
                                "along diffusion_c2.")
                     .arg(Significant(*f.ReferenceTemperatureC, 4), Significant(*f.ReferenceDiffusivity, 5),
-                         Significant(f.ReferenceDiffusivityError, 3));
+                         f.ReferenceDiffusivityError
+                             ? QStringLiteral(" ± ") + Significant(*f.ReferenceDiffusivityError, 3)
+                             : QString());
     }
     if (!f.NotIdentifiable.empty()) {
         QStringList keys;
@@ -304,7 +311,10 @@ void FitTab::show(const velmora::FitResult& result, bool stopped)
         const int row = parameters_->rowCount();
         parameters_->insertRow(row);
         parameters_->setItem(row, 0, Cell(QString::fromStdString(p.Key), false));
-        parameters_->setItem(row, 1, Cell(number(p.Value)));
+        // Six digits read at a glance; every digit, as Use these constants puts it, in the tip.
+        QTableWidgetItem* value = Cell(Significant(p.Value, 6));
+        value->setToolTip(number(p.Value));
+        parameters_->setItem(row, 1, value);
         if (p.Identifiable && p.StandardError && p.Interval95) {
             parameters_->setItem(row, 2, Cell(Significant(*p.StandardError, 4)));
             parameters_->setItem(row, 3, Cell(Significant((*p.Interval95)[0], 6)));
@@ -319,12 +329,12 @@ void FitTab::show(const velmora::FitResult& result, bool stopped)
         const int row = measurements_->rowCount();
         measurements_->insertRow(row);
         measurements_->setItem(row, 0, Cell(QString::number(m.Line)));
-        measurements_->setItem(row, 1, Cell(QString::fromStdString(m.Case), false));
-        measurements_->setItem(row, 2, Cell(QuantityLabel(m.Quantity), false));
-        measurements_->setItem(row, 3, Cell(Where(m)));
-        measurements_->setItem(row, 4, Cell(Significant(m.Value, 6)));
-        measurements_->setItem(row, 5, Cell(Significant(m.Predicted, 6)));
-        measurements_->setItem(row, 6, Cell(Significant(m.WeightedResidual, 3)));
+        measurements_->setItem(row, 1, Cell(QuantityLabel(m.Quantity), false));
+        measurements_->setItem(row, 2, Cell(Where(m)));
+        measurements_->setItem(row, 3, Cell(Significant(m.Value, 6)));
+        measurements_->setItem(row, 4, Cell(Significant(m.Predicted, 6)));
+        measurements_->setItem(row, 5, Cell(Significant(m.WeightedResidual, 3)));
+        measurements_->setItem(row, 6, Cell(QString::fromStdString(m.Case), false));
     }
     chart_ = new FitChart(f);
     chartPlace_->addWidget(chart_);
