@@ -28,8 +28,8 @@
 #include <clocale>
 
 #include "charts/ChartExport.h"
-#include "cli/ProgramBeside.h"
 #include "charts/FitCharts.h"
+#include "cli/ProgramBeside.h"
 #endif
 
 namespace velmora::cli {
@@ -194,9 +194,8 @@ int FitCommand(std::vector<std::string_view> argv)
 
     // No output may replace a data file the measurements name.
     for (const Measurement& m : measurements) {
-        for (const auto& [role, output] :
-             {std::pair{"--report file", &reportFile}, std::pair{"-o file", &fittedFile},
-              std::pair{"--chart file", &chartFile}}) {
+        for (const auto& [role, output] : {std::pair{"--report file", &reportFile}, std::pair{"-o file", &fittedFile},
+                                           std::pair{"--chart file", &chartFile}}) {
             std::error_code error;
             if (m.DataFile && *output && std::filesystem::equivalent(*m.DataFile, **output, error)) {
                 return ReportBadUsage("fit",

@@ -88,11 +88,11 @@ QChartView* Parity(const QuantityName& q, const std::vector<const FittedMeasurem
         high = std::max({high, m->Value, m->Predicted});
     }
     const chartkit::Range range = Padded(low, high);
-    QLineSeries* diagonal = chartkit::AddLine(*chart, QStringLiteral("1:1"), Qt::black,
-                                              Qt::DashLine, 1.5);
+    QLineSeries* diagonal = chartkit::AddLine(*chart, QStringLiteral("1:1"), Qt::black, Qt::DashLine, 1.5);
     diagonal->append(range.Low, range.Low);
     diagonal->append(range.High, range.High);
-    QValueAxis* x = chartkit::AddValueAxis(*chart, QStringLiteral("Predicted"), Qt::AlignBottom, range.Low, range.High, 5);
+    QValueAxis* x =
+        chartkit::AddValueAxis(*chart, QStringLiteral("Predicted"), Qt::AlignBottom, range.Low, range.High, 5);
     QValueAxis* y = chartkit::AddValueAxis(*chart, QStringLiteral("Measured"), Qt::AlignLeft, range.Low, range.High, 5);
     chartkit::Attach(diagonal, x, y);
     chartkit::Attach(points, x, y);
@@ -119,8 +119,8 @@ QChartView* Residuals(const QuantityName& q, const std::vector<const FittedMeasu
     }
     const chartkit::Range along = Padded(std::min(from, 0.0), to);
     const double reach = extent > 0 ? 1.1 * extent : 1.0;
-    QValueAxis* x = chartkit::AddValueAxis(*chart, QStringLiteral("cm from the oven entry"), Qt::AlignBottom,
-                                           along.Low, along.High, 6);
+    QValueAxis* x = chartkit::AddValueAxis(*chart, QStringLiteral("cm from the oven entry"), Qt::AlignBottom, along.Low,
+                                           along.High, 6);
     QValueAxis* y = chartkit::AddValueAxis(*chart, weighted ? QString() : QString::fromUtf8(q.Unit), Qt::AlignLeft,
                                            -reach, reach, 4);
     const auto level = [&](double at, Qt::PenStyle style) {

@@ -128,13 +128,13 @@ FitTab::FitTab(StudyDesk& desk, QWidget* parent)
     result_->setObjectName(QStringLiteral("FitResult"));
     result_->setWordWrap(true);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    parameters_ = Table("FitParameters", {QStringLiteral("Constant"), QStringLiteral("Value"),
-                                          QStringLiteral("Std. error"), QStringLiteral("95 % low"),
-                                          QStringLiteral("95 % high")});
-    measurements_ = Table("FitMeasurements", {QStringLiteral("Line"), QStringLiteral("Quantity"),
-                                              QStringLiteral("Where"), QStringLiteral("Measured"),
-                                              QStringLiteral("Predicted"), QStringLiteral("Weighted residual"),
-                                              QStringLiteral("Case")});
+    parameters_ =
+        Table("FitParameters", {QStringLiteral("Constant"), QStringLiteral("Value"), QStringLiteral("Std. error"),
+                                QStringLiteral("95 % low"), QStringLiteral("95 % high")});
+    measurements_ =
+        Table("FitMeasurements",
+              {QStringLiteral("Line"), QStringLiteral("Quantity"), QStringLiteral("Where"), QStringLiteral("Measured"),
+               QStringLiteral("Predicted"), QStringLiteral("Weighted residual"), QStringLiteral("Case")});
     chartPlace_ = new QStackedWidget;
     chartPlace_->addWidget(new QLabel(QStringLiteral("The parity chart shows here after a fit.")));
 
@@ -257,9 +257,7 @@ void FitTab::show(const velmora::FitResult& result, bool stopped)
 {
     const velmora::FitFigures& f = result.Figures;
     const char separator = desk_.separator();
-    const auto number = [separator](double v) {
-        return QString::fromStdString(velmora::ShortestNumber(v, separator));
-    };
+    const auto number = [separator](double v) { return QString::fromStdString(velmora::ShortestNumber(v, separator)); };
     parameters_->setRowCount(0);
     measurements_->setRowCount(0);
     if (chart_) {
@@ -283,12 +281,12 @@ void FitTab::show(const velmora::FitResult& result, bool stopped)
     }
     text += QLatin1Char('.');
     if (f.ReferenceTemperatureC) {
-        text += QStringLiteral("<br>The diffusivity was fitted at %1 °C: %2 cm²/s%3; diffusion_c1 is that taken "
-                               "along diffusion_c2.")
-                    .arg(Significant(*f.ReferenceTemperatureC, 4), Significant(*f.ReferenceDiffusivity, 5),
-                         f.ReferenceDiffusivityError
-                             ? QStringLiteral(" ± ") + Significant(*f.ReferenceDiffusivityError, 3)
-                             : QString());
+        text +=
+            QStringLiteral("<br>The diffusivity was fitted at %1 °C: %2 cm²/s%3; diffusion_c1 is that taken "
+                           "along diffusion_c2.")
+                .arg(Significant(*f.ReferenceTemperatureC, 4), Significant(*f.ReferenceDiffusivity, 5),
+                     f.ReferenceDiffusivityError ? QStringLiteral(" ± ") + Significant(*f.ReferenceDiffusivityError, 3)
+                                                 : QString());
     }
     if (!f.NotIdentifiable.empty()) {
         QStringList keys;
