@@ -37,6 +37,8 @@ struct ChartRequest
     std::optional<SweepAxis> Vary;
     // --vary given twice: the map of the sweep of the two fields, the first down, the second across.
     std::vector<SweepAxis> MapAxes;
+    // --uncertainty: the charts of an uncertainty study, drawn from its summary; no case runs.
+    std::optional<std::string> UncertaintySummary;
 };
 
 extern const char* const ChartUsage;
