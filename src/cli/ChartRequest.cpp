@@ -87,6 +87,11 @@ bool EndsWith(std::string_view text, std::string_view suffix)
 
 }  // namespace
 
+bool ChartFileNamed(std::string_view path)
+{
+    return EndsWith(path, ".png") || EndsWith(path, ".svg");
+}
+
 std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartRequest& request)
 {
     std::optional<std::string> output;
@@ -126,7 +131,7 @@ std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartReq
         if (!output) {
             throw BadUsage("-o FILE.png or -o FILE.svg is needed");
         }
-        if (!EndsWith(*output, ".png") && !EndsWith(*output, ".svg")) {
+        if (!ChartFileNamed(*output)) {
             throw BadUsage("the chart file must end in .png or .svg: " + *output);
         }
         request.Output = *output;

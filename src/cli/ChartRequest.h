@@ -43,6 +43,9 @@ struct ChartRequest
 
 extern const char* const ChartUsage;
 
+// Whether the path ends in .png or .svg (in any case), the suffixes that choose a chart's format.
+bool ChartFileNamed(std::string_view path);
+
 // Reads the arguments of `velmora chart` into the request. The exit status when the
 // command is done already: help shown, or a usage error reported on stderr.
 std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartRequest& request);
