@@ -14,6 +14,7 @@
 #include "studies/OptimizeTab.h"
 #include "studies/SpeedTab.h"
 #include "studies/SweepTab.h"
+#include "studies/UncertaintyTab.h"
 
 namespace {
 
@@ -37,10 +38,11 @@ StudiesWindow::StudiesWindow(velmora::InputSheet& sheet, char decimalSeparator, 
     pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("StudyPages"));
     sweep_ = new SweepTab(*this);
-    tabs_ = {sweep_, new SpeedTab(*this), new OptimizeTab(*this)};
+    tabs_ = {sweep_, new SpeedTab(*this), new OptimizeTab(*this), new UncertaintyTab(*this)};
     pages_->addTab(tabs_[0], QStringLiteral("S&weep"));
     pages_->addTab(tabs_[1], QStringLiteral("S&peed search"));
     pages_->addTab(tabs_[2], QStringLiteral("&Optimise"));
+    pages_->addTab(tabs_[3], QStringLiteral("U&ncertainty"));
 
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("StudyProgress"));
