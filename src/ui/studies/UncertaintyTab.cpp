@@ -42,13 +42,15 @@ struct ShapeChoice
     const char* Name;        // as KEY=NAME:... reads it
     const char* Label;       // as the chooser shows it
     const char* Parameters;  // the parameters' shape
+    const char* Tip;
 };
 
 constexpr ShapeChoice Shapes[] = {
-    {"normal", "normal (about the case's value)", "SD"},
-    {"uniform", "uniform", "LOW:HIGH"},
-    {"triangular", "triangular", "LOW:MODE:HIGH"},
-    {"lognormal", "lognormal (median the case's value)", "SD_OF_LOG"},
+    {"normal", "normal", "SD", "The case's value plus a normal deviation of SD"},
+    {"uniform", "uniform", "LOW:HIGH", "Evenly from LOW to HIGH"},
+    {"triangular", "triangular", "LOW:MODE:HIGH", "From LOW to HIGH, most likely MODE"},
+    {"lognormal", "lognormal", "SD_OF_LOG", "The case's value times exp(a normal deviation of SD_OF_LOG): the case's "
+                                            "value is the median"},
 };
 
 enum Column {
@@ -125,6 +127,7 @@ UncertaintyTab::UncertaintyTab(StudyDesk& desk, QWidget* parent)
         line->setObjectName(QLatin1String(name));
         line->setPlaceholderText(placeholder);
         line->setToolTip(tip);
+        line->setMinimumWidth(70);
         line->setMaximumWidth(110);
         return line;
     };
@@ -213,16 +216,15 @@ UncertaintyTab::UncertaintyTab(StudyDesk& desk, QWidget* parent)
                                            "show here once the study has run."));
     hint->setAlignment(Qt::AlignCenter);
     chartPlace_->setWidget(hint);
-    auto* split = new QSplitter(Qt::Vertical);
-    split->addWidget(table_);
-    split->addWidget(chartPlace_);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 3);
+    split_ = new QSplitter(Qt::Vertical);
+    split_->addWidget(table_);
+    split_->addWidget(chartPlace_);
+    split_->setStretchFactor(1, 1);
 
     auto* column = new QVBoxLayout(this);
     column->addLayout(settings);
     column->addLayout(actions);
-    column->addWidget(split, 1);
+    column->addWidget(split_, 1);
 }
 
 UncertaintyTab::~UncertaintyTab() = default;
@@ -244,15 +246,20 @@ void UncertaintyTab::addSpread(const QString& key, int shape, const QString& par
         row.Field->setItemData(row.Field->count() - 1, choice.Tip, Qt::ToolTipRole);
     }
     row.Field->setMaxVisibleItems(20);
+    // The chooser as wide as a usual label, not as its longest: the tab stays in the window.
+    row.Field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    row.Field->setMinimumContentsLength(30);
     row.Field->setCurrentIndex(std::max(0, static_cast<int>(row.Field->findData(key))));
     row.Shape = new QComboBox;
     row.Shape->setObjectName(QStringLiteral("SpreadShape%1").arg(made_));
     for (const ShapeChoice& s : Shapes) {
         row.Shape->addItem(QString::fromLatin1(s.Label), QString::fromLatin1(s.Name));
+        row.Shape->setItemData(row.Shape->count() - 1, QString::fromLatin1(s.Tip), Qt::ToolTipRole);
     }
     row.Shape->setCurrentIndex(shape);
     row.Parameters = new QLineEdit(parameters);
     row.Parameters->setObjectName(QStringLiteral("SpreadParameters%1").arg(made_));
+    row.Parameters->setMinimumWidth(110);
     auto* remove = new QPushButton(QStringLiteral("Remove"));
     remove->setObjectName(QStringLiteral("RemoveSpread%1").arg(made_));
     auto* line = new QHBoxLayout(row.Row);
@@ -472,6 +479,13 @@ void UncertaintyTab::show(const UncertaintySummary& summary, bool stopped)
     }
     table_->setColumnHidden(RankingColumn, summary.Ranking.empty());
     table_->resizeColumnsToContents();
+    table_->resizeRowsToContents();
+    // The table as tall as its outputs, the charts the rest.
+    int tall = table_->horizontalHeader()->height() + 2 * table_->frameWidth();
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        tall += table_->rowHeight(r);
+    }
+    split_->setSizes({tall, std::max(1, split_->height() - tall)});
     counts_->setText(QStringLiteral("%1 of %2 samples run, %3 refused, %4 faulted")
                          .arg(summary.Run)
                          .arg(summary.Planned)

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QTableWidget;
 class QVBoxLayout;
 
@@ -69,6 +70,7 @@ private:
     QPushButton* exportChart_ = nullptr;
     QLabel* counts_ = nullptr;
     QTableWidget* table_ = nullptr;
+    QSplitter* split_ = nullptr;
     QScrollArea* chartPlace_ = nullptr;
     QWidget* chart_ = nullptr;
     std::optional<velmora::UncertaintySummary> summary_;
