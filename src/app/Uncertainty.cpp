@@ -326,8 +326,8 @@ Histogram HistogramOf(const std::vector<double>& values)
     constexpr std::size_t most = 40;
     // The interquartile range stands for the spread, so that a few far values do not widen
     // every bin; a spread all in a few values (no IQR) gets the finest bins allowed.
-    const double width = 2 * (Percentile(sorted, 0.75) - Percentile(sorted, 0.25))
-                         / std::cbrt(static_cast<double>(sorted.size()));
+    const double width =
+        2 * (Percentile(sorted, 0.75) - Percentile(sorted, 0.25)) / std::cbrt(static_cast<double>(sorted.size()));
     const double wanted = width > 0 ? std::ceil((high - low) / width) : static_cast<double>(most);
     const auto bins = static_cast<std::size_t>(std::clamp(wanted, double{fewest}, double{most}));
     for (std::size_t k = 0; k < bins; ++k) {

@@ -1,8 +1,7 @@
 // velmora-chart: renders a chart of one case, or of a few cases that differ in one field, or
 // the charts of an uncertainty study from its summary, into a PNG or SVG file, without a
-// display on the offscreen platform. `velmora chart`
-// hands its arguments to this program, so that the velmora program itself needs no Qt;
-// both read them with the same code.
+// display on the offscreen platform. `velmora chart` hands its arguments to this program, so
+// that the velmora program itself needs no Qt; both read them with the same code.
 
 #include <clocale>
 #include <csignal>

@@ -181,8 +181,8 @@ int UncertaintyMain(std::vector<std::string_view> argv)
 {
     Case inputs;
     std::vector<std::string> spreadTexts;
-    std::optional<std::string> summaryFile, chartFile, jobsText, samplesText, seedText, residualText, marginText, bubbleText,
-        webText, exhaustText;
+    std::optional<std::string> summaryFile, chartFile, jobsText, samplesText, seedText, residualText, marginText,
+        bubbleText, webText, exhaustText;
     bool sensitivity = false;
     const auto take = [&](std::string_view arg, Arguments& args) {
         if (arg == "--spread") {

@@ -23,8 +23,8 @@ struct IntervalEstimate
 // each holding the values from its lower edge up to (the last: up to and with) its upper.
 struct Histogram
 {
-    std::vector<double> Edges;         // bins + 1 of them; none without values
-    std::vector<std::size_t> Counts;   // per bin
+    std::vector<double> Edges;        // bins + 1 of them; none without values
+    std::vector<std::size_t> Counts;  // per bin
 };
 
 // One output over the samples that have it.

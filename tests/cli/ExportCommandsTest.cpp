@@ -22,8 +22,8 @@ using testing::WriteBytes;
 int Velmora(const TempDir& dir, const std::string& args, const std::string& environment = "")
 {
     const std::string command = "cd '" + dir.path().string()
-                                + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-                                + "LC_ALL=C " + environment + " '" VELMORA_CLI "' " + args + " >.out 2>.err </dev/null";
+                                + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + "LC_ALL=C "
+                                + environment + " '" VELMORA_CLI "' " + args + " >.out 2>.err </dev/null";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -190,8 +190,7 @@ TEST(VelmoraChart, DrawsAnUncertaintyStudysHistogramsAndTornadoCharts)
     TempDir dir;
     const std::string study = "uncertainty --set z_increment=20 --spread zone3_gas_temperature=uniform:40:60 "
                               "--spread speed=normal:0.02 --samples 32 --sensitivity --residual 0.02";
-    ASSERT_EQ(Velmora(dir, study + " --chart u.svg --summary u.json"), 0)
-        << ReadBytes(dir.file(".err"));
+    ASSERT_EQ(Velmora(dir, study + " --chart u.svg --summary u.json"), 0) << ReadBytes(dir.file(".err"));
     const std::string svg = ReadBytes(dir.file("u.svg"));
     // Every output's histogram, the limit named with its failure share, a tornado chart each.
     for (const char* text : {"Exit mean weight ratio", "Heat to the web", "At most 0.02:", "Sobol' indices: Exit",
@@ -201,8 +200,7 @@ TEST(VelmoraChart, DrawsAnUncertaintyStudysHistogramsAndTornadoCharts)
     // The same chart from the summary file; without --summary, from a scratch copy that goes.
     ASSERT_EQ(Velmora(dir, "chart --uncertainty u.json -o again.svg"), 0) << ReadBytes(dir.file(".err"));
     EXPECT_EQ(ReadBytes(dir.file("again.svg")), svg);
-    ASSERT_EQ(Velmora(dir, study + " --chart u.png", "TMPDIR=."), 0)
-        << ReadBytes(dir.file(".err"));
+    ASSERT_EQ(Velmora(dir, study + " --chart u.png", "TMPDIR=."), 0) << ReadBytes(dir.file(".err"));
     const auto [width, height] = PngSize(ReadBytes(dir.file("u.png")));
     EXPECT_EQ(width, 1600u);
     EXPECT_GT(height, 1600u);  // two rows of histograms and two of tornado charts, each readable
@@ -214,8 +212,8 @@ TEST(VelmoraChart, DrawsAnUncertaintyStudysHistogramsAndTornadoCharts)
     std::filesystem::create_directory(dir.file("alone"));
     std::filesystem::copy_file(VELMORA_CLI, dir.file("alone/velmora"));
     std::filesystem::permissions(dir.file("alone/velmora"), std::filesystem::perms::owner_all);
-    const std::string alone = "cd '" + dir.path().string() + "' && ./alone/velmora " + study
-                              + " --chart n.png >.out 2>.err";
+    const std::string alone =
+        "cd '" + dir.path().string() + "' && ./alone/velmora " + study + " --chart n.png >.out 2>.err";
     const int raw = std::system(alone.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 3);
     EXPECT_EQ(ReadBytes(dir.file(".err")),

@@ -19,8 +19,8 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include "Figures.h"
 #include "app/Uncertainty.h"
@@ -51,8 +51,7 @@ constexpr OutputLook Looks[] = {
     {"peak_web_temperature_c", "Peak web temperature", "Peak web temperature (°C)", " °C"},
     {"boiling_margin_c", "Margin below boiling", "Boiling margin (°C)", " °C"},
     {"bubble_point_margin_c", "Margin below the bubble point", "Bubble-point margin (°C)", " °C"},
-    {"peak_zone_exhaust_m3_per_min", "Most exhaust air a zone needs", "Peak zone exhaust (m³/min at 20 °C)",
-     " m³/min"},
+    {"peak_zone_exhaust_m3_per_min", "Most exhaust air a zone needs", "Peak zone exhaust (m³/min at 20 °C)", " m³/min"},
     {"heat_to_web_kw", "Heat to the web", "Heat to the web (kW)", " kW"},
 };
 
@@ -150,11 +149,12 @@ QChartView* HistogramChart(const OutputSpread& output, const std::vector<const F
     chart->addSeries(area);
 
     // The figures on a line of their own under the quantity: a small chart cuts a long title.
-    const QString figures = constant ? QStringLiteral("every one of %1 samples %2").arg(output.Count).arg(
-                                           Significant(bins.Edges.front(), 6))
-                                     : QStringLiteral("mean %1, sd %2, %3 samples")
-                                           .arg(Significant(output.Mean, 4), Significant(output.Sd, 3))
-                                           .arg(output.Count);
+    const QString figures =
+        constant
+            ? QStringLiteral("every one of %1 samples %2").arg(output.Count).arg(Significant(bins.Edges.front(), 6))
+            : QStringLiteral("mean %1, sd %2, %3 samples")
+                  .arg(Significant(output.Mean, 4), Significant(output.Sd, 3))
+                  .arg(output.Count);
     const QString axisTitle = QString::fromUtf8(look.Axis).toHtmlEscaped() + QStringLiteral("<br>") + figures;
     QValueAxis* x = chartkit::AddValueAxis(*chart, axisTitle, Qt::AlignBottom, from, to, 5);
     QValueAxis* y = chartkit::AddValueAxis(*chart, QStringLiteral("Samples"), Qt::AlignLeft, 0, top, 5);
@@ -239,9 +239,10 @@ QChartView* TornadoChart(const std::string& output, std::vector<const Sensitivit
     auto* inputs = new QBarCategoryAxis;
     inputs->append(names);
     chart->addAxis(inputs, Qt::AlignLeft);
-    QValueAxis* x = chartkit::AddValueAxis(
-        *chart, varies ? QStringLiteral("Share of the variance (–)") : QStringLiteral("No indices: the output does not vary"),
-        Qt::AlignBottom, from, to, 6);
+    QValueAxis* x = chartkit::AddValueAxis(*chart,
+                                           varies ? QStringLiteral("Share of the variance (–)")
+                                                  : QStringLiteral("No indices: the output does not vary"),
+                                           Qt::AlignBottom, from, to, 6);
     chartkit::Attach(bars, x, inputs);
     // The bars' legend keys are filled boxes in their colours.
     for (QLegendMarker* marker : chart->legend()->markers(bars)) {
@@ -262,8 +263,12 @@ QChartView* TornadoChart(const std::string& output, std::vector<const Sensitivit
                 chartkit::AddLine(*chart, QStringLiteral("95 % interval"), Qt::black, Qt::SolidLine, 1.5);
             const double low = std::clamp(estimate.Low, from, to);
             const double high = std::clamp(estimate.High, from, to);
-            for (const auto& [px, py] : {std::pair{low, at - cap}, {low, at + cap}, {low, at}, {high, at},
-                                         {high, at + cap}, {high, at - cap}}) {
+            for (const auto& [px, py] : {std::pair{low, at - cap},
+                                         {low, at + cap},
+                                         {low, at},
+                                         {high, at},
+                                         {high, at + cap},
+                                         {high, at - cap}}) {
                 whisker->append(px, py);
             }
             chartkit::Attach(whisker, x, inputs);

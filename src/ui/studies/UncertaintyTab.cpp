@@ -49,8 +49,9 @@ constexpr ShapeChoice Shapes[] = {
     {"normal", "normal", "SD", "The case's value plus a normal deviation of SD"},
     {"uniform", "uniform", "LOW:HIGH", "Evenly from LOW to HIGH"},
     {"triangular", "triangular", "LOW:MODE:HIGH", "From LOW to HIGH, most likely MODE"},
-    {"lognormal", "lognormal", "SD_OF_LOG", "The case's value times exp(a normal deviation of SD_OF_LOG): the case's "
-                                            "value is the median"},
+    {"lognormal", "lognormal", "SD_OF_LOG",
+     "The case's value times exp(a normal deviation of SD_OF_LOG): the case's "
+     "value is the median"},
 };
 
 enum Column {
@@ -332,15 +333,15 @@ void UncertaintyTab::start()
     const char separator = desk_.separator();
     for (const SpreadRow& row : spreads_) {
         // The parameters in the window's numbers, the spread as the command line writes it.
-        std::string text = row.Field->currentData().toString().toStdString() + "="
-                           + row.Shape->currentData().toString().toStdString();
+        std::string text =
+            row.Field->currentData().toString().toStdString() + "=" + row.Shape->currentData().toString().toStdString();
         for (const QString& part : row.Parameters->text().split(QLatin1Char(':'))) {
             const auto number = velmora::TextToFloat(part.trimmed().toStdString(), separator);
             if (!number) {
-                return problem(QStringLiteral("The spread of %1 takes %2: numbers, not \"%3\".")
-                                   .arg(row.Field->currentText(), row.Parameters->placeholderText(),
-                                        row.Parameters->text()),
-                               row.Parameters);
+                return problem(
+                    QStringLiteral("The spread of %1 takes %2: numbers, not \"%3\".")
+                        .arg(row.Field->currentText(), row.Parameters->placeholderText(), row.Parameters->text()),
+                    row.Parameters);
             }
             text += ':';
             text += velmora::ShortestNumber(*number);
@@ -462,8 +463,8 @@ void UncertaintyTab::show(const UncertaintySummary& summary, bool stopped)
             table_->setItem(r, FailColumn, fail);
             QTableWidgetItem* interval = NumberItem(failure.Probability.Low);
             interval->setData(Qt::UserRole + 1, failure.Probability.High);
-            interval->setText(QStringLiteral("%1 to %2")
-                                  .arg(Percent(failure.Probability.Low), Percent(failure.Probability.High)));
+            interval->setText(
+                QStringLiteral("%1 to %2").arg(Percent(failure.Probability.Low), Percent(failure.Probability.High)));
             table_->setItem(r, IntervalColumn, interval);
         }
         for (const auto& [name, inputs] : summary.Ranking) {
@@ -473,7 +474,8 @@ void UncertaintyTab::show(const UncertaintySummary& summary, bool stopped)
                     names << QString::fromStdString(input);
                 }
                 table_->item(r, RankingColumn)
-                    ->setText(names.isEmpty() ? QStringLiteral("(it does not vary)") : names.join(QStringLiteral(", ")));
+                    ->setText(names.isEmpty() ? QStringLiteral("(it does not vary)")
+                                              : names.join(QStringLiteral(", ")));
             }
         }
     }
@@ -518,10 +520,9 @@ void UncertaintyTab::show(const UncertaintySummary& summary, bool stopped)
 
 void UncertaintyTab::exportTable()
 {
-    const std::optional<QString> path =
-        desk_.dialogs().chooseExportFile(this, QStringLiteral("Export the table as shown"),
-                                         QStringLiteral("uncertainty.txt"),
-                                         QStringLiteral("Text, cells apart by tabs (*.txt *.tsv)"));
+    const std::optional<QString> path = desk_.dialogs().chooseExportFile(
+        this, QStringLiteral("Export the table as shown"), QStringLiteral("uncertainty.txt"),
+        QStringLiteral("Text, cells apart by tabs (*.txt *.tsv)"));
     if (!path) {
         return;
     }
