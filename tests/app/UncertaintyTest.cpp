@@ -142,7 +142,7 @@ TEST(UncertaintyStatistics, HistogramBinsHoldEveryValueOnce)
     };
     std::vector<double> even(1000);  // IQR 500, n^(1/3) 10: width 100 over 999, so 10 bins
     std::vector<double> bunched;     // all but two at 0: no IQR, the finest bins
-    std::vector<double> normal;      // 512 standard normal values, -3.2 to 3.2: width 2 * 1.349 / 8
+    std::vector<double> normal;      // 512 standard normal values, about -3.2 to 3.2: width 2 * 1.349 / 8
     for (std::size_t i = 0; i < even.size(); ++i) {
         even[i] = static_cast<double>(i);
     }
