@@ -303,7 +303,47 @@ OutputSpread SpreadOf(std::string name, std::vector<double> values)
     spread.P5 = Percentile(values, 0.05);
     spread.P50 = Percentile(values, 0.50);
     spread.P95 = Percentile(values, 0.95);
+    spread.Bins = HistogramOf(values);
     return spread;
+}
+
+Histogram HistogramOf(const std::vector<double>& values)
+{
+    Histogram histogram;
+    if (values.empty()) {
+        return histogram;
+    }
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const double low = sorted.front();
+    const double high = sorted.back();
+    if (!(high > low)) {
+        histogram.Edges = {low, high};
+        histogram.Counts = {sorted.size()};
+        return histogram;
+    }
+    constexpr std::size_t fewest = 10;
+    constexpr std::size_t most = 40;
+    // The interquartile range stands for the spread, so that a few far values do not widen
+    // every bin; a spread all in a few values (no IQR) gets the finest bins allowed.
+    const double width =
+        2 * (Percentile(sorted, 0.75) - Percentile(sorted, 0.25)) / std::cbrt(static_cast<double>(sorted.size()));
+    const double wanted = width > 0 ? std::ceil((high - low) / width) : static_cast<double>(most);
+    const auto bins = static_cast<std::size_t>(std::clamp(wanted, double{fewest}, double{most}));
+    for (std::size_t k = 0; k < bins; ++k) {
+        histogram.Edges.push_back(low + (high - low) * static_cast<double>(k) / static_cast<double>(bins));
+    }
+    histogram.Edges.push_back(high);
+    histogram.Counts.assign(bins, 0);
+    // Each value in the bin whose edges hold it, as the edges written read.
+    std::size_t bin = 0;
+    for (double v : sorted) {
+        while (bin + 1 < bins && v >= histogram.Edges[bin + 1]) {
+            ++bin;
+        }
+        ++histogram.Counts[bin];
+    }
+    return histogram;
 }
 
 IntervalEstimate FailureShare(std::size_t failed, std::size_t n)

@@ -118,8 +118,12 @@ UncertaintyOutcome RunUncertainty(const TypedCase& base, const UncertaintySettin
                                   const UncertaintyHooks& hooks = {});
 
 // The statistics alone, for any figures.
-// Mean, sd (n - 1), and the 5th, 50th and 95th percentiles (linear between order statistics).
+// Mean, sd (n - 1), the 5th, 50th and 95th percentiles (linear between order statistics)
+// and the histogram.
 OutputSpread SpreadOf(std::string name, std::vector<double> values);
+// The values in bins of Freedman and Diaconis's width, 2 IQR / n^(1/3), as many as span the
+// values but no fewer than 10 and no more than 40 (one bin when every value is the same).
+Histogram HistogramOf(const std::vector<double>& values);
 // The share failed of n with Wilson's 95 % score interval.
 IntervalEstimate FailureShare(std::size_t failed, std::size_t n);
 // Jansen's estimators of the first-order and total index of input i from Saltelli's runs

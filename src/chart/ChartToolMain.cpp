@@ -1,7 +1,7 @@
-// velmora-chart: renders a chart of one case, or of a few cases that differ in one field,
-// into a PNG or SVG file, without a display on the offscreen platform. `velmora chart`
-// hands its arguments to this program, so that the velmora program itself needs no Qt;
-// both read them with the same code.
+// velmora-chart: renders a chart of one case, or of a few cases that differ in one field, or
+// the charts of an uncertainty study from its summary, into a PNG or SVG file, without a
+// display on the offscreen platform. `velmora chart` hands its arguments to this program, so
+// that the velmora program itself needs no Qt; both read them with the same code.
 
 #include <clocale>
 #include <csignal>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFile>
 #include <QSize>
 
 #include "Comparison.h"
@@ -22,6 +23,7 @@
 #include "app/Summaries.h"
 #include "charts/RunCharts.h"
 #include "charts/SweepCharts.h"
+#include "charts/UncertaintyCharts.h"
 #include "cli/ChartRequest.h"
 #include "cli/CommandCase.h"
 #include "cli/CommandLine.h"
@@ -86,6 +88,29 @@ int Draw(QWidget& chart, const ChartRequest& request, velmora::OutputFile& out, 
     return status;
 }
 
+// The charts of an uncertainty study, from the summary its command wrote.
+int DrawUncertainty(int argc, char* argv[], const ChartRequest& request, velmora::OutputFile& out)
+{
+    const std::string& path = *request.UncertaintySummary;
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Fail("cannot read \"" + path + "\": " + file.errorString().toStdString());
+    }
+    QString why;
+    const std::optional<velmora::UncertaintySummary> summary = UncertaintySummaryFromJson(file.readAll(), why);
+    if (!summary) {
+        return Fail("\"" + path + "\" is " + why.toStdString());
+    }
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const std::unique_ptr<QWidget> chart(UncertaintyChart(*summary));
+    ChartRequest sized = request;
+    const QSize size = UncertaintyChartSize(*summary);
+    sized.Width = request.Width.value_or(size.width());
+    sized.Height = request.Height.value_or(size.height());
+    return Draw(*chart, sized, out, velmora::Finished);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -103,6 +128,10 @@ int main(int argc, char* argv[])
         out.emplace(request.Output);
     } catch (const velmora::OutputFileError& error) {
         return Fail(error.what());
+    }
+
+    if (request.UncertaintySummary) {
+        return DrawUncertainty(argc, argv, request, *out);
     }
 
     velmora::cli::CommandCase loaded(request.Inputs);

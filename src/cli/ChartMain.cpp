@@ -2,6 +2,7 @@
 // velmora program does without: the command hands its arguments to the velmora-chart program
 // built beside it, on the offscreen platform unless another one is asked for.
 
+#include <string_view>
 #include <vector>
 
 #include "cli/ChartRequest.h"

@@ -10,6 +10,7 @@ const char* const ChartUsage =
     "Usage: velmora chart [DATAFILE] [--set KEY=VALUE]... [--decimal-comma] -o FILE.png|FILE.svg\n"
     "                     [--kind curve|profiles|map|oven] [--size WxH] [--log] [--residual W]\n"
     "                     [--vary KEY=V1,V2,...|KEY=FROM:TO:COUNT [--vary KEY=...]]\n"
+    "       velmora chart --uncertainty SUMMARY.json -o FILE.png|FILE.svg [--size WxH]\n"
     "\n"
     "Runs the case (no result file) and draws one of its charts into a PNG picture or an SVG\n"
     "drawing, as the results window shows it; no display is needed.\n"
@@ -30,6 +31,10 @@ const char* const ChartUsage =
     "  --vary A=... --vary B=...   the map of the sweep of two fields: the exit mean weight\n"
     "                   ratio of every case, A down and B across, the cases that meet --residual\n"
     "                   outlined\n"
+    "  --uncertainty SUMMARY.json   the charts of an uncertainty study from the summary that\n"
+    "                   velmora uncertainty --summary wrote: each output's histogram with the\n"
+    "                   limits marked, and with --sensitivity a tornado chart of the indices\n"
+    "                   (default size 1600 wide, as tall as the charts need)\n"
     "\n"
     "A run that an engine fault stopped is drawn as far as it went, the fault marked; the\n"
     "chart is written and the exit status is still 3.\n"
@@ -82,6 +87,11 @@ bool EndsWith(std::string_view text, std::string_view suffix)
 
 }  // namespace
 
+bool ChartFileNamed(std::string_view path)
+{
+    return EndsWith(path, ".png") || EndsWith(path, ".svg");
+}
+
 std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartRequest& request)
 {
     std::optional<std::string> output;
@@ -89,6 +99,7 @@ std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartReq
     std::optional<std::string> size;
     std::optional<std::string> residual;
     std::vector<std::string> vary;
+    std::optional<std::string> uncertainty;
     const auto take = [&](std::string_view arg, Arguments& args) {
         if (arg == "-o") {
             TakeOnce(output, arg, args);
@@ -98,6 +109,8 @@ std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartReq
             TakeOnce(size, arg, args);
         } else if (arg == "--residual") {
             TakeOnce(residual, arg, args);
+        } else if (arg == "--uncertainty") {
+            TakeOnce(uncertainty, arg, args);
         } else if (arg == "--vary") {
             if (vary.size() == 2) {
                 throw BadUsage("--vary is given once or twice: the cases of one field, or the map of two");
@@ -118,10 +131,18 @@ std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartReq
         if (!output) {
             throw BadUsage("-o FILE.png or -o FILE.svg is needed");
         }
-        if (!EndsWith(*output, ".png") && !EndsWith(*output, ".svg")) {
+        if (!ChartFileNamed(*output)) {
             throw BadUsage("the chart file must end in .png or .svg: " + *output);
         }
         request.Output = *output;
+        if (uncertainty) {
+            if (kind || residual || request.LogRatio || !vary.empty() || request.Inputs.DataFile
+                || !request.Inputs.Overrides.empty()) {
+                throw BadUsage("--uncertainty draws a study's summary: it takes no data file, --set, --kind, --vary, "
+                               "--log or --residual");
+            }
+            request.UncertaintySummary = *uncertainty;
+        }
         if (kind) {
             const auto named = KindNamed(*kind);
             if (!named) {
@@ -166,7 +187,11 @@ std::optional<int> ReadChartRequest(std::vector<std::string_view> argv, ChartReq
             }
             request.Vary = std::move(axis);
         }
-        if (const auto conflict = OutputConflict({{"-o file", request.Output}}, request.Inputs.InputFiles())) {
+        std::vector<NamedPath> inputs = request.Inputs.InputFiles();
+        if (uncertainty) {
+            inputs.push_back({"--uncertainty file", *uncertainty});
+        }
+        if (const auto conflict = OutputConflict({{"-o file", request.Output}}, inputs)) {
             throw BadUsage(*conflict);
         }
     };

@@ -37,9 +37,14 @@ struct ChartRequest
     std::optional<SweepAxis> Vary;
     // --vary given twice: the map of the sweep of the two fields, the first down, the second across.
     std::vector<SweepAxis> MapAxes;
+    // --uncertainty: the charts of an uncertainty study, drawn from its summary; no case runs.
+    std::optional<std::string> UncertaintySummary;
 };
 
 extern const char* const ChartUsage;
+
+// Whether the path ends in .png or .svg (in any case), the suffixes that choose a chart's format.
+bool ChartFileNamed(std::string_view path);
 
 // Reads the arguments of `velmora chart` into the request. The exit status when the
 // command is done already: help shown, or a usage error reported on stderr.

@@ -1,6 +1,7 @@
 #include "cli/ProgramBeside.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,31 +14,83 @@
 #include "app/Case.h"
 
 namespace velmora::cli {
+namespace {
 
-int RunProgramBeside(std::string_view command, const std::vector<std::string_view>& argv)
+std::vector<char*> Pointers(std::vector<std::string>& args)
+{
+    std::vector<char*> pointers;
+    for (std::string& a : args) {
+        pointers.push_back(a.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+std::optional<std::string> ProgramBeside(std::string_view who, std::string_view command)
 {
     const std::string name = "velmora-" + std::string(command);
     std::error_code ignored;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
     const std::filesystem::path chosen = self.parent_path() / name;
     if (self.empty() || !std::filesystem::exists(chosen)) {
-        std::cerr << "velmora " << command << ": the " << command << " program " << name
+        std::cerr << "velmora " << who << ": the " << command << " program " << name
                   << " is not built beside velmora; build it with 'make " << command
                   << "' (or 'make test', which builds everything)\n";
+        return std::nullopt;
+    }
+    return chosen.string();
+}
+
+int RunProgramBeside(std::string_view command, const std::vector<std::string_view>& argv)
+{
+    const std::optional<std::string> chosen = ProgramBeside(command, command);
+    if (!chosen) {
         return Failed;
     }
-    std::vector<std::string> args{chosen.string()};
+    std::vector<std::string> args{*chosen};
     args.insert(args.end(), argv.begin(), argv.end());
-    std::vector<char*> pointers;
-    for (std::string& a : args) {
-        pointers.push_back(a.data());
-    }
-    pointers.push_back(nullptr);
+    std::vector<char*> pointers = Pointers(args);
     ::execv(pointers[0], pointers.data());
-    std::cerr << "velmora " << command << ": cannot start " << chosen.string() << ": " << std::strerror(errno) << '\n';
+    std::cerr << "velmora " << command << ": cannot start " << *chosen << ": " << std::strerror(errno) << '\n';
     return Failed;
 }
 
+int RunAndWait(std::string_view who, const std::string& path, const std::vector<std::string>& argv)
+{
+    std::vector<std::string> args{path};
+    args.insert(args.end(), argv.begin(), argv.end());
+    std::vector<char*> pointers = Pointers(args);
+    std::cout << std::flush;
+    std::cerr << std::flush;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        std::cerr << "velmora " << who << ": cannot start " << path << ": " << std::strerror(errno) << '\n';
+        return Failed;
+    }
+    if (child == 0) {
+        ::execv(pointers[0], pointers.data());
+        std::cerr << "velmora " << who << ": cannot start " << path << ": " << std::strerror(errno) << '\n';
+        ::_exit(Failed);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            std::cerr << "velmora " << who << ": lost " << path << ": " << std::strerror(errno) << '\n';
+            return Failed;
+        }
+    }
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    std::cerr << "velmora " << who << ": " << path << " ended by signal " << WTERMSIG(status) << '\n';
+    return Failed;
+}
+
+// Qt warns on every start without XDG_RUNTIME_DIR (a shell without a login session, a
+// container). The chart program needs none of what lives there; a directory of this
+// user's own, mode 0700 as Qt requires, stands in for it and keeps the notice away.
 void UseOffscreenQt()
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // keeps a platform the user chose

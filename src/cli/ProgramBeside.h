@@ -3,6 +3,8 @@
 // Commands whose work needs libraries the velmora program does without (Qt for charts, a
 // least-squares solver for fits) run a program built beside velmora in its place.
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +14,15 @@ namespace velmora::cli {
 // handing it argv. Returns only when it cannot (not built, not startable): the exit status
 // then, with why on stderr and how to build it (`make <command>`).
 int RunProgramBeside(std::string_view command, const std::vector<std::string_view>& argv);
+
+// The path of the program velmora-<command> beside the running velmora; none when it is not
+// built, said on stderr by the command `who` with how to build it.
+std::optional<std::string> ProgramBeside(std::string_view who, std::string_view command);
+
+// Runs the program at path with argv and waits for it, for a command that goes on after it:
+// the program's exit status, or Failed with why on stderr (as `who` says it) when it cannot
+// be started or ends by a signal.
+int RunAndWait(std::string_view who, const std::string& path, const std::vector<std::string>& argv);
 
 // For a program beside velmora that draws with Qt: the offscreen platform unless another one
 // is asked for, and a private runtime directory where the session has none (Qt warns on

@@ -1,18 +1,24 @@
 // velmora uncertainty: the case's inputs drawn from their spreads, a run per sample on all
 // cores; the outputs' spread, the chance of failing each limit and which input matters most.
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "app/Ranges.h"
 #include "app/Uncertainty.h"
+#include "cli/ChartRequest.h"
 #include "cli/CommandCase.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandOutputs.h"
 #include "cli/Commands.h"
+#include "cli/ProgramBeside.h"
 #include "cli/ProgressLine.h"
 #include "cli/Signals.h"
 #include "report/Format.h"
@@ -27,7 +33,8 @@ constexpr const char* Usage =
     "                           [--samples N] [--seed S] [--sensitivity] [--jobs N]\n"
     "                           [--residual W] [--margin DEGC] [--bubble-margin DEGC]\n"
     "                           [--max-web-temperature DEGC] [--max-exhaust M3_PER_MIN]\n"
-    "                           [--summary FILE.json] [--decimal-comma]\n"
+    "                           [--summary FILE.json] [--chart FILE.png|FILE.svg]\n"
+    "                           [--decimal-comma]\n"
     "\n"
     "Draws the spread inputs from their distributions, runs every sample and tells, for the\n"
     "exit mean weight ratio, the peak web temperature, both boiling margins, the peak zone\n"
@@ -49,10 +56,14 @@ constexpr const char* Usage =
     "  --margin DEGC, --bubble-margin DEGC, --max-web-temperature DEGC,\n"
     "  --max-exhaust M3_PER_MIN             the other limits, as max-speed and optimize take them\n"
     "  --summary FILE.json the statistics as JSON\n"
+    "  --chart FILE        each output's histogram with the limits marked, and with\n"
+    "                      --sensitivity a tornado chart of the indices, as a PNG picture or\n"
+    "                      an SVG drawing (drawn by velmora-chart, as velmora chart draws)\n"
     "  --jobs N            run on at most N cores (default: all)\n"
     "\n"
     "Interrupted (Ctrl-C, SIGTERM), it tells the statistics of the samples done, writes the\n"
-    "summary to FILE.json.partial and exits with 130 or 143; a second Ctrl-C ends it at once.\n";
+    "summary to FILE.json.partial and exits with 130 or 143 (no chart is drawn); a second\n"
+    "Ctrl-C ends it at once.\n";
 
 std::string Figure(const std::optional<double>& value)
 {
@@ -110,14 +121,68 @@ void PrintTable(const UncertaintySummary& summary)
                 summary.Faulted);
 }
 
+// A directory of this command's own for a file the chart program reads, gone with it.
+class ScratchDirectory
+{
+public:
+    ScratchDirectory() = default;
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    ~ScratchDirectory()
+    {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    // False, with why, when none can be made.
+    bool Make(std::string& why)
+    {
+        std::error_code error;
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "velmora-uncertainty-XXXXXX").string();
+        if (error || ::mkdtemp(pattern.data()) == nullptr) {
+            why = error ? error.message() : std::string(std::strerror(errno));
+            return false;
+        }
+        path_ = pattern;
+        return true;
+    }
+    std::filesystem::path Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The chart program beside velmora draws the summary: the file --summary wrote, or one in a
+// scratch directory. Its exit status, a failure said by it (or here, when it cannot start).
+int DrawChart(const std::string& program, const UncertaintySummary& summary, const std::optional<std::string>& written,
+              const std::string& chart)
+{
+    std::string source;
+    ScratchDirectory scratch;
+    if (written && *written != "-") {
+        source = *written;
+    } else {
+        std::string why;
+        if (!scratch.Make(why)) {
+            std::cerr << "velmora uncertainty: cannot make a directory for the chart's summary: " << why << '\n';
+            return Failed;
+        }
+        source = (scratch.Path() / "summary.json").string();
+        WriteOutputFile(source, UncertaintyJson(summary));
+    }
+    UseOffscreenQt();
+    return RunAndWait("uncertainty", program, {"--uncertainty", source, "-o", chart});
+}
+
 }  // namespace
 
 int UncertaintyMain(std::vector<std::string_view> argv)
 {
     Case inputs;
     std::vector<std::string> spreadTexts;
-    std::optional<std::string> summaryFile, jobsText, samplesText, seedText, residualText, marginText, bubbleText,
-        webText, exhaustText;
+    std::optional<std::string> summaryFile, chartFile, jobsText, samplesText, seedText, residualText, marginText,
+        bubbleText, webText, exhaustText;
     bool sensitivity = false;
     const auto take = [&](std::string_view arg, Arguments& args) {
         if (arg == "--spread") {
@@ -126,6 +191,8 @@ int UncertaintyMain(std::vector<std::string_view> argv)
             sensitivity = true;
         } else if (arg == "--summary") {
             TakeOnce(summaryFile, arg, args);
+        } else if (arg == "--chart") {
+            TakeOnce(chartFile, arg, args);
         } else if (arg == "--jobs") {
             TakeOnce(jobsText, arg, args);
         } else if (arg == "--samples") {
@@ -175,9 +242,21 @@ int UncertaintyMain(std::vector<std::string_view> argv)
         settings.Limits.MinBubblePointMarginC = number(bubbleText, "--bubble-margin");
         settings.Limits.MaxWebTemperatureC = number(webText, "--max-web-temperature");
         settings.Limits.MaxZoneExhaustM3PerMin = number(exhaustText, "--max-exhaust");
-        outputs.emplace(GivenOutputs({{"--summary file", &summaryFile}}), inputs);
+        if (chartFile && !ChartFileNamed(*chartFile)) {
+            throw BadUsage("the chart file must end in .png or .svg: " + *chartFile);
+        }
+        outputs.emplace(GivenOutputs({{"--summary file", &summaryFile}, {"--chart file", &chartFile}}), inputs);
     } catch (const BadUsage& problem) {
         return ReportBadUsage("uncertainty", problem, Usage);
+    }
+
+    // A chart that could not be drawn is found before the study runs.
+    std::optional<std::string> chartProgram;
+    if (chartFile) {
+        chartProgram = ProgramBeside("uncertainty", "chart");
+        if (!chartProgram) {
+            return Failed;
+        }
     }
 
     CommandCase loaded(inputs);
@@ -210,7 +289,7 @@ int UncertaintyMain(std::vector<std::string_view> argv)
         if (out != nullptr) {
             WriteWhole(out, UncertaintyJson(summary));
         }
-        return Finished;
+        return chartFile ? DrawChart(*chartProgram, summary, summaryFile, *chartFile) : Finished;
     }
     std::cerr << "velmora uncertainty: interrupted after " << summary.Run << " of " << summary.Planned << " samples";
     if (out == nullptr) {

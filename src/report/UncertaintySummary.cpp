@@ -60,6 +60,13 @@ std::string UncertaintyJson(const UncertaintySummary& summary)
             json.Key(name);
             json.Number(value);
         }
+        json.Key("histogram");
+        json.BeginObject();
+        json.Key("edges");
+        json.InlineNumbers(output.Bins.Edges);
+        json.Key("counts");
+        json.InlineNumbers(std::vector<double>(output.Bins.Counts.begin(), output.Bins.Counts.end()));
+        json.EndObject();
         json.EndObject();
     }
     json.EndObject();

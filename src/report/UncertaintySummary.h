@@ -19,6 +19,14 @@ struct IntervalEstimate
     double High = 0;
 };
 
+// How an output's values fall: bins of equal width from the least value to the greatest,
+// each holding the values from its lower edge up to (the last: up to and with) its upper.
+struct Histogram
+{
+    std::vector<double> Edges;        // bins + 1 of them; none without values
+    std::vector<std::size_t> Counts;  // per bin
+};
+
 // One output over the samples that have it.
 struct OutputSpread
 {
@@ -29,6 +37,7 @@ struct OutputSpread
     std::optional<double> P5;
     std::optional<double> P50;
     std::optional<double> P95;
+    Histogram Bins;
 };
 
 // The chance that a sample fails one limit.
@@ -72,7 +81,7 @@ struct UncertaintySummary
 };
 
 // The study's summary document: inputs, counts, outputs keyed by name (mean, sd, p5, p50,
-// p95, count), failure_probability keyed by limit, sensitivity[output][input] = {first,
+// p95, count, histogram {edges, counts}), failure_probability keyed by limit, sensitivity[output][input] = {first,
 // total} with their intervals, and the ranking.
 std::string UncertaintyJson(const UncertaintySummary& summary);
 

@@ -15,6 +15,7 @@
 #include "studies/OptimizeTab.h"
 #include "studies/SpeedTab.h"
 #include "studies/SweepTab.h"
+#include "studies/UncertaintyTab.h"
 
 namespace {
 
@@ -38,11 +39,12 @@ StudiesWindow::StudiesWindow(velmora::InputSheet& sheet, char decimalSeparator, 
     pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("StudyPages"));
     sweep_ = new SweepTab(*this);
-    tabs_ = {sweep_, new SpeedTab(*this), new OptimizeTab(*this), new FitTab(*this)};
+    tabs_ = {sweep_, new SpeedTab(*this), new OptimizeTab(*this), new FitTab(*this), new UncertaintyTab(*this)};
     pages_->addTab(tabs_[0], QStringLiteral("S&weep"));
     pages_->addTab(tabs_[1], QStringLiteral("S&peed search"));
     pages_->addTab(tabs_[2], QStringLiteral("&Optimise"));
     pages_->addTab(tabs_[3], QStringLiteral("F&it"));
+    pages_->addTab(tabs_[4], QStringLiteral("U&ncertainty"));
 
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("StudyProgress"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -127,6 +128,58 @@ TEST(UncertaintyStatistics, SpreadsDrawTheirDistributions)
     const IntervalEstimate none = FailureShare(0, 100);
     EXPECT_EQ(none.Value, 0);
     EXPECT_NEAR(none.High, 3.8415 / 103.8415, 1e-5);
+}
+
+// The histogram's bins: Freedman and Diaconis's count within 10 to 40, edges from the least
+// to the greatest value, every value in the one bin whose edges hold it.
+TEST(UncertaintyStatistics, HistogramBinsHoldEveryValueOnce)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<double> Values;
+        std::size_t Bins;
+    };
+    std::vector<double> even(1000);  // IQR 500, n^(1/3) 10: width 100 over 999, so 10 bins
+    std::vector<double> bunched;     // all but two at 0: no IQR, the finest bins
+    std::vector<double> normal;      // 512 standard normal values, about -3.2 to 3.2: width 2 * 1.349 / 8
+    for (std::size_t i = 0; i < even.size(); ++i) {
+        even[i] = static_cast<double>(i);
+    }
+    bunched.assign(50, 0.0);
+    bunched.push_back(-1);
+    bunched.push_back(1);
+    const Spread standard = ParseSpread("speed=normal:1");
+    for (const auto& p : SobolPoints(512, 1, 3)) {
+        normal.push_back(standard.ValueAt(p[0], 0));
+    }
+    const std::vector<Case> cases = {
+        {"even", even, 10},
+        {"bunched", bunched, 40},
+        {"normal", normal, 20},
+        {"constant", {2.5, 2.5, 2.5}, 1},
+    };
+    for (const Case& c : cases) {
+        const Histogram h = HistogramOf(c.Values);
+        ASSERT_EQ(h.Counts.size(), c.Bins) << c.Name;
+        ASSERT_EQ(h.Edges.size(), c.Bins + 1) << c.Name;
+        EXPECT_EQ(h.Edges.front(), *std::min_element(c.Values.begin(), c.Values.end())) << c.Name;
+        EXPECT_EQ(h.Edges.back(), *std::max_element(c.Values.begin(), c.Values.end())) << c.Name;
+        std::size_t total = 0;
+        for (std::size_t k = 0; k < h.Counts.size(); ++k) {
+            // Counted again by the edges as written: lower edge in, upper edge out (the last in).
+            const bool last = k + 1 == h.Counts.size();
+            const auto held = std::count_if(c.Values.begin(), c.Values.end(), [&](double v) {
+                return v >= h.Edges[k] && (v < h.Edges[k + 1] || (last && v == h.Edges[k + 1]));
+            });
+            EXPECT_EQ(h.Counts[k], static_cast<std::size_t>(held)) << c.Name << " bin " << k;
+            total += h.Counts[k];
+        }
+        EXPECT_EQ(total, c.Values.size()) << c.Name;
+    }
+    EXPECT_TRUE(HistogramOf({}).Edges.empty());
+    // SpreadOf carries the same bins.
+    EXPECT_EQ(SpreadOf("x", even).Bins.Counts, HistogramOf(even).Counts);
 }
 
 // A coarse case: a few runs a second on one core.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,15 @@ namespace {
 
 using testing::ReadBytes;
 using testing::TempDir;
+using testing::WriteBytes;
 
-// Runs `velmora args` in dir with no display, stdout and stderr to files; the exit status.
-int Velmora(const TempDir& dir, const std::string& args)
+// Runs `velmora args` in dir with no display (and the environment's settings given), stdout
+// and stderr to files; the exit status.
+int Velmora(const TempDir& dir, const std::string& args, const std::string& environment = "")
 {
     const std::string command = "cd '" + dir.path().string()
-                                + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-                                + "LC_ALL=C '" VELMORA_CLI "' " + args + " >.out 2>.err </dev/null";
+                                + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + "LC_ALL=C "
+                                + environment + " '" VELMORA_CLI "' " + args + " >.out 2>.err </dev/null";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -177,6 +180,54 @@ TEST(VelmoraChart, DrawsAFaultedRunAsFarAsItWentAndStillSaysItFaulted)
     EXPECT_EQ(Velmora(dir, "chart --set z_increment=90 --set zone1_gas_temperature=150 -o fault.svg"), 3);
     EXPECT_EQ(ReadBytes(dir.file(".err")).rfind("No physical state in the drying calculation in zone 1", 0), 0u);
     EXPECT_NE(ReadBytes(dir.file("fault.svg")).find("<svg"), std::string::npos);
+}
+
+// velmora uncertainty --chart: the study's summary handed to the chart program, its charts
+// drawn as velmora chart --uncertainty draws them from the summary file, the scratch summary
+// gone afterwards; a small study on a coarse case.
+TEST(VelmoraChart, DrawsAnUncertaintyStudysHistogramsAndTornadoCharts)
+{
+    TempDir dir;
+    const std::string study = "uncertainty --set z_increment=20 --spread zone3_gas_temperature=uniform:40:60 "
+                              "--spread speed=normal:0.02 --samples 32 --sensitivity --residual 0.02";
+    ASSERT_EQ(Velmora(dir, study + " --chart u.svg --summary u.json"), 0) << ReadBytes(dir.file(".err"));
+    const std::string svg = ReadBytes(dir.file("u.svg"));
+    // Every output's histogram, the limit named with its failure share, a tornado chart each.
+    for (const char* text : {"Exit mean weight ratio", "Heat to the web", "At most 0.02:", "Sobol' indices: Exit",
+                             "zone3_gas_temperature", "95 % interval", "32 samples of zone3_gas_temperature"}) {
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    }
+    // The same chart from the summary file; without --summary, from a scratch copy that goes.
+    ASSERT_EQ(Velmora(dir, "chart --uncertainty u.json -o again.svg"), 0) << ReadBytes(dir.file(".err"));
+    EXPECT_EQ(ReadBytes(dir.file("again.svg")), svg);
+    ASSERT_EQ(Velmora(dir, study + " --chart u.png", "TMPDIR=."), 0) << ReadBytes(dir.file(".err"));
+    const auto [width, height] = PngSize(ReadBytes(dir.file("u.png")));
+    EXPECT_EQ(width, 1600u);
+    EXPECT_GT(height, 1600u);  // two rows of histograms and two of tornado charts, each readable
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename().string().find("velmora-uncertainty"), std::string::npos);
+    }
+
+    // A velmora with no chart program beside it says so before the study runs.
+    std::filesystem::create_directory(dir.file("alone"));
+    std::filesystem::copy_file(VELMORA_CLI, dir.file("alone/velmora"));
+    std::filesystem::permissions(dir.file("alone/velmora"), std::filesystem::perms::owner_all);
+    const std::string alone =
+        "cd '" + dir.path().string() + "' && ./alone/velmora " + study + " --chart n.png >.out 2>.err";
+    const int raw = std::system(alone.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 3);
+    EXPECT_EQ(ReadBytes(dir.file(".err")),
+              "velmora uncertainty: the chart program velmora-chart is not built beside velmora; build it with "
+              "'make chart' (or 'make test', which builds everything)\n");
+    EXPECT_EQ(ReadBytes(dir.file(".out")), "");
+
+    EXPECT_EQ(Velmora(dir, study + " --chart u.jpg"), 2);
+    EXPECT_EQ(Velmora(dir, "chart --uncertainty u.json --kind map -o m.png"), 2);
+    EXPECT_EQ(Velmora(dir, "chart --uncertainty u.json -o u.json"), 2);
+    WriteBytes(dir.file("other.json"), "{\"rows\": []}");
+    EXPECT_EQ(Velmora(dir, "chart --uncertainty other.json -o o.png"), 3);
+    EXPECT_EQ(ReadBytes(dir.file(".err")),
+              "velmora chart: \"other.json\" is not the summary of velmora uncertainty: it has no \"outputs\"\n");
 }
 
 TEST(VelmoraChart, RefusesWhatItCannotDraw)

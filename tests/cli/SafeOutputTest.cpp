@@ -102,6 +102,8 @@ TEST(SafeOutputs, EveryWriterRefusesOrFailsWithTheTargetUnchanged)
     };
 #ifdef VELMORA_CHART_BUILT
     writers.push_back({"Chart", "d.svg", "chart d.svg -o OUT"});
+    writers.push_back(
+        {"UncertaintyChart", "d.svg", "uncertainty d.svg --spread speed=normal:0.01 --samples 4 --jobs 1 --chart OUT"});
 #endif
     struct Target
     {
