@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@ private slots:
     void groupKeysVaryBothFaces();
     void doubleClickPutsACaseIntoTheSheet();
     void useThisSpeedFillsTheField();
+    void cancelStopsTheSpeedSearchWithWhatItsRunsShow();
     void badValuesAreSaidAndNothingRuns();
     void optimiseFindsWhatTheOptimizerFindsAndUsesIt();
 
@@ -254,6 +256,42 @@ void StudiesWindowTests::useThisSpeedFillsTheField()
     QVERIFY(use->isEnabled());
     QTest::mouseClick(use, Qt::LeftButton);
     QCOMPARE(sheet_->text(velmora::SpeedField), velmora::ShortestNumber(search.Speed, '.'));
+}
+
+// Cancel, clicked as the speed search starts, stops it after its first runs: the window says
+// so and reports what the search stopped after as many runs reports, and its speed, when one
+// met the target, is the one "Use this speed" fills in.
+void StudiesWindowTests::cancelStopsTheSpeedSearchWithWhatItsRunsShow()
+{
+    QTest::mouseClick(child<QPushButton>("FindSpeedButton"), Qt::LeftButton);
+    auto* cancel = child<QPushButton>("CancelStudyButton");
+    QVERIFY(cancel->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(waitForTheEnd());
+    const QString status = child<QLabel>("StudyStatus")->text();
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("^The speed search was cancelled after (\\d+) runs\\.$")).match(status);
+    QVERIFY2(said.hasMatch(), qPrintable(status));
+    const int runs = said.captured(1).toInt();
+
+    int asked = 0;
+    const velmora::SpeedSearch search =
+        velmora::FindMaxSpeed(velmora::ConvertSheet(*sheet_), {0.02, std::nullopt}, velmora::SpeedScan::MapWindows,
+                              nullptr, [&] { return ++asked >= runs; });
+    QCOMPARE(search.Stopped, velmora::SpeedSearch::Stop::BeforeTheSpeed);
+    QCOMPARE(search.Runs, runs);
+    const QString result = child<QLabel>("SpeedResult")->text();
+    QVERIFY2(result.startsWith(QStringLiteral("Cancelled after %1 runs, before the search was done.").arg(runs)),
+             qPrintable(result));
+    auto* use = child<QPushButton>("UseSpeedButton");
+    QCOMPARE(use->isEnabled(), search.Outcome != velmora::SpeedSearch::Verdict::NoSpeedMeets);
+    if (use->isEnabled()) {
+        const std::string speed = velmora::ShortestNumber(search.Speed, '.');
+        QVERIFY2(result.contains(QStringLiteral("<b>%1 m/min</b>").arg(QString::fromStdString(speed))),
+                 qPrintable(result));
+        QTest::mouseClick(use, Qt::LeftButton);
+        QCOMPARE(sheet_->text(velmora::SpeedField), speed);
+    }
 }
 
 void StudiesWindowTests::badValuesAreSaidAndNothingRuns()
