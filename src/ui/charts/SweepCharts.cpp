@@ -33,8 +33,6 @@ QWidget* SweepMap(const std::vector<SweepAxis>& axes, const std::vector<SweepRow
     if (target) {
         data.Title += QStringLiteral("; outlined: the cases that leave at most %1").arg(*target);
     }
-    data.Rows = static_cast<int>(axes[0].Values.size());
-    data.Columns = static_cast<int>(axes[1].Values.size());
     // Ticks to four significant digits (0.4485, not the 0.4484848484848485 run): a label reads
     // at a glance, the table keeps every digit.
     const auto label = [separator](const velmora::FieldValue& value) {
@@ -42,15 +40,15 @@ QWidget* SweepMap(const std::vector<SweepAxis>& axes, const std::vector<SweepRow
                             : QString::fromStdString(value.Shown(separator));
     };
     for (const velmora::FieldValue& value : axes[0].Values) {
-        data.RowLabels << label(value);
+        data.Down.Labels << label(value);
     }
     for (const velmora::FieldValue& value : axes[1].Values) {
-        data.ColumnLabels << label(value);
+        data.Across.Labels << label(value);
     }
-    data.RowTitle = AxisLabel(axes[0]);
-    data.ColumnTitle = AxisLabel(axes[1]);
-    data.ScaleTitle = QStringLiteral("Exit mean weight ratio");
-    data.Values.assign(static_cast<std::size_t>(data.Rows * data.Columns), std::nullopt);
+    data.Down.Title = AxisLabel(axes[0]);
+    data.Across.Title = AxisLabel(axes[1]);
+    data.ScaleTitle = QStringLiteral("Exit mean weight ratio (–), log scale");
+    data.Values.assign(axes[0].Values.size() * axes[1].Values.size(), std::nullopt);
     data.Outlined.assign(data.Values.size(), 0);
     for (const SweepRow& row : rows) {
         const auto index = static_cast<std::size_t>(row.Case - 1);
