@@ -15,6 +15,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -33,10 +36,12 @@
 #include "ResultsWindow.h"
 #include "app/RunCommand.h"
 #include "app/Session.h"
+#include "app/Studies.h"
 #include "app/Summaries.h"
 #include "charts/HeatMap.h"
 #include "charts/OvenChart.h"
 #include "charts/RunCharts.h"
+#include "charts/SweepCharts.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 #include "input/TypedCase.h"
@@ -153,6 +158,8 @@ private slots:
     void faultedRunIsDrawnAsFarAsItGot();
     void mapsThinTheirTicksAndCutNoText_data();
     void mapsThinTheirTicksAndCutNoText();
+    void chartsWrapWhatTheyWouldCut_data();
+    void chartsWrapWhatTheyWouldCut();
 };
 
 void ChartsTests::svgRendersLikeThePng_data()
@@ -587,6 +594,70 @@ void ChartsTests::mapsThinTheirTicksAndCutNoText()
     QVERIFY2(across >= 3 && (!sweep || across < 100), qPrintable(QString::number(across)));
     QVERIFY2(down >= 3 && (!sweep || down < 100), qPrintable(QString::number(down)));
     QVERIFY2(scale >= 2, qPrintable(QString::number(scale)));
+}
+
+void ChartsTests::chartsWrapWhatTheyWouldCut_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("size");
+    for (const char* kind : {"curve", "profiles", "compared curves", "compared profiles", "sweep"}) {
+        for (const QSize size : {QSize(500, 350), QSize(700, 450), QSize(ExportWidth, ExportHeight)}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 at %2x%3").arg(kind).arg(size.width()).arg(size.height())))
+                << QString::fromLatin1(kind) << size;
+        }
+    }
+}
+
+// Every chart with a legend keeps its texts whole at any size: legend entries, the title and
+// the axes' titles are broken into lines where Qt Charts would cut them short ("mean weight
+// ra..."), and the series keep their names.
+void ChartsTests::chartsWrapWhatTheyWouldCut()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, size);
+    const Case run = RunOf(nullptr);
+    ComparisonRuns kept;
+    for (const char* speed : {"0.6", "0.8", "1.0"}) {
+        const Case other = RunOf(nullptr, {{velmora::SpeedField, speed}});
+        kept.pin(std::make_shared<PinnedRun>(PinnedRun{other.Run, other.Summary, other.Inputs}));
+    }
+    ChartOptions options;
+    options.TargetResidual = 0.02;
+    const std::vector<velmora::SweepAxis> axes = {{"speed", velmora::SpeedField, velmora::EvenlySpaced(0.5, 1.5, 5)}};
+    const std::vector<velmora::SweepRow> rows = velmora::RunSweep(ConvertSheet(velmora::MemorySheet()), axes, {}, 0);
+    std::unique_ptr<QWidget> chart;
+    if (kind == QStringLiteral("curve")) {
+        chart.reset(MakeChartWidget(ChartKind::Curve, run.Run.Record, run.Summary, options));
+    } else if (kind == QStringLiteral("profiles")) {
+        chart.reset(MakeChartWidget(ChartKind::Profiles, run.Run.Record, run.Summary, options));
+    } else if (kind == QStringLiteral("compared curves")) {
+        chart = std::make_unique<ComparisonCurveView>(kept.runs(), options);
+    } else if (kind == QStringLiteral("compared profiles")) {
+        chart = std::make_unique<ComparisonProfilesView>(kept.runs(), options);
+    } else {
+        chart.reset(SweepChart(axes, rows, 0.02, '.'));
+    }
+    auto* view = qobject_cast<QChartView*>(chart.get());
+    QVERIFY(view);
+    chart->setAttribute(Qt::WA_DontShowOnScreen);
+    LayOut(*chart, size);
+    int texts = 0;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        QString text;
+        if (const auto* rich = dynamic_cast<const QGraphicsTextItem*>(item)) {
+            text = rich->toPlainText();
+        } else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item)) {
+            text = simple->text();
+        } else {
+            continue;
+        }
+        ++texts;
+        QVERIFY2(!text.endsWith(QStringLiteral("...")), qPrintable(QStringLiteral("cut: ") + text));
+    }
+    QVERIFY(texts > 10);
+    for (const QAbstractSeries* series : view->chart()->series()) {
+        QVERIFY2(!series->name().contains(QStringLiteral("<br>")), qPrintable(series->name()));
+    }
 }
 
 QTEST_MAIN(ChartsTests)

@@ -5,13 +5,13 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QLegend>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QValueAxis>
 
 #include "FieldNames.h"
 #include "Figures.h"
+#include "charts/ChartKit.h"
 #include "charts/HeatMap.h"
 #include "input/Conversion.h"
 
@@ -72,10 +72,7 @@ QWidget* SweepMap(const std::vector<SweepAxis>& axes, const std::vector<SweepRow
 QWidget* SweepCurves(const SweepAxis& axis, const std::vector<SweepRow>& rows, std::optional<double> target,
                      char separator, QWidget* parent)
 {
-    auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Sweep of ") + AxisLabel(axis));
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    QChart* chart = chartkit::NewChart(QStringLiteral("Sweep of ") + AxisLabel(axis));
     auto* x = new QValueAxis;
     x->setTitleText(AxisLabel(axis));
     auto* t = new QValueAxis;
@@ -156,6 +153,7 @@ QWidget* SweepCurves(const SweepAxis& axis, const std::vector<SweepRow>& rows, s
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QStringLiteral("SweepChart"));
     view->setRenderHint(QPainter::Antialiasing);
+    chartkit::KeepTextsWhole(*view);
     return view;
 }
 
