@@ -601,16 +601,17 @@ void ChartsTests::chartsWrapWhatTheyWouldCut_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QSize>("size");
     for (const char* kind : {"curve", "profiles", "compared curves", "compared profiles", "sweep"}) {
-        for (const QSize size : {QSize(500, 350), QSize(700, 450), QSize(ExportWidth, ExportHeight)}) {
+        for (const QSize size :
+             {QSize(500, 350), QSize(700, 450), QSize(1070, 620), QSize(ExportWidth, ExportHeight)}) {
             QTest::newRow(qPrintable(QStringLiteral("%1 at %2x%3").arg(kind).arg(size.width()).arg(size.height())))
                 << QString::fromLatin1(kind) << size;
         }
     }
 }
 
-// Every chart with a legend keeps its texts whole at any size: legend entries, the title and
-// the axes' titles are broken into lines where Qt Charts would cut them short ("mean weight
-// ra..."), and the series keep their names.
+// Every chart with a legend keeps its texts whole at any size, also after a resize: legend
+// entries, the title and the axes' titles are broken into lines where Qt Charts would cut them
+// short ("mean weight ra..."), and the series keep their names.
 void ChartsTests::chartsWrapWhatTheyWouldCut()
 {
     QFETCH(QString, kind);
@@ -640,6 +641,9 @@ void ChartsTests::chartsWrapWhatTheyWouldCut()
     auto* view = qobject_cast<QChartView*>(chart.get());
     QVERIFY(view);
     chart->setAttribute(Qt::WA_DontShowOnScreen);
+    // Laid out small first, as a window's page is before it is shown: what fits at the size
+    // it is then shown at is drawn whole again.
+    LayOut(*chart, QSize(500, 350));
     LayOut(*chart, size);
     int texts = 0;
     for (QGraphicsItem* item : view->scene()->items()) {

@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -291,11 +292,17 @@ void FitTexts(QChartView& view, int width)
         // On the right, labels in lines of about a quarter of the width (Qt Charts cuts what
         // passes about a third), so that the plot keeps most of it.
         const double room = below ? 1e9 : std::clamp(0.28 * width - 2 * metrics.height(), 80.0, 200.0);
+        bool relabelled = false;
         for (QLegendMarker* marker : shown) {
             const QString label = Broken(marker->series()->name(), legend->font(), room);
             if (marker->label() != label) {
                 marker->setLabel(label);
+                relabelled = true;
             }
+        }
+        // The legend keeps the width it was given for its labels before: let it ask anew.
+        if (relabelled && legend->layout()) {
+            legend->layout()->invalidate();
         }
     }
     const QString title = Broken(chart.title(), chart.titleFont(), width - 60);
