@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <QChart>
 #include <QChartView>
@@ -185,6 +186,11 @@ double NiceStep(double span, int count)
     return 10.0 * power;
 }
 
+namespace {
+
+// The text in lines for which `fits` holds: broken after commas, colons, semicolons and
+// dashes and before brackets where it can, else at spaces (a word longer than a line keeps
+// a line of its own).
 QStringList BreakLines(const QString& text, const std::function<bool(const QString&)>& fits)
 {
     // Pieces that end where a line breaks best, each with the blank it ends in.
@@ -233,8 +239,6 @@ QStringList BreakLines(const QString& text, const std::function<bool(const QStri
     }
     return lines;
 }
-
-namespace {
 
 // The text, with the breaks an earlier call put in taken out, broken anew into lines of
 // at most `room` pixels.

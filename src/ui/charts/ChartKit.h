@@ -4,12 +4,10 @@
 // and their ticks at round steps, the chart with the program's fonts, the size of an export,
 // and the text a chart of a stopped run shows.
 
-#include <functional>
 #include <optional>
 
 #include <QColor>
 #include <QString>
-#include <QStringList>
 
 #include "engine/RunRecord.h"
 #include "report/RunAnalysis.h"
@@ -93,10 +91,6 @@ double AxisMax(const QAbstractAxis* axis);
 void Attach(QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y);
 // A chart with the program's fonts and a legend below the plot, where it covers no data.
 QChart* NewChart(const QString& title);
-// The text in lines for which `fits` holds: broken after commas, colons, semicolons and
-// dashes and before brackets where it can, else at spaces (a word longer than a line keeps
-// a line of its own).
-QStringList BreakLines(const QString& text, const std::function<bool(const QString&)>& fits);
 // Keeps the view's legend and titles whole at the view's width: the legend below the plot
 // while its entries fit there in one line, else on the right, where each entry has a line of
 // its own and a long label is broken into lines (the series keep their names); a chart title

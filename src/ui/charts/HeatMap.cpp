@@ -123,8 +123,8 @@ Scale ScaleOf(const HeatMapData& data)
     return scale;
 }
 
-// The colour bar's ticks, `At` the share of the scale: round numbers that fit the bar's
-// length a line and a half apart, else its two ends.
+// The colour bar's ticks, `At` the share of the scale: round numbers, as many as fit the
+// bar's length two and a half lines apart, else its two ends.
 std::vector<Tick> BarTicks(const Scale& scale, double length, double line)
 {
     if (!scale.Any) {
@@ -146,8 +146,8 @@ std::vector<Tick> BarTicks(const Scale& scale, double length, double line)
 }
 
 // An axis's ticks over `length` pixels, `At` the share of the axis: each cell's label, thinned
-// to those with room (across, the widest label and a gap; down, a line and a fifth), or round
-// numbers of the scale as many as fit.
+// to those with room (across, the widest label and a gap; down, 1.4 lines), or round numbers
+// of the scale as many as fit (down, 2.5 lines apart).
 std::vector<Tick> AxisTicks(const HeatMapAxis& axis, double length, bool down, const QFontMetricsF& metrics)
 {
     const double line = metrics.height();
@@ -322,10 +322,7 @@ HeatMapLayout HeatMap::parts() const
 
     // The bands above the plot, named in full where there is room.
     const double span = data_.Across.High - data_.Across.Low;
-    for (const HeatMapBand& band : data_.Bands) {
-        if (data_.Across.cells() > 0 || !(span > 0)) {
-            break;
-        }
+    for (const HeatMapBand& band : data_.Across.cells() == 0 && span > 0 ? data_.Bands : std::vector<HeatMapBand>{}) {
         const double from = plot.left() + (band.From - data_.Across.Low) / span * plot.width();
         const double to = plot.left() + (std::min(band.To, data_.Across.High) - data_.Across.Low) / span * plot.width();
         const QString name = metrics.horizontalAdvance(band.Name) + 6 <= to - from        ? band.Name
@@ -349,12 +346,10 @@ void HeatMap::paintEvent(QPaintEvent*)
             image.fill(QColor(0xD8, 0xD8, 0xD8));
             data_.Paint(image, [&scale](double v) { return ScaleColour(scale.share(v)); });
             p.drawImage(grid.topLeft(), image);
-        } else {
-            paintCells(p, grid, [&scale](double v) { return ScaleColour(scale.share(v)); });
-        }
-        if (data_.Paint) {
             p.setPen(Qt::black);
             p.drawRect(grid.adjusted(0, 0, -1, -1));
+        } else {
+            paintCells(p, grid, [&scale](double v) { return ScaleColour(scale.share(v)); });
         }
         const double span = data_.Across.High - data_.Across.Low;
         for (const HeatMapMark& mark : data_.Marks) {
