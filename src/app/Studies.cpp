@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -326,23 +327,33 @@ double SpeedShortfall(const RunSummary& s, const SpeedTarget& target)
     return worst;
 }
 
+// Thrown by SpeedRuns::At when the search is asked to stop before a run.
+struct SearchStopped
+{};
+
 // The runs of one speed search, each speed run once.
 class SpeedRuns
 {
 public:
-    SpeedRuns(const TypedCase& base, const SpeedTarget& target, int& runs, RunStore* store)
+    SpeedRuns(const TypedCase& base, const SpeedTarget& target, int& runs, RunStore* store,
+              const std::function<bool()>& stopRequested)
         : base_(base),
           target_(target),
           runs_(runs),
-          store_(store)
+          store_(store),
+          stopRequested_(stopRequested)
     {
     }
 
-    // The run at the speed. Each counts as a run, also when a store has it already.
+    // The run at the speed. Each counts as a run, also when a store has it already. Before
+    // every run but the first, asks whether to stop, and throws SearchStopped if so.
     const RunSummary& At(double speed)
     {
         auto found = runs_at_.find(speed);
         if (found == runs_at_.end()) {
+            if (runs_ > 0 && stopRequested_ && stopRequested_()) {
+                throw SearchStopped{};
+            }
             ++runs_;
             TypedCase inputs = base_;
             inputs.Set(&CaseInputs::LineSpeed, speed);
@@ -412,11 +423,35 @@ public:
         return {good, bad};
     }
 
+    // What the runs so far show: the fastest speed run that met the target and the slowest
+    // faster one that missed it, or, when none met it, the slowest speed run.
+    void BestSeen(double given, SpeedSearch& search) const
+    {
+        auto met = runs_at_.end();
+        for (auto run = runs_at_.begin(); run != runs_at_.end(); ++run) {
+            if (SpeedShortfall(run->second, target_) <= 0) {
+                met = run;
+            }
+        }
+        if (met == runs_at_.end()) {
+            search.Outcome = SpeedSearch::Verdict::NoSpeedMeets;
+            search.FailingSpeed = runs_at_.begin()->first;
+            search.AtSpeed = runs_at_.at(given);
+            return;
+        }
+        search.Speed = met->first;
+        search.AtSpeed = met->second;
+        const auto faster = std::next(met);
+        search.Outcome = faster == runs_at_.end() ? SpeedSearch::Verdict::NoUpperBracket : SpeedSearch::Verdict::Found;
+        search.FailingSpeed = faster == runs_at_.end() ? 0 : faster->first;
+    }
+
 private:
     const TypedCase& base_;
     const SpeedTarget& target_;
     int& runs_;
     RunStore* store_;
+    const std::function<bool()>& stopRequested_;
     std::map<double, RunSummary> runs_at_;
 };
 
@@ -468,25 +503,15 @@ std::optional<double> LookIntoDip(SpeedRuns& runs, double lo, double mid, double
     return runs.Meets(mid) ? std::optional(mid) : std::nullopt;
 }
 
-}  // namespace
-
-SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, SpeedScan scan, RunStore* store)
+// The search of FindMaxSpeed from the given speed, its findings put into `search` as they
+// are made.
+void SearchFromSpeed(SpeedRuns& runs, double given, SpeedScan scan, SpeedSearch& search)
 {
-    SpeedSearch search;
-    const std::optional<double> given =
-        base.Converted(FieldOf(&CaseInputs::LineSpeed)) ? std::optional(base.Inputs().LineSpeed) : std::nullopt;
-    if (!given || !(*given > 0)) {
-        search.AtSpeed = SummarizeRun(RunCaseWith(base, {}));
+    if (runs.At(given).Status == SummaryStatus::Refused) {
         search.Outcome = SpeedSearch::Verdict::Refused;
-        search.Message = search.AtSpeed.Message;
-        return search;
-    }
-    SpeedRuns runs(base, target, search.Runs, store);
-    if (runs.At(*given).Status == SummaryStatus::Refused) {
-        search.Outcome = SpeedSearch::Verdict::Refused;
-        search.Message = runs.At(*given).Message;
-        search.AtSpeed = runs.At(*given);
-        return search;
+        search.Message = runs.At(given).Message;
+        search.AtSpeed = runs.At(given);
+        return;
     }
 
     // 1. The fastest speed the exit limit (and the exhaust limit, if any) allows: bracketed
@@ -494,8 +519,8 @@ SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, Speed
     //    meet the target.
     double lo = 0;
     double hi = 0;
-    if (runs.RisingMet(*given)) {
-        lo = *given;
+    if (runs.RisingMet(given)) {
+        lo = given;
         for (int step = 0; step < BracketSteps && hi == 0; ++step) {
             if (runs.RisingMet(lo * 2)) {
                 lo = lo * 2;
@@ -504,7 +529,7 @@ SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, Speed
             }
         }
     } else {
-        hi = *given;
+        hi = given;
         for (int step = 0; step < BracketSteps && lo == 0; ++step) {
             if (runs.RisingMet(hi / 2)) {
                 lo = hi / 2;
@@ -534,7 +559,7 @@ SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, Speed
             search.Outcome = SpeedSearch::Verdict::NoSpeedMeets;
             search.FailingSpeed = top;
             search.AtSpeed = runs.At(top);
-            return search;
+            return;
         }
         for (double v = top * ScanFactor; !best && v > top * std::pow(10.0, -ScanDecades); v *= ScanFactor) {
             scanned.push_back(v);
@@ -563,8 +588,8 @@ SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, Speed
     if (!best) {
         search.Outcome = SpeedSearch::Verdict::NoSpeedMeets;
         search.FailingSpeed = lowest;
-        search.AtSpeed = runs.At(*given);
-        return search;
+        search.AtSpeed = runs.At(given);
+        return;
     }
     // The answer as a short decimal of four significant digits, rounded down, the run that
     // reports it run at that speed: the speed shown is the speed run, and a data file or
@@ -581,7 +606,7 @@ SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, Speed
     search.AtSpeed = runs.At(*best);
     if (!above) {
         search.Outcome = SpeedSearch::Verdict::NoUpperBracket;
-        return search;
+        return;
     }
     search.FailingSpeed = *above;
 
@@ -604,6 +629,34 @@ SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, Speed
         }
         if (inside) {
             search.Windows.emplace_back(0.0, upper);  // reaching below the scan
+        }
+    }
+}
+
+}  // namespace
+
+SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, SpeedScan scan, RunStore* store,
+                         const std::function<bool()>& stopRequested)
+{
+    SpeedSearch search;
+    const std::optional<double> given =
+        base.Converted(FieldOf(&CaseInputs::LineSpeed)) ? std::optional(base.Inputs().LineSpeed) : std::nullopt;
+    if (!given || !(*given > 0)) {
+        search.AtSpeed = SummarizeRun(RunCaseWith(base, {}));
+        search.Outcome = SpeedSearch::Verdict::Refused;
+        search.Message = search.AtSpeed.Message;
+        return search;
+    }
+    SpeedRuns runs(base, target, search.Runs, store, stopRequested);
+    try {
+        SearchFromSpeed(runs, *given, scan, search);
+    } catch (const SearchStopped&) {
+        // The speed is set only once it is found: a stop after it cut short the windows' list.
+        if (search.Speed > 0) {
+            search.Stopped = SpeedSearch::Stop::WhileListingWindows;
+        } else {
+            search.Stopped = SpeedSearch::Stop::BeforeTheSpeed;
+            runs.BestSeen(*given, search);
         }
     }
     return search;

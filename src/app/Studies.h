@@ -177,6 +177,19 @@ struct SpeedSearch
     // When asked for: every window of speeds that meets the target, fastest first, as (lowest,
     // highest) m/min, each edge to 0.1 %; a lowest of 0 reaches below the speeds scanned.
     std::vector<std::pair<double, double>> Windows;
+    // Whether a stop request cut the search short, and when.
+    enum class Stop {
+        No,
+        // Before the speed was narrowed: Speed is the fastest speed run that met the target
+        // (Outcome Found, or NoUpperBracket when no faster run missed it), FailingSpeed the
+        // slowest faster one that missed it, not narrowed to 0.1 %; or no run met it
+        // (NoSpeedMeets, FailingSpeed the slowest speed run). No Windows.
+        BeforeTheSpeed,
+        // While the slower windows were listed: Speed is found as usual, Windows holds the
+        // windows found before the stop.
+        WhileListingWindows,
+    };
+    Stop Stopped = Stop::No;
 };
 
 // The fastest speed that meets a drying target, to 0.1 %, whatever the case's speed. A run
@@ -195,9 +208,11 @@ struct SpeedSearch
 // it finds; with TopOnly, there is no scan: where another limit fails at the top, no speed is
 // found, and AtSpeed is the run at the top (the optimiser weighs how far it misses there).
 // With a store, the runs go through it (see RunStore.h): the searches of many settings then
-// share the zones and runs they agree on, with the same results to the bit.
+// share the zones and runs they agree on, with the same results to the bit. `stopRequested`,
+// when given, is asked between runs (never before the first); once it answers true the search
+// runs no more and reports what it found so far (SpeedSearch::Stopped).
 SpeedSearch FindMaxSpeed(const TypedCase& base, const SpeedTarget& target, SpeedScan scan = SpeedScan::FastestWindow,
-                         RunStore* store = nullptr);
+                         RunStore* store = nullptr, const std::function<bool()>& stopRequested = {});
 
 // The inputs as given, with half the increment of z, and with twice the layers (at most 24).
 struct AccuracyRun

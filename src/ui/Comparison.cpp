@@ -22,20 +22,6 @@ QString Or(const std::optional<double>& value, int decimals)
     return value ? Fixed(*value, decimals) : QStringLiteral("–");
 }
 
-QChart* ComparisonChart(const QString& title)
-{
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    QFont font = chart->titleFont();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    font.setBold(true);
-    chart->setTitleFont(font);
-    chart->legend()->setAlignment(Qt::AlignRight);
-    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    return chart;
-}
-
 QValueAxis* LinearAxis(QChart& chart, const QString& title, Qt::Alignment side)
 {
     auto* axis = new QValueAxis;
@@ -167,7 +153,7 @@ ComparisonCurveView::ComparisonCurveView(std::vector<std::shared_ptr<const Pinne
       runs_(std::move(runs))
 {
     setObjectName(QStringLiteral("ComparisonCurve"));
-    QChart* chart = ComparisonChart(QStringLiteral("Drying curves compared"));
+    QChart* chart = chartkit::NewChart(QStringLiteral("Drying curves compared"));
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::RectangleRubberBand);
@@ -217,7 +203,7 @@ ComparisonCurveView::ComparisonCurveView(std::vector<std::shared_ptr<const Pinne
         target->append(0, Plotted(*options.TargetResidual, options));
         target->append(length, Plotted(*options.TargetResidual, options));
     }
-    chartkit::WrapLegendLabels(*chart);
+    chartkit::KeepTextsWhole(*this);
 }
 
 ComparisonProfilesView::ComparisonProfilesView(std::vector<std::shared_ptr<const PinnedRun>> runs,
@@ -227,7 +213,7 @@ ComparisonProfilesView::ComparisonProfilesView(std::vector<std::shared_ptr<const
       options_(options)
 {
     setObjectName(QStringLiteral("ComparisonProfiles"));
-    QChart* chart = ComparisonChart(QString());
+    QChart* chart = chartkit::NewChart(QString());
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     double deepest = 1;
@@ -293,7 +279,7 @@ void ComparisonProfilesView::setDistance(double distanceCm)
         static_cast<QValueAxis*>(wAxis)->setRange(0, wettest * 1.1);
     }
     chart()->setTitle(QStringLiteral("Through the web near %1 cm from the oven entry").arg(Fixed(distanceCm, 1)));
-    chartkit::WrapLegendLabels(*chart());
+    chartkit::KeepTextsWhole(*this);
 }
 
 QString ComparisonHtml(const std::vector<std::shared_ptr<const PinnedRun>>& runs)

@@ -59,7 +59,7 @@ StudiesWindow::StudiesWindow(velmora::InputSheet& sheet, char decimalSeparator, 
     connect(cancel_, &QPushButton::clicked, this, [this] {
         runner_->cancel();
         cancel_->setEnabled(false);
-        status_->setText(QStringLiteral("Cancelling: the cases under way finish, the rows done are kept…"));
+        status_->setText(QStringLiteral("Cancelling: the runs under way finish, what is done is kept…"));
     });
     auto* close = new QPushButton(QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);

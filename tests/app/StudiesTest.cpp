@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/RunStore.h"
 #include "app/Session.h"
 #include "input/FieldTable.h"
 #include "input/TypedCase.h"
@@ -134,6 +137,20 @@ TEST(MaxSpeed, FindsTheFastestLineThatStillDries)
     EXPECT_EQ(FindMaxSpeed(base, {0.02, 70.0}).Outcome, SpeedSearch::Verdict::NoSpeedMeets);
 }
 
+// The default coating with zone 2 at 85 degC and zones 3 and 4 at 74.589: windows of speeds
+// apart (see below).
+TypedCase SpeedWindowsCase(const char* speed)
+{
+    TypedCase base;
+    base.SetText(SpeedField, speed);
+    for (const char* key : {"zone2_gas_temperature", "zone3_gas_temperature", "zone4_gas_temperature"}) {
+        for (const int field : FieldsByKey(key)) {
+            base.SetText(field, std::string(key) == "zone2_gas_temperature" ? "85" : "74.589");
+        }
+    }
+    return base;
+}
+
 // Where a margin to the boiling point fails the middle speeds (slow lines stay in the hot
 // zones long enough to dry, fast ones stay wet and cool by evaporation), the speeds that meet
 // the target are apart: the search answers the fastest window's upper edge from any speed
@@ -142,13 +159,7 @@ TEST(MaxSpeed, FindsTheFastestWindowFromAnyStart)
 {
     for (const char* start : {"0.1", "0.8", "2.5", "10"}) {
         SCOPED_TRACE(start);
-        TypedCase base;
-        base.SetText(SpeedField, start);
-        for (const char* key : {"zone2_gas_temperature", "zone3_gas_temperature", "zone4_gas_temperature"}) {
-            for (const int field : FieldsByKey(key)) {
-                base.SetText(field, std::string(key) == "zone2_gas_temperature" ? "85" : "74.589");
-            }
-        }
+        const TypedCase base = SpeedWindowsCase(start);
         const SpeedSearch search = FindMaxSpeed(base, {0.02, 5.0}, SpeedScan::MapWindows);
         ASSERT_EQ(search.Outcome, SpeedSearch::Verdict::Found);
         EXPECT_EQ(search.Speed, 2.585);
@@ -160,6 +171,68 @@ TEST(MaxSpeed, FindsTheFastestWindowFromAnyStart)
         EXPECT_NEAR(search.Windows[0].first, 2.55, 0.01);
         EXPECT_NEAR(search.Windows[1].second, 0.1426, 0.0002);  // the slow lines' window
     }
+}
+
+// A search told to stop runs no more and reports what its runs show. Stopped while it narrows
+// the speed: the fastest speed run that met the target, with that run's figures, and the next
+// faster run, which missed it; or, when none met it, the slowest speed run. Stopped while it
+// lists the slower windows: the speed found and the windows listed before. Asked but never
+// told to stop: the whole search.
+TEST(MaxSpeed, AStoppedSearchReportsWhatItsRunsShow)
+{
+    const TypedCase base = SpeedWindowsCase("0.8");
+    const SpeedTarget target{0.02, 5.0};
+    RunStore store;  // the searches cut short share their runs: each stop costs no new run
+    const SpeedSearch full = FindMaxSpeed(base, target, SpeedScan::MapWindows, &store);
+    ASSERT_EQ(full.Outcome, SpeedSearch::Verdict::Found);
+    const auto runAt = [&](double speed) {
+        return SummarizeRun(RunCaseWith(base, {{SpeedField, FieldValue::Of(speed)}}));
+    };
+    const auto meets = [&](double speed) {
+        const RunSummary s = runAt(speed);
+        return s.Status == SummaryStatus::Finished && s.Exit->MeanWeightRatio <= 0.02 && *s.BoilingMarginC >= 5.0;
+    };
+    std::set<SpeedSearch::Stop> seen;
+    for (int stopAt = 1; stopAt <= full.Runs; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        const SpeedSearch cut =
+            FindMaxSpeed(base, target, SpeedScan::MapWindows, &store, [&] { return ++asked >= stopAt; });
+        seen.insert(cut.Stopped);
+        if (stopAt == full.Runs) {  // asked before each run after the first: never told
+            EXPECT_EQ(asked, full.Runs - 1);
+            EXPECT_EQ(cut.Stopped, SpeedSearch::Stop::No);
+            EXPECT_EQ(cut.Speed, full.Speed);
+            EXPECT_EQ(cut.Windows, full.Windows);
+            continue;
+        }
+        EXPECT_EQ(asked, stopAt);
+        EXPECT_EQ(cut.Runs, stopAt);
+        if (cut.Stopped == SpeedSearch::Stop::WhileListingWindows) {
+            EXPECT_EQ(cut.Speed, full.Speed);
+            EXPECT_EQ(cut.FailingSpeed, full.FailingSpeed);
+            ASSERT_LE(cut.Windows.size(), full.Windows.size());
+            EXPECT_TRUE(std::equal(cut.Windows.begin(), cut.Windows.end(), full.Windows.begin()));
+            continue;
+        }
+        ASSERT_EQ(cut.Stopped, SpeedSearch::Stop::BeforeTheSpeed);
+        EXPECT_TRUE(cut.Windows.empty());
+        if (cut.Outcome == SpeedSearch::Verdict::NoSpeedMeets) {
+            EXPECT_FALSE(meets(cut.FailingSpeed));
+            EXPECT_EQ(cut.AtSpeed.Exit->MeanWeightRatio, runAt(0.8).Exit->MeanWeightRatio);
+            continue;
+        }
+        EXPECT_TRUE(meets(cut.Speed));
+        EXPECT_EQ(cut.AtSpeed.Exit->MeanWeightRatio, runAt(cut.Speed).Exit->MeanWeightRatio);
+        EXPECT_LT(cut.Speed, full.FailingSpeed);  // no speed the whole search rules out
+        if (cut.Outcome == SpeedSearch::Verdict::Found) {
+            EXPECT_GT(cut.FailingSpeed, cut.Speed);
+            EXPECT_FALSE(meets(cut.FailingSpeed));
+        } else {
+            EXPECT_EQ(cut.Outcome, SpeedSearch::Verdict::NoUpperBracket);
+        }
+    }
+    EXPECT_EQ(seen.size(), 3u);  // every kind of stop was met
 }
 
 TEST(MaxSpeed, SaysWhenNoSpeedMeetsTheTargetOrTheInputsAreRefused)

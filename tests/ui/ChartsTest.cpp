@@ -15,6 +15,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -33,9 +36,12 @@
 #include "ResultsWindow.h"
 #include "app/RunCommand.h"
 #include "app/Session.h"
+#include "app/Studies.h"
 #include "app/Summaries.h"
+#include "charts/HeatMap.h"
 #include "charts/OvenChart.h"
 #include "charts/RunCharts.h"
+#include "charts/SweepCharts.h"
 #include "input/FieldTable.h"
 #include "input/InputSheet.h"
 #include "input/TypedCase.h"
@@ -57,8 +63,8 @@ Case RunOf(const char* example, std::initializer_list<std::pair<int, const char*
     velmora::Session session;
     if (example) {
         velmora::testing::RecordingHost host;
-        const auto loaded = velmora::LoadDataFileCommand(std::string(VELMORA_EXAMPLES_DIR "/") + example, sheet,
-                                                         session, host);
+        const auto loaded =
+            velmora::LoadDataFileCommand(std::string(VELMORA_EXAMPLES_DIR "/") + example, sheet, session, host);
         if (loaded != velmora::DataFileLoad::Loaded) {
             qFatal("example %s did not load", example);
         }
@@ -150,6 +156,10 @@ private slots:
     void keptRunsOverlayInColoursOfTheirOwn();
     void faultedRunIsDrawnAsFarAsItGot_data();
     void faultedRunIsDrawnAsFarAsItGot();
+    void mapsThinTheirTicksAndCutNoText_data();
+    void mapsThinTheirTicksAndCutNoText();
+    void chartsWrapWhatTheyWouldCut_data();
+    void chartsWrapWhatTheyWouldCut();
 };
 
 void ChartsTests::svgRendersLikeThePng_data()
@@ -194,7 +204,8 @@ void ChartsTests::svgRendersLikeThePng()
     const QRect title(size.width() / 3, 0, size.width() / 3, size.height() / 9);
     const int inPng = DarkPixels(png, title);
     const int inSvg = DarkPixels(svg, title);
-    QVERIFY2(inPng > 50 && inSvg > inPng / 4, qPrintable(QStringLiteral("%1 and %2 dark pixels").arg(inPng).arg(inSvg)));
+    QVERIFY2(inPng > 50 && inSvg > inPng / 4,
+             qPrintable(QStringLiteral("%1 and %2 dark pixels").arg(inPng).arg(inSvg)));
 }
 
 void ChartsTests::exportsHaveTheSizeAskedFor()
@@ -494,6 +505,163 @@ void ChartsTests::faultedRunIsDrawnAsFarAsItGot()
     QVERIFY(zones->categories().back().startsWith(QString::number(zone) + QLatin1Char(':')));
     auto* note = oven.findChild<QLabel*>(QStringLiteral("StoppedNote"));
     QVERIFY(note && note->text().contains(stopped, Qt::CaseInsensitive));
+}
+
+void ChartsTests::mapsThinTheirTicksAndCutNoText_data()
+{
+    QTest::addColumn<bool>("sweep");
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(500, 320), QSize(900, 560), QSize(ExportWidth, ExportHeight)}) {
+        const QString at = QStringLiteral(" at %1x%2").arg(size.width()).arg(size.height());
+        QTest::newRow(qPrintable(QStringLiteral("run's map") + at)) << false << false << size;
+        QTest::newRow(qPrintable(QStringLiteral("run's map, log") + at)) << false << true << size;
+        QTest::newRow(qPrintable(QStringLiteral("100 x 100 sweep") + at)) << true << true << size;
+    }
+}
+
+// The run's map and a sweep's are one heat map: at any size its tick labels are thinned to
+// round numbers or to cells' labels that fit, and no text (ticks, titles, zones, the colour
+// bar's) touches another, leaves the picture or is cut short.
+void ChartsTests::mapsThinTheirTicksAndCutNoText()
+{
+    QFETCH(bool, sweep);
+    QFETCH(bool, log);
+    QFETCH(QSize, size);
+    const Case run = RunOf(nullptr);
+    std::unique_ptr<HeatMap> map;
+    if (sweep) {
+        // The values of `--vary speed=0.5:1.5:100 --vary zone2_gas_temperature=40:80:100` as
+        // the sweep map labels them, four significant digits.
+        HeatMapData data;
+        data.Title = QStringLiteral("Exit mean weight ratio; outlined: the cases that leave at most 0.02");
+        data.Down.Title = QStringLiteral("Speed (m/min)");
+        data.Across.Title = QStringLiteral("Zone 2 gas temperature, both faces (degC)");
+        data.ScaleTitle = QStringLiteral("Exit mean weight ratio (–), log scale");
+        for (int i = 0; i < 100; ++i) {
+            data.Down.Labels << QString::number(0.5 + i / 99.0, 'g', 4);
+            data.Across.Labels << QString::number(40 + 40 * i / 99.0, 'g', 4);
+        }
+        for (int i = 0; i < 100 * 100; ++i) {
+            data.Values.push_back(0.008 + 0.02 * (i % 100) / 99.0 * (i / 100) / 99.0);
+        }
+        data.Log = log;
+        map = std::make_unique<HeatMap>(std::move(data));
+    } else {
+        ChartOptions options;
+        options.LogRatio = log;
+        map = std::make_unique<WeightRatioMap>(run.Run.Record, options);
+    }
+    map->setAttribute(Qt::WA_DontShowOnScreen);
+    LayOut(*map, size);
+    const HeatMapLayout parts = map->parts();
+    QVERIFY(!parts.Plot.isEmpty() && !parts.Bar.isEmpty());
+    QFont bold = map->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    int across = 0;
+    int down = 0;
+    int scale = 0;
+    for (std::size_t i = 0; i < parts.Texts.size(); ++i) {
+        const HeatMapLayout::Text& text = parts.Texts[i];
+        const QString what = QStringLiteral("'%1' in (%2, %3, %4 x %5)")
+                                 .arg(text.Words)
+                                 .arg(text.Box.x())
+                                 .arg(text.Box.y())
+                                 .arg(text.Box.width())
+                                 .arg(text.Box.height());
+        QVERIFY2(QRectF(QPointF(0, 0), QSizeF(size)).contains(text.Box), qPrintable(what + QStringLiteral(" leaves")));
+        QVERIFY2(!text.Words.contains(QChar(0x2026)), qPrintable(what + QStringLiteral(" is cut short")));
+        const QFontMetricsF metrics(text.Bold ? bold : map->font());
+        const double length = text.Turn == 0 ? text.Box.width() : text.Box.height();
+        const double thickness = text.Turn == 0 ? text.Box.height() : text.Box.width();
+        const QRectF needed =
+            metrics.boundingRect(QRectF(0, 0, length, 1e4), text.Flags & ~Qt::AlignVertical_Mask, text.Words);
+        QVERIFY2(needed.width() <= length + 0.5 && needed.height() <= thickness + 0.5,
+                 qPrintable(what + QStringLiteral(" needs %1 x %2").arg(needed.width()).arg(needed.height())));
+        for (std::size_t j = 0; j < i; ++j) {
+            QVERIFY2(!text.Box.intersects(parts.Texts[j].Box),
+                     qPrintable(what + QStringLiteral(" touches '%1'").arg(parts.Texts[j].Words)));
+        }
+        QVERIFY2(!text.Box.intersects(parts.Plot) && !text.Box.intersects(parts.Bar),
+                 qPrintable(what + QStringLiteral(" lies over the plot")));
+        across +=
+            text.Box.top() > parts.Plot.bottom() && text.Box.bottom() < parts.Plot.bottom() + 2.5 * metrics.height();
+        down += text.Box.right() < parts.Plot.left() && text.Turn == 0;
+        scale += text.Box.left() > parts.Bar.right() && text.Turn == 0;
+    }
+    // Thinned, never emptied: a few labels on each axis and on the colour bar.
+    QVERIFY2(across >= 3 && (!sweep || across < 100), qPrintable(QString::number(across)));
+    QVERIFY2(down >= 3 && (!sweep || down < 100), qPrintable(QString::number(down)));
+    QVERIFY2(scale >= 2, qPrintable(QString::number(scale)));
+}
+
+void ChartsTests::chartsWrapWhatTheyWouldCut_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("size");
+    for (const char* kind : {"curve", "profiles", "compared curves", "compared profiles", "sweep"}) {
+        for (const QSize size :
+             {QSize(500, 350), QSize(700, 450), QSize(1070, 620), QSize(ExportWidth, ExportHeight)}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 at %2x%3").arg(kind).arg(size.width()).arg(size.height())))
+                << QString::fromLatin1(kind) << size;
+        }
+    }
+}
+
+// Every chart with a legend keeps its texts whole at any size, also after a resize: legend
+// entries, the title and the axes' titles are broken into lines where Qt Charts would cut them
+// short ("mean weight ra..."), and the series keep their names.
+void ChartsTests::chartsWrapWhatTheyWouldCut()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, size);
+    const Case run = RunOf(nullptr);
+    ComparisonRuns kept;
+    for (const char* speed : {"0.6", "0.8", "1.0"}) {
+        const Case other = RunOf(nullptr, {{velmora::SpeedField, speed}});
+        kept.pin(std::make_shared<PinnedRun>(PinnedRun{other.Run, other.Summary, other.Inputs}));
+    }
+    ChartOptions options;
+    options.TargetResidual = 0.02;
+    const std::vector<velmora::SweepAxis> axes = {{"speed", velmora::SpeedField, velmora::EvenlySpaced(0.5, 1.5, 5)}};
+    const std::vector<velmora::SweepRow> rows = velmora::RunSweep(ConvertSheet(velmora::MemorySheet()), axes, {}, 0);
+    std::unique_ptr<QWidget> chart;
+    if (kind == QStringLiteral("curve")) {
+        chart.reset(MakeChartWidget(ChartKind::Curve, run.Run.Record, run.Summary, options));
+    } else if (kind == QStringLiteral("profiles")) {
+        chart.reset(MakeChartWidget(ChartKind::Profiles, run.Run.Record, run.Summary, options));
+    } else if (kind == QStringLiteral("compared curves")) {
+        chart = std::make_unique<ComparisonCurveView>(kept.runs(), options);
+    } else if (kind == QStringLiteral("compared profiles")) {
+        chart = std::make_unique<ComparisonProfilesView>(kept.runs(), options);
+    } else {
+        chart.reset(SweepChart(axes, rows, 0.02, '.'));
+    }
+    auto* view = qobject_cast<QChartView*>(chart.get());
+    QVERIFY(view);
+    chart->setAttribute(Qt::WA_DontShowOnScreen);
+    // Laid out small first, as a window's page is before it is shown: what fits at the size
+    // it is then shown at is drawn whole again.
+    LayOut(*chart, QSize(500, 350));
+    LayOut(*chart, size);
+    int texts = 0;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        QString text;
+        if (const auto* rich = dynamic_cast<const QGraphicsTextItem*>(item)) {
+            text = rich->toPlainText();
+        } else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item)) {
+            text = simple->text();
+        } else {
+            continue;
+        }
+        ++texts;
+        QVERIFY2(!text.endsWith(QStringLiteral("...")), qPrintable(QStringLiteral("cut: ") + text));
+    }
+    QVERIFY(texts > 10);
+    for (const QAbstractSeries* series : view->chart()->series()) {
+        QVERIFY2(!series->name().contains(QStringLiteral("<br>")), qPrintable(series->name()));
+    }
 }
 
 QTEST_MAIN(ChartsTests)

@@ -130,6 +130,11 @@ void ResultsWindowTests::pagesShowTheRunsFigures()
 
 void ResultsWindowTests::dryingCurveNamesZonesCurvesAndBoilingPoint()
 {
+    // The curve as shown in the window at the size it opens at on a desktop (the offscreen
+    // screen is narrower), its legend on the right.
+    window_->resize(1100, 720);
+    child<QTabWidget>("ResultPages")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
     auto* curve = child<QChartView>("DryingCurve");
     QStringList names;
     for (const QAbstractSeries* series : curve->chart()->series()) {
@@ -144,7 +149,7 @@ void ResultsWindowTests::dryingCurveNamesZonesCurvesAndBoilingPoint()
         zones = zones ? zones : qobject_cast<QCategoryAxis*>(axis);
     }
     QVERIFY(zones);
-    // In full where the band has room, else by the zone's number (the window is narrow offscreen).
+    // In full where the band has room, else by the zone's number.
     const QStringList full{"Zone 1: 20 °C", "Zone 2: 40 °C", "Zone 3: 50 °C", "Zone 4: 60 °C"};
     const QStringList labels = zones->categoriesLabels();
     QCOMPARE(labels.size(), full.size());

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@ private slots:
     void groupKeysVaryBothFaces();
     void doubleClickPutsACaseIntoTheSheet();
     void useThisSpeedFillsTheField();
+    void cancelStopsTheSpeedSearchWithWhatItsRunsShow();
     void badValuesAreSaidAndNothingRuns();
     void optimiseFindsWhatTheOptimizerFindsAndUsesIt();
 
@@ -130,7 +132,10 @@ void StudiesWindowTests::twoFieldSweepGivesTheCommandLinesRows()
 
 void StudiesWindowTests::cancelKeepsTheRowsDone()
 {
-    chooseField(1, velmora::SpeedField, QStringLiteral("0.5:1.5:400"));
+    // A hundred thousand cases: far more than any machine runs before the first progress
+    // tick, however many cores it has, so the cancel always lands mid-sweep.
+    constexpr std::size_t total = 100000;
+    chooseField(1, velmora::SpeedField, QStringLiteral("0.5:1.5:%1").arg(total));
     auto* progress = child<QProgressBar>("StudyProgress");
     // Cancel as soon as the first case is done, from the window's thread as a click would.
     connect(progress, &QProgressBar::valueChanged, this, [this](int value) {
@@ -141,7 +146,7 @@ void StudiesWindowTests::cancelKeepsTheRowsDone()
     QTest::mouseClick(child<QPushButton>("RunSweepButton"), Qt::LeftButton);
     QVERIFY(waitForTheEnd());
     const auto& rows = window_->sweepRows();
-    QVERIFY2(!rows.empty() && rows.size() < 400, qPrintable(QString::number(rows.size())));
+    QVERIFY2(!rows.empty() && rows.size() < total, qPrintable(QString::number(rows.size())));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows[i].Case, i + 1);  // the first cases, in order, none lost
     }
@@ -184,8 +189,10 @@ void StudiesWindowTests::aLongSweepKeepsUpAndCancelsAtOnce()
                                         .arg(lag)
                                         .arg(clock.elapsed())));
 
-    // Twenty thousand cases, cancelled after a second.
-    chooseField(2, *velmora::FieldByKey("zone2_gas_temperature1"), QStringLiteral("40:80:200"));
+    // Half a million cases, cancelled after a second: minutes of work on a small machine and
+    // still many seconds on a large one, so the cancel lands mid-sweep wherever it runs.
+    constexpr std::size_t total = 500000;
+    chooseField(2, *velmora::FieldByKey("zone2_gas_temperature1"), QStringLiteral("40:80:%1").arg(total / 100));
     qint64 cancelledAt = -1;
     QTimer::singleShot(1000, this, [&] {
         cancelledAt = clock.elapsed();
@@ -198,10 +205,11 @@ void StudiesWindowTests::aLongSweepKeepsUpAndCancelsAtOnce()
     QVERIFY2(cancelledAt >= 0 && stoppedAfter < 1000,
              qPrintable(QStringLiteral("stopped %1 ms after Cancel").arg(stoppedAfter)));
     const std::size_t kept = window_->sweepRows().size();
-    QVERIFY2(kept > 0 && kept < 20000, qPrintable(QString::number(kept)));
+    QVERIFY2(kept > 0 && kept < total, qPrintable(QString::number(kept)));
     QCOMPARE(model->rowCount(), static_cast<int>(kept));
-    QVERIFY(
-        child<QLabel>("StudyStatus")->text().startsWith(QStringLiteral("Cancelled: %1 of 20000 cases run").arg(kept)));
+    QVERIFY(child<QLabel>("StudyStatus")
+                ->text()
+                .startsWith(QStringLiteral("Cancelled: %1 of %2 cases run").arg(kept).arg(total)));
 }
 
 // A zone's group key, as on the command line, sets both faces: a case loaded from the
@@ -248,6 +256,42 @@ void StudiesWindowTests::useThisSpeedFillsTheField()
     QVERIFY(use->isEnabled());
     QTest::mouseClick(use, Qt::LeftButton);
     QCOMPARE(sheet_->text(velmora::SpeedField), velmora::ShortestNumber(search.Speed, '.'));
+}
+
+// Cancel, clicked as the speed search starts, stops it after its first runs: the window says
+// so and reports what the search stopped after as many runs reports, and its speed, when one
+// met the target, is the one "Use this speed" fills in.
+void StudiesWindowTests::cancelStopsTheSpeedSearchWithWhatItsRunsShow()
+{
+    QTest::mouseClick(child<QPushButton>("FindSpeedButton"), Qt::LeftButton);
+    auto* cancel = child<QPushButton>("CancelStudyButton");
+    QVERIFY(cancel->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(waitForTheEnd());
+    const QString status = child<QLabel>("StudyStatus")->text();
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("^The speed search was cancelled after (\\d+) runs\\.$")).match(status);
+    QVERIFY2(said.hasMatch(), qPrintable(status));
+    const int runs = said.captured(1).toInt();
+
+    int asked = 0;
+    const velmora::SpeedSearch search =
+        velmora::FindMaxSpeed(velmora::ConvertSheet(*sheet_), {0.02, std::nullopt}, velmora::SpeedScan::MapWindows,
+                              nullptr, [&] { return ++asked >= runs; });
+    QCOMPARE(search.Stopped, velmora::SpeedSearch::Stop::BeforeTheSpeed);
+    QCOMPARE(search.Runs, runs);
+    const QString result = child<QLabel>("SpeedResult")->text();
+    QVERIFY2(result.startsWith(QStringLiteral("Cancelled after %1 runs, before the search was done.").arg(runs)),
+             qPrintable(result));
+    auto* use = child<QPushButton>("UseSpeedButton");
+    QCOMPARE(use->isEnabled(), search.Outcome != velmora::SpeedSearch::Verdict::NoSpeedMeets);
+    if (use->isEnabled()) {
+        const std::string speed = velmora::ShortestNumber(search.Speed, '.');
+        QVERIFY2(result.contains(QStringLiteral("<b>%1 m/min</b>").arg(QString::fromStdString(speed))),
+                 qPrintable(result));
+        QTest::mouseClick(use, Qt::LeftButton);
+        QCOMPARE(sheet_->text(velmora::SpeedField), speed);
+    }
 }
 
 void StudiesWindowTests::badValuesAreSaidAndNothingRuns()

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <QChart>
+#include <QChartView>
+#include <QEvent>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPen>
+#include <QRegularExpression>
+#include <QResizeEvent>
 #include <QValueAxis>
 
 #include "engine/Faults.h"
@@ -62,8 +68,12 @@ QLineSeries* AddLine(QChart& chart, const QString& name, const QColor& color, Qt
     return series;
 }
 
+// The property that marks a series left out of the legend, for KeepTextsWhole.
+constexpr char HiddenFromLegend[] = "hiddenFromLegend";
+
 void HideFromLegend(QChart& chart, QAbstractSeries* series)
 {
+    series->setProperty(HiddenFromLegend, true);
     for (QLegendMarker* marker : chart.legend()->markers(series)) {
         marker->setVisible(false);
     }
@@ -176,19 +186,166 @@ double NiceStep(double span, int count)
     return 10.0 * power;
 }
 
-void WrapLegendLabels(QChart& chart, int characters)
+namespace {
+
+// The text in lines for which `fits` holds: broken after commas, colons, semicolons and
+// dashes and before brackets where it can, else at spaces (a word longer than a line keeps
+// a line of its own).
+QStringList BreakLines(const QString& text, const std::function<bool(const QString&)>& fits)
 {
-    for (QLegendMarker* marker : chart.legend()->markers()) {
-        const QString label = marker->series() ? marker->series()->name() : marker->label();
-        if (label.size() <= characters) {
+    // Pieces that end where a line breaks best, each with the blank it ends in.
+    static const QRegularExpression breaks(QStringLiteral("(?<=[,:;—]) | (?=\\()"));
+    QStringList pieces;
+    qsizetype from = 0;
+    for (auto match = breaks.globalMatch(text); match.hasNext();) {
+        const qsizetype at = match.next().capturedEnd();
+        pieces << text.mid(from, at - from);
+        from = at;
+    }
+    pieces << text.mid(from);
+    QStringList lines;
+    QString line;
+    const auto add = [&](const QString& piece) {
+        const QString longer = line + piece;
+        if (line.isEmpty() || fits(longer.trimmed())) {
+            line = longer;
+            return;
+        }
+        lines << line.trimmed();
+        line = piece;
+    };
+    for (const QString& piece : pieces) {
+        if (fits(piece.trimmed()) || !piece.trimmed().contains(QLatin1Char(' '))) {
+            add(piece);
             continue;
         }
-        QString wrapped = label.toHtmlEscaped();
-        wrapped.replace(QStringLiteral(", "), QStringLiteral(",<br>"))
-            .replace(QStringLiteral(": "), QStringLiteral(":<br>"));
-        marker->setLabel(wrapped);
+        // Too long: by words, a unit kept with its number ("79.59 °C", "155.0 cm").
+        QStringList words;
+        for (const QString& word : piece.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const bool unit = !words.isEmpty() && words.back().back().isDigit() && word.size() <= 5
+                              && std::none_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+            if (unit) {
+                words.back() += QLatin1Char(' ') + word;
+            } else {
+                words << word;
+            }
+        }
+        for (const QString& word : words) {
+            add(word + QLatin1Char(' '));
+        }
     }
-    chart.legend()->setShowToolTips(true);
+    if (!line.trimmed().isEmpty()) {
+        lines << line.trimmed();
+    }
+    return lines;
+}
+
+// The text, with the breaks an earlier call put in taken out, broken anew into lines of
+// at most `room` pixels.
+QString Broken(QString text, const QFont& font, double room)
+{
+    text.replace(QStringLiteral("<br>"), QStringLiteral(" "));
+    const QFontMetricsF metrics(font);
+    const QStringList lines =
+        BreakLines(text, [&](const QString& line) { return metrics.horizontalAdvance(line) <= room; });
+    if (lines.size() < 2) {
+        return text;
+    }
+    QStringList escaped;
+    for (const QString& line : lines) {
+        escaped << line.toHtmlEscaped();
+    }
+    return escaped.join(QStringLiteral("<br>"));
+}
+
+// Each axis's title broken into lines as long as the plot's side.
+void FitAxisTitles(QChart& chart)
+{
+    const QRectF plot = chart.plotArea();
+    if (plot.isEmpty()) {
+        return;
+    }
+    for (QAbstractAxis* axis : chart.axes()) {
+        const double room = (axis->orientation() == Qt::Horizontal ? plot.width() : plot.height()) - 10;
+        const QString title = Broken(axis->titleText(), axis->titleFont(), room);
+        if (axis->titleText() != title) {
+            axis->setTitleText(title);
+        }
+    }
+}
+
+void FitTexts(QChartView& view, int width)
+{
+    QChart& chart = *view.chart();
+    QLegend* legend = chart.legend();
+    if (legend->isVisible()) {
+        const QFontMetricsF metrics(legend->font());
+        QList<QLegendMarker*> shown;
+        double needed = 0;
+        for (QLegendMarker* marker : legend->markers()) {
+            if (marker->series() && !marker->series()->property(HiddenFromLegend).toBool()) {
+                shown << marker;
+                needed += metrics.horizontalAdvance(marker->series()->name()) + 4 * metrics.height();
+            }
+        }
+        const bool below = needed < width - 40;
+        const Qt::Alignment side = below ? Qt::AlignBottom : Qt::AlignRight;
+        if (legend->alignment() != side) {
+            legend->setAlignment(side);
+        }
+        // On the right, labels in lines of about a quarter of the width (Qt Charts cuts what
+        // passes about a third), so that the plot keeps most of it.
+        const double room = below ? 1e9 : std::clamp(0.28 * width - 2 * metrics.height(), 80.0, 200.0);
+        bool relabelled = false;
+        for (QLegendMarker* marker : shown) {
+            const QString label = Broken(marker->series()->name(), legend->font(), room);
+            if (marker->label() != label) {
+                marker->setLabel(label);
+                relabelled = true;
+            }
+        }
+        // The legend keeps the width it was given for its labels before: let it ask anew.
+        if (relabelled && legend->layout()) {
+            legend->layout()->invalidate();
+        }
+    }
+    const QString title = Broken(chart.title(), chart.titleFont(), width - 60);
+    if (chart.title() != title) {
+        chart.setTitle(title);
+    }
+    FitAxisTitles(chart);
+}
+
+// What KeepTextsWhole needs to follow a view's resizes.
+class TextKeeper final : public QObject
+{
+public:
+    explicit TextKeeper(QChartView& view)
+        : QObject(&view)
+    {
+        setObjectName(QStringLiteral("TextKeeper"));
+        view.installEventFilter(this);
+        // The axes' titles follow the plot, which the chart lays out after a resize.
+        connect(view.chart(), &QChart::plotAreaChanged, this, [&view] { FitAxisTitles(*view.chart()); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            FitTexts(*static_cast<QChartView*>(watched), static_cast<QResizeEvent*>(event)->size().width());
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void KeepTextsWhole(QChartView& view)
+{
+    if (!view.findChild<QObject*>(QStringLiteral("TextKeeper"), Qt::FindDirectChildrenOnly)) {
+        new TextKeeper(view);
+    }
+    FitTexts(view, view.width());
 }
 
 }  // namespace chartkit

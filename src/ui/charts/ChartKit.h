@@ -16,6 +16,7 @@
 class QAbstractAxis;
 class QAbstractSeries;
 class QChart;
+class QChartView;
 class QLineSeries;
 class QValueAxis;
 
@@ -90,9 +91,13 @@ double AxisMax(const QAbstractAxis* axis);
 void Attach(QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y);
 // A chart with the program's fonts and a legend below the plot, where it covers no data.
 QChart* NewChart(const QString& title);
-// The legend's labels longer than `characters` broken into lines at their commas and colons
-// (the series keep their names), so that a long name wraps where a legend would cut it.
-void WrapLegendLabels(QChart& chart, int characters = 28);
+// Keeps the view's legend and titles whole at the view's width: the legend below the plot
+// while its entries fit there in one line, else on the right, where each entry has a line of
+// its own and a long label is broken into lines (the series keep their names); a chart title
+// wider than the view, or an axis title longer than the plot's side, broken into lines.
+// Follows the view's resizes from the first call on; call it again after renaming a series
+// or retitling the chart.
+void KeepTextsWhole(QChartView& view);
 
 struct Range
 {

@@ -188,6 +188,7 @@ DryingCurveView::DryingCurveView(const RunRecord& record, const RunSummary& summ
     }
     connect(chart, &QChart::plotAreaChanged, this, &DryingCurveView::updateZoneLabels);
     updateOverlays();
+    KeepTextsWhole(*this);
 }
 
 void DryingCurveView::updateOverlays()
@@ -292,20 +293,6 @@ QStringList DryingCurveView::zoneLabels() const
 
 void DryingCurveView::resizeEvent(QResizeEvent* event)
 {
-    // The legend goes below the plot while its entries fit there in one line, else to the
-    // right, where each has a line of its own and none is cut short.
-    QLegend* legend = chart()->legend();
-    const QFontMetricsF metrics(legend->font());
-    double needed = 0;
-    for (const QAbstractSeries* series : chart()->series()) {
-        if (series->type() != QAbstractSeries::SeriesTypeArea) {  // the zone bands have no entry
-            needed += metrics.horizontalAdvance(series->name()) + 4 * metrics.height();
-        }
-    }
-    const Qt::Alignment side = needed < event->size().width() - 40 ? Qt::AlignBottom : Qt::AlignRight;
-    if (legend->alignment() != side) {
-        legend->setAlignment(side);
-    }
     QChartView::resizeEvent(event);
     updateZoneLabels();
 }

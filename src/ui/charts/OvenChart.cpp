@@ -142,7 +142,7 @@ QString OvenTableHtml(const velmora::RunSummary& s)
     };
     QString html = QStringLiteral(
         "<table cellpadding=\"3\"><tr><th>Zone</th><th>Evaporated<br>g/m²</th><th>Evaporation<br>kg/h</th>"
-        "<th>Vapour<br>m³/min</th><th>Min. exhaust<br>m³/min at gas T</th><th>Min. exhaust<br>m³/min at 20 °C</th>"
+        "<th>Vapour<br>m³/min</th><th>Min. exhaust<br>m³/min at gas&nbsp;T</th><th>Min. exhaust<br>m³/min at 20&nbsp;°C</th>"
         "<th>Heat to web<br>W/m²</th><th>Heat to web<br>kW</th><th>Latent<br>kW</th><th>Sensible<br>kW</th>"
         "<th>After the halt<br>cm</th></tr>");
     for (const auto* zones : {&s.Zones, &s.ZonesAfterHalt}) {

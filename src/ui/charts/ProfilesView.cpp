@@ -129,6 +129,7 @@ void ProfilesView::setRow(std::size_t row)
                           .arg(Number(at.DistanceCm, 1))
                           .arg(at.Zone)
                           .arg(Number(at.ZCm, 1), Number(at.TimeS, 1)));
+    KeepTextsWhole(*this);
 }
 
 std::size_t DefaultProfileRow(const RunRecord& record)

@@ -5,13 +5,13 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QLegend>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QValueAxis>
 
 #include "FieldNames.h"
 #include "Figures.h"
+#include "charts/ChartKit.h"
 #include "charts/HeatMap.h"
 #include "input/Conversion.h"
 
@@ -33,8 +33,6 @@ QWidget* SweepMap(const std::vector<SweepAxis>& axes, const std::vector<SweepRow
     if (target) {
         data.Title += QStringLiteral("; outlined: the cases that leave at most %1").arg(*target);
     }
-    data.Rows = static_cast<int>(axes[0].Values.size());
-    data.Columns = static_cast<int>(axes[1].Values.size());
     // Ticks to four significant digits (0.4485, not the 0.4484848484848485 run): a label reads
     // at a glance, the table keeps every digit.
     const auto label = [separator](const velmora::FieldValue& value) {
@@ -42,15 +40,15 @@ QWidget* SweepMap(const std::vector<SweepAxis>& axes, const std::vector<SweepRow
                             : QString::fromStdString(value.Shown(separator));
     };
     for (const velmora::FieldValue& value : axes[0].Values) {
-        data.RowLabels << label(value);
+        data.Down.Labels << label(value);
     }
     for (const velmora::FieldValue& value : axes[1].Values) {
-        data.ColumnLabels << label(value);
+        data.Across.Labels << label(value);
     }
-    data.RowTitle = AxisLabel(axes[0]);
-    data.ColumnTitle = AxisLabel(axes[1]);
-    data.ScaleTitle = QStringLiteral("Exit mean weight ratio");
-    data.Values.assign(static_cast<std::size_t>(data.Rows * data.Columns), std::nullopt);
+    data.Down.Title = AxisLabel(axes[0]);
+    data.Across.Title = AxisLabel(axes[1]);
+    data.ScaleTitle = QStringLiteral("Exit mean weight ratio (–), log scale");
+    data.Values.assign(axes[0].Values.size() * axes[1].Values.size(), std::nullopt);
     data.Outlined.assign(data.Values.size(), 0);
     for (const SweepRow& row : rows) {
         const auto index = static_cast<std::size_t>(row.Case - 1);
@@ -74,10 +72,7 @@ QWidget* SweepMap(const std::vector<SweepAxis>& axes, const std::vector<SweepRow
 QWidget* SweepCurves(const SweepAxis& axis, const std::vector<SweepRow>& rows, std::optional<double> target,
                      char separator, QWidget* parent)
 {
-    auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Sweep of ") + AxisLabel(axis));
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    QChart* chart = chartkit::NewChart(QStringLiteral("Sweep of ") + AxisLabel(axis));
     auto* x = new QValueAxis;
     x->setTitleText(AxisLabel(axis));
     auto* t = new QValueAxis;
@@ -158,6 +153,7 @@ QWidget* SweepCurves(const SweepAxis& axis, const std::vector<SweepRow>& rows, s
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QStringLiteral("SweepChart"));
     view->setRenderHint(QPainter::Antialiasing);
+    chartkit::KeepTextsWhole(*view);
     return view;
 }
 

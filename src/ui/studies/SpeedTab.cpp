@@ -112,55 +112,89 @@ void SpeedTab::start()
     result_->clear();
     auto search = std::make_shared<velmora::SpeedSearch>();
     StudyStart study;
-    study.Work = [base, target, search](StudyControl&) {
-        *search = velmora::FindMaxSpeed(*base, target, velmora::SpeedScan::MapWindows);
+    study.Work = [base, target, search](StudyControl& control) {
+        *search = velmora::FindMaxSpeed(*base, target, velmora::SpeedScan::MapWindows, nullptr,
+                                        [&control] { return control.StopRequested(); });
     };
-    study.Cancellable = false;  // a few runs in a row, over within seconds
     study.Running = QStringLiteral("Searching for the fastest speed…");
-    study.Ended = [this, search, separator](bool) {
-        const velmora::RunSummary& s = search->AtSpeed;
-        const QString exit = Ratio(s.Exit ? std::optional(s.Exit->MeanWeightRatio) : std::nullopt);
-        switch (search->Outcome) {
-        case velmora::SpeedSearch::Verdict::Found: {
-            found_ = search->Speed;
-            QString text = QStringLiteral("<b>%1 m/min</b> is the fastest speed that meets the target (%2 m/min "
-                                          "does not): the coating leaves with a mean weight ratio of %3, margin "
-                                          "below boiling %4 °C. %5 runs.")
-                               .arg(QString::fromStdString(velmora::ShortestNumber(search->Speed, separator)),
-                                    QString::number(search->FailingSpeed, 'g', 6), exit, Significant(s.BoilingMarginC))
-                               .arg(search->Runs);
-            // Slower lines that meet it too, apart from the fastest window.
-            const auto& windows = search->Windows;
-            if (windows.size() > 1 || (windows.size() == 1 && windows[0].first > 0)) {
-                QStringList spans;
-                for (const auto& [low, high] : windows) {
-                    spans << (low > 0 ? QStringLiteral("%1 to %2 m/min").arg(Significant(low), Significant(high))
-                                      : QStringLiteral("up to %1 m/min").arg(Significant(high)));
-                }
-                text +=
-                    QStringLiteral("<br>Speeds that meet it: ") + spans.join(QStringLiteral("; ")) + QLatin1Char('.');
-            }
-            result_->setText(text);
-            break;
-        }
-        case velmora::SpeedSearch::Verdict::NoSpeedMeets:
-            result_->setText(QStringLiteral("No speed meets the target: even at %1 m/min the coating leaves with %2.")
-                                 .arg(QString::number(search->FailingSpeed, 'g', 6), exit));
-            break;
-        case velmora::SpeedSearch::Verdict::NoUpperBracket:
-            found_ = search->Speed;
-            result_->setText(QStringLiteral("Even %1 m/min meets the target; no faster speed was tried.")
-                                 .arg(QString::number(search->Speed, 'g', 6)));
-            break;
-        case velmora::SpeedSearch::Verdict::Refused:
-            result_->setText(QStringLiteral("The inputs were refused: ")
-                             + QString::fromStdString(search->Message).toHtmlEscaped());
-            break;
-        }
-        use_->setEnabled(found_.has_value());
-        desk_.say(QStringLiteral("The speed search is done."));
+    study.Ended = [this, search](bool) {
+        show(*search);
+        desk_.say(search->Stopped == velmora::SpeedSearch::Stop::No
+                      ? QStringLiteral("The speed search is done.")
+                      : QStringLiteral("The speed search was cancelled after %1 runs.").arg(search->Runs));
     };
     desk_.begin(std::move(study));
+}
+
+void SpeedTab::show(const velmora::SpeedSearch& search)
+{
+    using velmora::SpeedSearch;
+    const char separator = desk_.separator();
+    const velmora::RunSummary& s = search.AtSpeed;
+    const QString exit = Ratio(s.Exit ? std::optional(s.Exit->MeanWeightRatio) : std::nullopt);
+    const QString speed = QString::fromStdString(velmora::ShortestNumber(search.Speed, separator));
+    const QString failing = QString::number(search.FailingSpeed, 'g', 6);
+    const bool met =
+        search.Outcome == SpeedSearch::Verdict::Found || search.Outcome == SpeedSearch::Verdict::NoUpperBracket;
+    found_ = met ? std::optional(search.Speed) : std::nullopt;
+    use_->setEnabled(met);
+    if (search.Stopped == SpeedSearch::Stop::BeforeTheSpeed) {
+        // What the runs so far show, and that it is not the answer.
+        QString text = QStringLiteral("Cancelled after %1 runs, before the search was done. ").arg(search.Runs);
+        switch (search.Outcome) {
+        case SpeedSearch::Verdict::Found:
+            text += QStringLiteral("The fastest speed run that meets the target is <b>%1 m/min</b> (exit mean weight "
+                                   "ratio %2); the next faster run, %3 m/min, does not. The fastest speed was not "
+                                   "narrowed to 0.1 %.")
+                        .arg(speed, exit, failing);
+            break;
+        case SpeedSearch::Verdict::NoUpperBracket:
+            text += QStringLiteral("The fastest speed run that meets the target is <b>%1 m/min</b> (exit mean weight "
+                                   "ratio %2); no faster speed had been run.")
+                        .arg(speed, exit);
+            break;
+        default:
+            text += QStringLiteral("None of the speeds run met the target; the slowest was %1 m/min.").arg(failing);
+            break;
+        }
+        result_->setText(text);
+        return;
+    }
+    QString text;
+    switch (search.Outcome) {
+    case SpeedSearch::Verdict::Found:
+        text = QStringLiteral("<b>%1 m/min</b> is the fastest speed that meets the target (%2 m/min does not): the "
+                              "coating leaves with a mean weight ratio of %3, margin below boiling %4 °C. %5 runs.")
+                   .arg(speed, failing, exit, Significant(s.BoilingMarginC))
+                   .arg(search.Runs);
+        break;
+    case SpeedSearch::Verdict::NoSpeedMeets:
+        text = QStringLiteral("No speed meets the target: even at %1 m/min the coating leaves with %2.")
+                   .arg(failing, exit);
+        break;
+    case SpeedSearch::Verdict::NoUpperBracket:
+        text = QStringLiteral("Even %1 m/min meets the target; no faster speed was tried.")
+                   .arg(QString::number(search.Speed, 'g', 6));
+        break;
+    case SpeedSearch::Verdict::Refused:
+        text = QStringLiteral("The inputs were refused: ") + QString::fromStdString(search.Message).toHtmlEscaped();
+        break;
+    }
+    // Slower lines that meet it too, apart from the fastest window.
+    QStringList spans;
+    for (const auto& [low, high] : search.Windows) {
+        spans << (low > 0 ? QStringLiteral("%1 to %2 m/min").arg(Significant(low), Significant(high))
+                          : QStringLiteral("up to %1 m/min").arg(Significant(high)));
+    }
+    if (search.Stopped == SpeedSearch::Stop::WhileListingWindows) {
+        text += QStringLiteral("<br>Cancelled while listing the slower speeds that meet it too")
+                + (spans.isEmpty()
+                       ? QStringLiteral(".")
+                       : QStringLiteral("; those found: ") + spans.join(QStringLiteral("; ")) + QLatin1Char('.'));
+    } else if (spans.size() > 1 || (spans.size() == 1 && search.Windows[0].first > 0)) {
+        text += QStringLiteral("<br>Speeds that meet it: ") + spans.join(QStringLiteral("; ")) + QLatin1Char('.');
+    }
+    result_->setText(text);
 }
 
 void SpeedTab::useSpeed()

@@ -8,6 +8,9 @@
 
 #include "studies/StudyPage.h"
 
+namespace velmora {
+struct SpeedSearch;
+}
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +27,7 @@ public:
 
 private:
     void start();
+    void show(const velmora::SpeedSearch& search);
     void useSpeed();
 
     QLineEdit* residual_ = nullptr;
