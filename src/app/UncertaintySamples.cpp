@@ -286,8 +286,7 @@ UncertaintyOutcome MergeUncertainty(const TypedCase& base, const UncertaintySett
             }
             std::size_t sample = 0;
             const auto [end, error] = std::from_chars(f[0].data(), f[0].data() + f[0].size(), sample);
-            if (error != std::errc() || end != f[0].data() + f[0].size() || sample < 1
-                || sample > settings.Samples) {
+            if (error != std::errc() || end != f[0].data() + f[0].size() || sample < 1 || sample > settings.Samples) {
                 throw UncertaintyFileError(at + "sample '" + f[0] + "' is not one of this study's 1 ... "
                                            + std::to_string(settings.Samples));
             }
@@ -341,11 +340,10 @@ UncertaintyOutcome MergeUncertainty(const TypedCase& base, const UncertaintySett
     if (missing != seen.end()) {
         const auto slot = static_cast<std::size_t>(missing - seen.begin());
         const auto absent = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), std::nullopt));
-        throw UncertaintyFileError(
-            "sample " + std::to_string(slot / perRow + 1)
-            + (settings.Sensitivity ? " (" + MatrixName(slot % perRow) + ")" : std::string())
-            + " is in none of the tables: " + std::to_string(absent) + " of the study's "
-            + std::to_string(seen.size()) + " runs are missing");
+        throw UncertaintyFileError("sample " + std::to_string(slot / perRow + 1)
+                                   + (settings.Sensitivity ? " (" + MatrixName(slot % perRow) + ")" : std::string())
+                                   + " is in none of the tables: " + std::to_string(absent) + " of the study's "
+                                   + std::to_string(seen.size()) + " runs are missing");
     }
     return SummarizeUncertainty(settings, runs, settings.Samples, std::move(inputs));
 }

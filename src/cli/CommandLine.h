@@ -67,10 +67,7 @@ public:
     bool Done() const { return next_ >= args_.size(); }
     std::string_view Next() { return args_[next_++]; }
     // The argument Next would return, without taking it; nothing when none is left.
-    std::optional<std::string_view> Peek() const
-    {
-        return Done() ? std::nullopt : std::optional(args_[next_]);
-    }
+    std::optional<std::string_view> Peek() const { return Done() ? std::nullopt : std::optional(args_[next_]); }
     // The argument after an option that takes one.
     std::string Value(std::string_view option);
 
