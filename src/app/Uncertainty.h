@@ -130,6 +130,10 @@ struct UncertaintySettings
     std::size_t LastSample = 0;
 };
 
+// A spread on a field the fit's constants set too: (the spread's key, the fitted key); nothing
+// when there is none.
+std::optional<std::pair<std::string, std::string>> SpreadAndFitted(const UncertaintySettings& settings);
+
 // The study's inputs as the sensitivity names them: the spread keys, then "from_fit".
 std::vector<std::string> UncertaintyInputNames(const UncertaintySettings& settings);
 // The columns of the samples table that hold inputs: the spread keys, then the fit's keys.

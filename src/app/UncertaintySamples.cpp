@@ -228,6 +228,21 @@ FitDraw ReadFitDraw(const std::string& jsonText, const std::string& source)
     return draw;
 }
 
+std::optional<std::pair<std::string, std::string>> SpreadAndFitted(const UncertaintySettings& settings)
+{
+    for (const Spread& spread : settings.Spreads) {
+        for (std::size_t j = 0; settings.FromFit && j < settings.FromFit->Keys.size(); ++j) {
+            const std::vector<int>& fitted = settings.FromFit->Fields[j];
+            for (int field : spread.Fields) {
+                if (std::find(fitted.begin(), fitted.end(), field) != fitted.end()) {
+                    return std::pair{spread.Name, settings.FromFit->Keys[j]};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::string UncertaintyCsvHeader(const UncertaintySettings& settings)
 {
     return CsvLine(HeaderFields(settings));

@@ -142,23 +142,6 @@ std::string FileText(const std::string& path)
     return text.str();
 }
 
-// Why an input of the fit cannot also be spread: nothing when none is.
-std::optional<std::string> SpreadAndFitted(const UncertaintySettings& settings)
-{
-    for (const Spread& spread : settings.Spreads) {
-        for (std::size_t j = 0; j < settings.FromFit->Keys.size(); ++j) {
-            for (int field : spread.Fields) {
-                if (std::find(settings.FromFit->Fields[j].begin(), settings.FromFit->Fields[j].end(), field)
-                    != settings.FromFit->Fields[j].end()) {
-                    return "--spread " + spread.Name + ": " + settings.FromFit->Keys[j] + " is drawn from --from-fit "
-                           + settings.FromFit->Source + " already";
-                }
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int UncertaintyMain(std::vector<std::string_view> argv)
@@ -217,7 +200,7 @@ int UncertaintyMain(std::vector<std::string_view> argv)
     settings.Sensitivity = sensitivity;
     std::optional<CommandOutputs> outputs;
     try {
-        if (spreadTexts.empty()) {
+        if (spreadTexts.empty() && !fitFile) {
             throw BadUsage("nothing to spread: give at least one --spread");
         }
         for (const std::string& text : spreadTexts) {
@@ -276,8 +259,11 @@ int UncertaintyMain(std::vector<std::string_view> argv)
     try {
         if (fitFile) {
             settings.FromFit = ReadFitDraw(FileText(*fitFile), *fitFile);
-            if (const auto problem = SpreadAndFitted(settings)) {
-                return ReportBadUsage("uncertainty", BadUsage(*problem), Usage);
+            if (const auto both = SpreadAndFitted(settings)) {
+                return ReportBadUsage("uncertainty",
+                                      BadUsage("--spread " + both->first + ": " + both->second
+                                               + " is drawn from --from-fit " + *fitFile + " already"),
+                                      Usage);
             }
         }
         for (const std::string& table : mergeTables) {
