@@ -376,7 +376,15 @@ std::vector<std::string> UncertaintyInputColumns(const UncertaintySettings& sett
 {
     std::vector<std::string> columns;
     for (const Spread& spread : settings.Spreads) {
-        columns.push_back(spread.Name);
+        // Both faces of a group key, each by its own key: a spread about the case's values
+        // moves faces that differ (zone2_heat_coeff's 40 and 9) to values that differ.
+        if (spread.Fields.size() == 1) {
+            columns.push_back(spread.Name);
+        } else {
+            for (int field : spread.Fields) {
+                columns.emplace_back(Field(field).Key);
+            }
+        }
     }
     if (settings.FromFit) {
         columns.insert(columns.end(), settings.FromFit->Keys.begin(), settings.FromFit->Keys.end());
@@ -393,7 +401,7 @@ UncertaintyDesign::UncertaintyDesign(const TypedCase& base, const UncertaintySet
     : base_(base),
       settings_(settings),
       inputs_(UncertaintyInputNames(settings).size()),
-      dims_(UncertaintyInputColumns(settings).size()),
+      dims_(settings.Spreads.size() + (settings.FromFit ? settings.FromFit->Keys.size() : 0)),
       points_(SobolPoints(settings.Samples, static_cast<int>(settings.Sensitivity ? 2 * dims_ : dims_), settings.Seed))
 {
 }
@@ -417,9 +425,10 @@ FieldValues UncertaintyDesign::Values(std::size_t sample, std::size_t matrix, st
     for (std::size_t i = 0; i < spreads.size(); ++i) {
         const double at = u(i, i);
         for (int field : spreads[i].Fields) {
-            values.emplace_back(field, FieldValue::Of(spreads[i].ValueAt(at, CaseNumber(base_, field))));
+            const double value = spreads[i].ValueAt(at, CaseNumber(base_, field));
+            values.emplace_back(field, FieldValue::Of(value));
+            shown.push_back(value);
         }
-        shown.push_back(spreads[i].ValueAt(at, CaseNumber(base_, spreads[i].Fields[0])));
     }
     if (settings_.FromFit) {
         // The fitted constants together: estimates + L z, z standard normal from their coordinates.

@@ -136,7 +136,8 @@ std::optional<std::pair<std::string, std::string>> SpreadAndFitted(const Uncerta
 
 // The study's inputs as the sensitivity names them: the spread keys, then "from_fit".
 std::vector<std::string> UncertaintyInputNames(const UncertaintySettings& settings);
-// The columns of the samples table that hold inputs: the spread keys, then the fit's keys.
+// The columns of the samples table that hold inputs: the spread keys (both faces' keys for a
+// group key), then the fit's keys.
 std::vector<std::string> UncertaintyInputColumns(const UncertaintySettings& settings);
 // Saltelli's matrix a run belongs to: "A", "B", or "AB3" for A with the third input from B.
 std::string MatrixName(std::size_t matrix);
@@ -164,7 +165,7 @@ struct UncertaintyHooks
 struct UncertaintyOutcome
 {
     UncertaintySummary Summary;
-    std::vector<std::vector<double>> Inputs;  // per sample (A run), the value of each spread input
+    std::vector<std::vector<double>> Inputs;  // per sample (A run), the inputs in UncertaintyInputColumns' order
     std::vector<SampleFigures> Samples;       // per sample, its A run
 };
 

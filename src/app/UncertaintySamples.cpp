@@ -198,8 +198,8 @@ FitDraw ReadFitDraw(const std::string& jsonText, const std::string& source)
             keys += (keys.empty() ? "" : ", ") + key;
         }
         throw refuse("the fit could not identify " + keys
-                     + " (the measurements do not determine it, so it has no spread to draw): fit again "
-                       "without it, holding it with --set");
+                     + ": without a standard error there is no spread to draw; fit again holding "
+                     + (unknown.size() == 1 ? "it" : "them") + " with --set");
     }
     const std::size_t k = draw.Keys.size();
     const nlohmann::json& correlation = report.value("correlation", nlohmann::json::array());

@@ -242,9 +242,10 @@ TEST(Uncertainty, SensitivityRanksTheInputThatMattersAndLeavesTheSpreadUnchanged
 // Tables of another study, or a run missing or given twice, are refused with file and line.
 TEST(Uncertainty, ShardsTablesMergeToTheOneMachineSummary)
 {
-    const TypedCase base = Coarse();
+    TypedCase base = Coarse();
+    base.SetNumber(ZoneFieldOf(2, &ZoneInputs::GasTemperature2), 45.0);
     UncertaintySettings settings;
-    settings.Spreads = {ParseSpread("speed=normal:0.6"), ParseSpread("zone2_gas_temperature=uniform:60:90")};
+    settings.Spreads = {ParseSpread("speed=normal:0.6"), ParseSpread("zone2_gas_temperature=normal:3")};
     settings.Samples = 20;
     settings.Sensitivity = true;
     settings.Bootstrap = 20;
@@ -252,6 +253,7 @@ TEST(Uncertainty, ShardsTablesMergeToTheOneMachineSummary)
     const UncertaintySummary whole = RunUncertainty(base, settings).Summary;
     ASSERT_GT(whole.Refused, 0u);
     std::vector<std::pair<std::string, std::string>> tables;
+    std::vector<UncertaintyRun> firsts;
     for (int i = 1; i <= 3; ++i) {
         UncertaintySettings share = settings;
         share.Share = {i, 3};
@@ -260,6 +262,9 @@ TEST(Uncertainty, ShardsTablesMergeToTheOneMachineSummary)
         UncertaintyHooks hooks;
         hooks.Run = [&](const UncertaintyRun& run) {
             order.emplace_back(run.Sample, run.Matrix);
+            if (order.size() == 1) {
+                firsts.push_back(run);
+            }
             table += UncertaintyCsvRow(share, run);
         };
         EXPECT_EQ(RunUncertainty(base, share, hooks).Summary.Run, share.Share.CasesOf(20));
@@ -274,6 +279,18 @@ TEST(Uncertainty, ShardsTablesMergeToTheOneMachineSummary)
     }
     EXPECT_EQ(UncertaintyJson(MergeUncertainty(base, settings, {tables[2], tables[0], tables[1]}).Summary),
               UncertaintyJson(whole));
+    // A run's line holds what it ran: its inputs set by their columns' keys (each face of the
+    // group key, whose faces differ) give its figures.
+    const std::vector<std::string> columns = UncertaintyInputColumns(settings);
+    EXPECT_EQ(columns, (std::vector<std::string>{"speed", "zone2_gas_temperature1", "zone2_gas_temperature2"}));
+    for (const UncertaintyRun& run : firsts) {
+        FieldValues values;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            values.emplace_back(VariedFields(columns[c], Study::Optimize).at(0), FieldValue::Of(run.Inputs[c]));
+        }
+        EXPECT_EQ(FiguresOf(SummarizeRun(RunCaseWith(base, values))).Values, run.Figures.Values)
+            << "sample " << run.Sample;
+    }
 
     UncertaintySettings otherSeed = settings;
     otherSeed.Seed = 2;
@@ -301,7 +318,7 @@ TEST(Uncertainty, ShardsTablesMergeToTheOneMachineSummary)
              return s;
          }(),
          tables, "s1.csv, line 1: not a samples table"},
-        {"a run cut off", settings, {{"s.csv", header + "1,A,1\r\n"}}, "s.csv, line 2: expected 12 fields, found 3"},
+        {"a run cut off", settings, {{"s.csv", header + "1,A,1\r\n"}}, "s.csv, line 2: expected 13 fields, found 3"},
         {"a sample beyond",
          settings,
          {{"s.csv", header + tables[0].second.substr(header.size()).replace(0, 1, "21")}},
