@@ -286,6 +286,43 @@ TEST(VelmoraCommand, SweepShardsMakeUpTheWholeSweep)
     EXPECT_EQ(joined, std::vector<std::string>(wholeLines.begin() + 1, wholeLines.end()));
 }
 
+// An uncertainty study in two shards: merged, their samples tables give the whole study's
+// table on stdout and its summary to the byte; one shard alone is refused, naming what is missing.
+TEST(VelmoraCommand, UncertaintyShardsMergeToTheWholeStudy)
+{
+    TempDir dir;
+    WriteBytes(dir.file("d.dat"), DataFile());
+    const std::vector<std::string> study = {"uncertainty",   "d.dat",
+                                            "--spread",      "speed=normal:0.05",
+                                            "--spread",      "zone3_gas_temperature=uniform:40:60",
+                                            "--samples",     "12",
+                                            "--sensitivity", "--set",
+                                            "layers=12"};
+    std::vector<std::string> args = study;
+    args.insert(args.end(), {"--summary", "whole.json"});
+    const Outcome whole = Velmora(dir, args);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (const char* shard : {"1/2", "2/2"}) {
+        args = study;
+        args.insert(args.end(), {"--shard", shard, "--samples-csv", std::string("s") + shard[0] + ".csv"});
+        ASSERT_EQ(Velmora(dir, args).status, 0);
+    }
+    args = study;
+    args.insert(args.end(), {"--merge", "s2.csv", "s1.csv", "--summary", "merged.json"});
+    const Outcome merged = Velmora(dir, args);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, whole.out);
+    EXPECT_EQ(ReadBytes(dir.file("merged.json")), ReadBytes(dir.file("whole.json")));
+
+    args = study;
+    args.insert(args.end(), {"--merge", "s1.csv"});
+    const Outcome half = Velmora(dir, args);
+    EXPECT_EQ(half.status, 1);
+    EXPECT_EQ(half.err, "velmora uncertainty: sample 2 (A) is in none of the tables: 24 of the study's 48 runs are "
+                        "missing\n");
+    EXPECT_EQ(half.out, "");
+}
+
 TEST(VelmoraCommand, StudiesAnswerOrSayWhyNot)
 {
     TempDir dir;
@@ -412,19 +449,24 @@ TEST(VelmoraCommand, ReportsEachFailureWithItsMessageDetailsAndStatus)
          "  hint: an increment of z of 0.1449 cm or more fits\n"},
         {{"run", "short.txt"},
          1,
-         "\"" + shortPath + "\" is not a correct data file!\n"
-         "  line 108 is missing: the file ends after line 107\n"
-         "  a data file has 108 lines, each a label, \"=\" and a value\n"},
+         "\"" + shortPath
+             + "\" is not a correct data file!\n"
+               "  line 108 is missing: the file ends after line 107\n"
+               "  a data file has 108 lines, each a label, \"=\" and a value\n"},
         {{"run", "missing.txt"},
          3,
          "Data file can not open!\n"
-         "  file: \"" + missingPath + "\"\n"
-         "  reason: No such file or directory\n"},
+         "  file: \""
+             + missingPath
+             + "\"\n"
+               "  reason: No such file or directory\n"},
         {{"run", "."},
          3,
          "Data file can not open!\n"
-         "  file: \"" + dir.path().string() + "/.\"\n"
-         "  reason: it is a directory\n"},
+         "  file: \""
+             + dir.path().string()
+             + "/.\"\n"
+               "  reason: it is a directory\n"},
         {{"run", "-o", "no/such/dir/result.txt"},
          3,
          "File can not open!\n"

@@ -349,6 +349,12 @@ TEST(SafeOutputs, StudiesRefuseNonsenseUpFront)
         {"max-speed --residual 0.02 --residual 0.03", "--residual given twice"},
         {"max-speed --residual 0.02 --summary a.json --summary b.json", "--summary given twice"},
         {"check-accuracy --summary a.json --summary b.json", "--summary given twice"},
+        {"uncertainty --spread speed=normal:0.1 --shard 3/2", "--shard 3/2: I must be 1 ... N"},
+        {"uncertainty --spread speed=normal:0.1 --merge --summary u.json", "--merge: give the shards'"},
+        {"uncertainty --spread speed=normal:0.1 --merge a.csv --shard 1/2", "it takes no --shard or --samples-csv"},
+        {"uncertainty --spread speed=normal:0.1 --merge a.csv --summary a.csv", "is the --merge table"},
+        {"uncertainty --spread speed=normal:0.1 --from-fit f.json --samples-csv f.json", "is the --from-fit report"},
+        {"uncertainty --spread speed=normal:0.1 --samples-csv -", "--samples-csv: give a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
