@@ -845,19 +845,14 @@ PYBIND11_MODULE(_core, m)
           "Searches the box of the varied inputs for the fastest speed, the least residual or the least heat per kg of "
           "dry coating under the limits.");
     // uncertainty studies
-    const auto settingsOf = [](const std::vector<std::string>& spreads, std::size_t samples, std::uint64_t seed,
-                               bool sensitivity, const FitReport& fit) {
-        return UncertaintySettingsOf(spreads, samples, seed, sensitivity, fit);
-    };
     m.def(
         "uncertainty",
-        [settingsOf](const std::optional<std::string>& dataFile, const Texts& overrides,
-                     const std::vector<std::string>& spreads, std::size_t samples, std::uint64_t seed, int jobs,
-                     bool sensitivity, std::optional<double> residual, std::optional<double> margin,
-                     std::optional<double> bubbleMargin, std::optional<double> maxWebTemperature,
-                     std::optional<double> maxExhaust, const FitReport& fit, std::pair<int, int> shard,
-                     const std::optional<std::string>& samplesCsv) {
-            UncertaintySettings settings = settingsOf(spreads, samples, seed, sensitivity, fit);
+        [](const std::optional<std::string>& dataFile, const Texts& overrides, const std::vector<std::string>& spreads,
+           std::size_t samples, std::uint64_t seed, int jobs, bool sensitivity, std::optional<double> residual,
+           std::optional<double> margin, std::optional<double> bubbleMargin, std::optional<double> maxWebTemperature,
+           std::optional<double> maxExhaust, const FitReport& fit, std::pair<int, int> shard,
+           const std::optional<std::string>& samplesCsv) {
+            UncertaintySettings settings = UncertaintySettingsOf(spreads, samples, seed, sensitivity, fit);
             settings.Jobs = jobs;
             settings.Limits = {residual, margin, bubbleMargin, maxWebTemperature, maxExhaust};
             settings.Share = {shard.first, shard.second};
@@ -872,10 +867,9 @@ PYBIND11_MODULE(_core, m)
           "The texts of every field of the defaults or the data file with the overrides.");
     m.def(
         "uncertainty_chunk",
-        [settingsOf](const std::vector<std::string>& base, const std::vector<std::string>& spreads, std::size_t samples,
-                     std::uint64_t seed, bool sensitivity, const FitReport& fit, std::size_t first, std::size_t last,
-                     int jobs) {
-            UncertaintySettings settings = settingsOf(spreads, samples, seed, sensitivity, fit);
+        [](const std::vector<std::string>& base, const std::vector<std::string>& spreads, std::size_t samples,
+           std::uint64_t seed, bool sensitivity, const FitReport& fit, std::size_t first, std::size_t last, int jobs) {
+            UncertaintySettings settings = UncertaintySettingsOf(spreads, samples, seed, sensitivity, fit);
             settings.Jobs = jobs;
             return UncertaintyChunk(base, std::move(settings), first, last);
         },
@@ -884,12 +878,11 @@ PYBIND11_MODULE(_core, m)
         "Runs samples first ... last of a study over the base texts: its samples table.");
     m.def(
         "uncertainty_merge",
-        [settingsOf](const std::vector<std::string>& base, const std::vector<std::string>& spreads, std::size_t samples,
-                     std::uint64_t seed, bool sensitivity, const FitReport& fit, std::optional<double> residual,
-                     std::optional<double> margin, std::optional<double> bubbleMargin,
-                     std::optional<double> maxWebTemperature, std::optional<double> maxExhaust,
-                     const std::vector<std::pair<std::string, std::string>>& tables) {
-            UncertaintySettings settings = settingsOf(spreads, samples, seed, sensitivity, fit);
+        [](const std::vector<std::string>& base, const std::vector<std::string>& spreads, std::size_t samples,
+           std::uint64_t seed, bool sensitivity, const FitReport& fit, std::optional<double> residual,
+           std::optional<double> margin, std::optional<double> bubbleMargin, std::optional<double> maxWebTemperature,
+           std::optional<double> maxExhaust, const std::vector<std::pair<std::string, std::string>>& tables) {
+            UncertaintySettings settings = UncertaintySettingsOf(spreads, samples, seed, sensitivity, fit);
             settings.Limits = {residual, margin, bubbleMargin, maxWebTemperature, maxExhaust};
             return UncertaintyMerge(base, std::move(settings), tables);
         },

@@ -449,24 +449,19 @@ TEST(VelmoraCommand, ReportsEachFailureWithItsMessageDetailsAndStatus)
          "  hint: an increment of z of 0.1449 cm or more fits\n"},
         {{"run", "short.txt"},
          1,
-         "\"" + shortPath
-             + "\" is not a correct data file!\n"
-               "  line 108 is missing: the file ends after line 107\n"
-               "  a data file has 108 lines, each a label, \"=\" and a value\n"},
+         "\"" + shortPath + "\" is not a correct data file!\n"
+         "  line 108 is missing: the file ends after line 107\n"
+         "  a data file has 108 lines, each a label, \"=\" and a value\n"},
         {{"run", "missing.txt"},
          3,
          "Data file can not open!\n"
-         "  file: \""
-             + missingPath
-             + "\"\n"
-               "  reason: No such file or directory\n"},
+         "  file: \"" + missingPath + "\"\n"
+         "  reason: No such file or directory\n"},
         {{"run", "."},
          3,
          "Data file can not open!\n"
-         "  file: \""
-             + dir.path().string()
-             + "/.\"\n"
-               "  reason: it is a directory\n"},
+         "  file: \"" + dir.path().string() + "/.\"\n"
+         "  reason: it is a directory\n"},
         {{"run", "-o", "no/such/dir/result.txt"},
          3,
          "File can not open!\n"
