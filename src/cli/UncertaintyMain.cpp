@@ -2,8 +2,11 @@
 // cores; the outputs' spread, the chance of failing each limit and which input matters most.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -133,11 +136,18 @@ void PrintTable(const UncertaintySummary& summary)
 // The whole text of a file the study reads. Throws runtime_error naming the file.
 std::string FileText(const std::string& path)
 {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        throw std::runtime_error("cannot read \"" + path + "\": it is a directory");
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
-    text << in.rdbuf();
+    if (in) {
+        text << in.rdbuf();
+    }
     if (!in || in.bad()) {
-        throw std::runtime_error("cannot read \"" + path + "\"");
+        throw std::runtime_error("cannot read \"" + path + "\": " + (errno != 0 ? std::strerror(errno) : "read error"));
     }
     return text.str();
 }
@@ -287,7 +297,8 @@ int UncertaintyMain(std::vector<std::string_view> argv)
         }
         PrintTable(merged.Summary);
         std::cout << std::flush;
-        return WriteWholeOrSay("uncertainty", out, UncertaintyJson(merged.Summary)) ? Finished : Failed;
+        return out == nullptr || WriteWholeOrSay("uncertainty", out, UncertaintyJson(merged.Summary)) ? Finished
+                                                                                                      : Failed;
     }
 
     ProgressLine progress;

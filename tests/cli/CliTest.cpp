@@ -313,6 +313,8 @@ TEST(VelmoraCommand, UncertaintyShardsMergeToTheWholeStudy)
     ASSERT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(merged.out, whole.out);
     EXPECT_EQ(ReadBytes(dir.file("merged.json")), ReadBytes(dir.file("whole.json")));
+    args.resize(args.size() - 2);  // without --summary: the table alone
+    EXPECT_EQ(Velmora(dir, args).out, whole.out);
 
     args = study;
     args.insert(args.end(), {"--merge", "s1.csv"});
