@@ -42,7 +42,7 @@ std::optional<std::vector<std::vector<double>>> Cholesky(const std::vector<std::
     return factor;
 }
 
-// The finite number a JSON value holds, or NaN.
+// The number a JSON value holds, or NaN.
 double Number(const nlohmann::json& value)
 {
     return value.is_number() ? value.get<double>() : std::numeric_limits<double>::quiet_NaN();
@@ -150,17 +150,13 @@ std::vector<std::string> HeaderFields(const UncertaintySettings& settings)
 
 }  // namespace
 
-FitDraw ReadFitDraw(const std::string& jsonText, const std::string& source)
+namespace {
+
+FitDraw DrawOf(const nlohmann::json& report, const std::string& source)
 {
     const auto refuse = [&](const std::string& why) { return UncertaintyFileError(source + ": " + why); };
-    nlohmann::json report;
-    try {
-        report = nlohmann::json::parse(jsonText);
-    } catch (const nlohmann::json::parse_error& error) {
-        throw refuse("not a JSON document (byte " + std::to_string(error.byte) + ")");
-    }
-    if (!report.is_object() || !report.contains("parameters") || !report["parameters"].is_array()
-        || report["parameters"].empty()) {
+    if (!report.is_object() || !report.contains("parameters") || !report.at("parameters").is_array()
+        || report.at("parameters").empty()) {
         throw refuse("no fitted parameters: expected the report of velmora fit --report");
     }
     if (report.value("interrupted", false)) {
@@ -170,7 +166,7 @@ FitDraw ReadFitDraw(const std::string& jsonText, const std::string& source)
     draw.Source = source;
     std::vector<double> errors;
     std::vector<std::string> unknown;
-    for (const nlohmann::json& p : report["parameters"]) {
+    for (const nlohmann::json& p : report.at("parameters")) {
         if (!p.is_object() || !p.contains("key") || !p["key"].is_string()) {
             throw refuse("a parameter without a key");
         }
@@ -226,6 +222,19 @@ FitDraw ReadFitDraw(const std::string& jsonText, const std::string& source)
     }
     draw.Factor = std::move(*factor);
     return draw;
+}
+
+}  // namespace
+
+FitDraw ReadFitDraw(const std::string& jsonText, const std::string& source)
+{
+    try {
+        return DrawOf(nlohmann::json::parse(jsonText), source);
+    } catch (const nlohmann::json::parse_error& error) {
+        throw UncertaintyFileError(source + ": not a JSON document (byte " + std::to_string(error.byte) + ")");
+    } catch (const nlohmann::json::exception&) {
+        throw UncertaintyFileError(source + ": not the report of velmora fit --report (a member of another kind)");
+    }
 }
 
 std::optional<std::pair<std::string, std::string>> SpreadAndFitted(const UncertaintySettings& settings)

@@ -380,6 +380,8 @@ TEST(Uncertainty, FromFitDrawsTheFittedConstantsTogether)
              {report(ShortestNumber(0.1 * c), 1, "true"), "not positive definite"},
              {"{\"parameters\": []}", "no fitted parameters"},
              {"{\"parameters\": [", "not a JSON document"},
+             {"{\"parameters\": [{\"key\": \"h_over_kx\", \"value\": 1, \"identifiable\": \"yes\"}]}",
+              "not the report of velmora fit --report"},
          }) {
         try {
             ReadFitDraw(text, "fit.json");
