@@ -1,6 +1,7 @@
 // Studies as an engineer runs them, on the default inputs: a 1,000-case sweep of the line
 // speed and a 1,000-case sweep of zone 4's gas temperature (the cases share zones 1 to 3),
-// on one core and on every core, and the accuracy check at ten line speeds. The counters
+// on one core and on every core, the accuracy check at ten line speeds, and an uncertainty
+// study of ten spread inputs on one and two cores. The counters
 // give cases (runs) per second and per second per core.
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "app/Studies.h"
+#include "app/Uncertainty.h"
 #include "input/FieldTable.h"
 #include "input/TypedCase.h"
 
@@ -96,5 +98,35 @@ void CheckAccuracyAtTenSpeeds(benchmark::State& state)
     state.counters["cases/s/core"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 BENCHMARK(CheckAccuracyAtTenSpeeds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The README's ten-input uncertainty study, 1,000 samples (its run is 10,000): one run a
+// sample, and no zone shared (the speed and the coating move zone 1 in every sample).
+void UncertaintyOfTenInputs(benchmark::State& state)
+{
+    UncertaintySettings settings;
+    for (const char* spread :
+         {"speed=normal:0.03", "zone1_gas_temperature=normal:2", "zone2_gas_temperature=normal:2",
+          "zone3_gas_temperature=normal:2", "zone4_gas_temperature=normal:2", "zone2_heat_coeff=lognormal:0.1",
+          "zone3_heat_coeff=uniform:30:45", "zone4_heat_coeff=lognormal:0.1", "coating_thickness=normal:0.0005",
+          "solvent_weight_ratio=triangular:0.58:0.6:0.62"}) {
+        settings.Spreads.push_back(ParseSpread(spread));
+    }
+    settings.Samples = 1000;
+    settings.Jobs = static_cast<int>(state.range(0));
+    settings.Limits.MaxExitWeightRatio = 0.02;
+    const TypedCase base;
+    for (auto _ : state) {
+        const UncertaintyOutcome outcome = RunUncertainty(base, settings);
+        if (outcome.Summary.Run != settings.Samples) {
+            state.SkipWithError("the study did not run all its samples");
+            break;
+        }
+        benchmark::DoNotOptimize(outcome.Summary.Outputs.data());
+    }
+    const double runs = static_cast<double>(settings.Samples) * static_cast<double>(state.iterations());
+    state.counters["cases/s"] = benchmark::Counter(runs, benchmark::Counter::kIsRate);
+    state.counters["cases/s/core"] = benchmark::Counter(runs / settings.Jobs, benchmark::Counter::kIsRate);
+}
+BENCHMARK(UncertaintyOfTenInputs)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

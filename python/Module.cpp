@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -174,22 +175,12 @@ void LoadStudyCase(const Case& inputs, MemorySheet& sheet)
     throw py::error_already_set();
 }
 
-std::string Sweep(const std::optional<std::string>& dataFile, const Texts& overrideTexts, const AxisValues& axisValues,
-                  int jobs)
+// Runs work on a thread of its own while this one, the interpreter's, looks for signals ten
+// times a second with the GIL taken briefly: Ctrl-C sets stop, which work heeds within a block
+// of runs. True when a signal came (its handler's exception is then set); an exception of
+// work is thrown here.
+bool WatchingSignals(const std::function<void()>& work, std::atomic<bool>& stop)
 {
-    const Case inputs = CaseOf(dataFile, overrideTexts);
-    const std::vector<SweepAxis> axes = SweepAxesOf(axisValues);
-    MemorySheet base(Separator);
-    LoadStudyCase(inputs, base);
-
-    // The sweep runs on a thread of its own while this one, the interpreter's, looks for
-    // signals ten times a second with the GIL taken briefly: Ctrl-C stops the sweep at
-    // once, and the rows finished so far travel with the KeyboardInterrupt.
-    std::string csv = SweepCsvHeader(axes);
-    std::atomic<bool> stop{false};
-    SweepHooks hooks;
-    hooks.Row = [&csv](const SweepRow& row) { csv += SweepCsvRow(row); };
-    hooks.StopRequested = [&stop] { return stop.load(); };
     std::mutex lock;
     std::condition_variable finishedChanged;
     bool finished = false;
@@ -199,7 +190,7 @@ std::string Sweep(const std::optional<std::string>& dataFile, const Texts& overr
         const py::gil_scoped_release unlocked;
         std::thread worker([&] {
             try {
-                StreamSweep(ConvertSheet(base), axes, Shard{}, jobs, hooks);
+                work();
             } catch (...) {
                 error = std::current_exception();
             }
@@ -223,33 +214,55 @@ std::string Sweep(const std::optional<std::string>& dataFile, const Texts& overr
         held.unlock();
         worker.join();
     }
-    if (interrupted) {
-        PyObject* type = nullptr;
-        PyObject* value = nullptr;
-        PyObject* trace = nullptr;
-        PyErr_Fetch(&type, &value, &trace);
-        PyErr_NormalizeException(&type, &value, &trace);
-        if (value != nullptr) {
-            const py::str rows(csv);
-            PyObject_SetAttrString(value, "sweep_csv", rows.ptr());
-        }
-        PyErr_Restore(type, value, trace);
-        throw py::error_already_set();
-    }
-    if (error) {
+    if (error && !interrupted) {
         std::rethrow_exception(error);
+    }
+    return interrupted;
+}
+
+// Raises the exception the signal's handler set (KeyboardInterrupt), carrying what the study
+// had done as its attribute `name`.
+[[noreturn]] void RaiseInterrupt(const char* name, const py::object& done)
+{
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* trace = nullptr;
+    PyErr_Fetch(&type, &value, &trace);
+    PyErr_NormalizeException(&type, &value, &trace);
+    if (value != nullptr) {
+        PyObject_SetAttrString(value, name, done.ptr());
+    }
+    PyErr_Restore(type, value, trace);
+    throw py::error_already_set();
+}
+
+std::string Sweep(const std::optional<std::string>& dataFile, const Texts& overrideTexts, const AxisValues& axisValues,
+                  int jobs)
+{
+    const Case inputs = CaseOf(dataFile, overrideTexts);
+    const std::vector<SweepAxis> axes = SweepAxesOf(axisValues);
+    MemorySheet base(Separator);
+    LoadStudyCase(inputs, base);
+
+    std::string csv = SweepCsvHeader(axes);
+    std::atomic<bool> stop{false};
+    SweepHooks hooks;
+    hooks.Row = [&csv](const SweepRow& row) { csv += SweepCsvRow(row); };
+    hooks.StopRequested = [&stop] { return stop.load(); };
+    if (WatchingSignals([&] { StreamSweep(ConvertSheet(base), axes, Shard{}, jobs, hooks); }, stop)) {
+        RaiseInterrupt("sweep_csv", py::str(csv));
     }
     return csv;
 }
 
 // --- uncertainty studies ---
-// The spreads' texts (KEY=DIST), the samples and seed, and the limits; the summary as JSON
-// text, which the package reads into a dict.
-std::string UncertaintyStudy(const std::optional<std::string>& dataFile, const Texts& overrideTexts,
-                             const std::vector<std::string>& spreads, std::size_t samples, std::uint64_t seed, int jobs,
-                             bool sensitivity, const UncertaintyLimits& limits)
+// The study a call describes: the spreads' texts (KEY=DIST), the samples and seed, and the fit
+// report (its JSON text and its name) whose constants are drawn together.
+using FitReport = std::optional<std::pair<std::string, std::string>>;
+
+UncertaintySettings UncertaintySettingsOf(const std::vector<std::string>& spreads, std::size_t samples,
+                                          std::uint64_t seed, bool sensitivity, const FitReport& fit)
 {
-    const Case inputs = CaseOf(dataFile, overrideTexts);
     UncertaintySettings settings;
     for (const std::string& spread : spreads) {
         try {
@@ -262,26 +275,142 @@ std::string UncertaintyStudy(const std::optional<std::string>& dataFile, const T
     }
     settings.Samples = samples;
     settings.Seed = seed;
-    settings.Jobs = jobs;
     settings.Sensitivity = sensitivity;
-    settings.Limits = limits;
+    if (fit) {
+        try {
+            settings.FromFit = ReadFitDraw(fit->first, fit->second);
+        } catch (const UncertaintyFileError& error) {
+            throw py::value_error(std::string("from_fit: ") + error.what());
+        }
+        if (const auto both = SpreadAndFitted(settings)) {
+            throw py::value_error("spread " + both->first + ": " + both->second + " is drawn from the fit already");
+        }
+    }
+    return settings;
+}
+
+// The case of texts of every field, as SweepBase makes them.
+TypedCase CaseOfTexts(const std::vector<std::string>& baseTexts)
+{
+    if (baseTexts.size() != static_cast<std::size_t>(FieldCount)) {
+        throw py::value_error("base: expected the texts of the " + std::to_string(FieldCount) + " fields");
+    }
     MemorySheet base(Separator);
-    LoadStudyCase(inputs, base);
-    const py::gil_scoped_release unlocked;
-    const TypedCase typed = ConvertSheet(base);
+    for (int n = 1; n <= FieldCount; ++n) {
+        base.setText(n, baseTexts[static_cast<std::size_t>(n - 1)]);
+    }
+    return ConvertSheet(base);
+}
+
+void DefaultResidual(UncertaintySettings& settings, const TypedCase& typed)
+{
     if (!settings.Limits.MaxExitWeightRatio) {
         settings.Limits.MaxExitWeightRatio = typed.NumberOf(&CaseInputs::TargetResidual);
     }
-    return UncertaintyJson(RunUncertainty(typed, settings).Summary);
+}
+
+[[noreturn]] void RaiseOsError(const OutputFileError& failure)
+{
+    PyErr_SetString(PyExc_OSError, failure.what());
+    throw py::error_already_set();
+}
+
+// The study run here on every core (or its shard), the summary as JSON text, which the package
+// reads into a dict; the samples table streamed to samplesCsv. Ctrl-C stops it within a block
+// of runs: the KeyboardInterrupt carries the summary of the samples done (uncertainty_json),
+// and their table is kept as samplesCsv.partial.
+std::string UncertaintyStudy(const std::optional<std::string>& dataFile, const Texts& overrideTexts,
+                             UncertaintySettings settings, const std::optional<std::string>& samplesCsv)
+{
+    const Case inputs = CaseOf(dataFile, overrideTexts);
+    MemorySheet base(Separator);
+    LoadStudyCase(inputs, base);
+    std::optional<OutputFile> table;
+    std::vector<NamedPath> read = inputs.InputFiles();
+    if (samplesCsv) {
+        if (const auto conflict = OutputConflict({{"samples_csv", *samplesCsv}}, read)) {
+            throw py::value_error(*conflict);
+        }
+        try {
+            table.emplace(*samplesCsv);
+            table->Write(UncertaintyCsvHeader(settings));
+        } catch (const OutputFileError& failure) {
+            RaiseOsError(failure);
+        }
+    }
+    std::atomic<bool> stop{false};
+    UncertaintyHooks hooks;
+    hooks.StopRequested = [&stop] { return stop.load(); };
+    if (table) {
+        hooks.Run = [&](const UncertaintyRun& run) { table->Write(UncertaintyCsvRow(settings, run)); };
+    }
+    UncertaintyOutcome outcome;
+    const bool interrupted = WatchingSignals(
+        [&] {
+            const TypedCase typed = ConvertSheet(base);
+            DefaultResidual(settings, typed);
+            outcome = RunUncertainty(typed, settings, hooks);
+        },
+        stop);
+    const std::string json = UncertaintyJson(outcome.Summary);
+    if (table) {
+        try {
+            if (interrupted) {
+                read.push_back({"samples_csv", *samplesCsv});
+                table->KeepAs(*samplesCsv + ".partial", read);
+            } else {
+                table->Commit();
+            }
+        } catch (const OutputFileError& failure) {
+            RaiseOsError(failure);
+        }
+    }
+    if (interrupted) {
+        RaiseInterrupt("uncertainty_json", py::str(json));
+    }
+    return json;
+}
+
+// Samples first ... last (numbered from 1) of the study over the base texts, run where an
+// executor sent them: the samples table's header and their runs.
+std::string UncertaintyChunk(const std::vector<std::string>& baseTexts, UncertaintySettings settings, std::size_t first,
+                             std::size_t last)
+{
+    if (first < 1 || last > settings.Samples || first > last) {
+        throw py::value_error("samples: " + std::to_string(first) + " to " + std::to_string(last)
+                              + " is not a range of the study's " + std::to_string(settings.Samples) + " samples");
+    }
+    const TypedCase typed = CaseOfTexts(baseTexts);
+    settings.FirstSample = first;
+    settings.LastSample = last;
+    const py::gil_scoped_release unlocked;
+    std::string table = UncertaintyCsvHeader(settings);
+    UncertaintyHooks hooks;
+    hooks.Run = [&](const UncertaintyRun& run) { table += UncertaintyCsvRow(settings, run); };
+    RunUncertainty(typed, settings, hooks);
+    return table;
+}
+
+// The summary of the study over the base texts read back from its samples tables, each
+// (name, text): the same as the study run here.
+std::string UncertaintyMerge(const std::vector<std::string>& baseTexts, UncertaintySettings settings,
+                             const std::vector<std::pair<std::string, std::string>>& tables)
+{
+    const TypedCase typed = CaseOfTexts(baseTexts);
+    DefaultResidual(settings, typed);
+    try {
+        const py::gil_scoped_release unlocked;
+        return UncertaintyJson(MergeUncertainty(typed, settings, tables).Summary);
+    } catch (const UncertaintyFileError& error) {
+        throw py::value_error(error.what());
+    }
 }
 // --- end of uncertainty studies ---
 
-// The texts of every field of the defaults or the data file with the
-// overrides: the base of a sweep whose cases run elsewhere.
-std::vector<std::string> SweepBase(const std::optional<std::string>& dataFile, const Texts& overrideTexts,
-                                   const AxisValues& axisValues)
+// The texts of every field of the defaults or the data file with the overrides: the base of a
+// study whose cases run elsewhere.
+std::vector<std::string> CaseTexts(const std::optional<std::string>& dataFile, const Texts& overrideTexts)
 {
-    SweepAxesOf(axisValues);  // refused here, before any case goes out
     const Case inputs = CaseOf(dataFile, overrideTexts);
     MemorySheet base(Separator);
     LoadStudyCase(inputs, base);
@@ -292,29 +421,30 @@ std::vector<std::string> SweepBase(const std::optional<std::string>& dataFile, c
     return texts;
 }
 
+std::vector<std::string> SweepBase(const std::optional<std::string>& dataFile, const Texts& overrideTexts,
+                                   const AxisValues& axisValues)
+{
+    SweepAxesOf(axisValues);  // refused here, before any case goes out
+    return CaseTexts(dataFile, overrideTexts);
+}
+
 // Cases first ... last (numbered from 1) of the sweep of the axes over the base texts: the
 // sweep's CSV header and their rows, as the whole sweep writes them.
 std::string SweepCases(const std::vector<std::string>& baseTexts, const AxisValues& axisValues, std::size_t first,
                        std::size_t last, int jobs)
 {
-    if (baseTexts.size() != static_cast<std::size_t>(FieldCount)) {
-        throw py::value_error("base: expected the texts of the " + std::to_string(FieldCount) + " fields");
-    }
+    const TypedCase base = CaseOfTexts(baseTexts);
     const std::vector<SweepAxis> axes = SweepAxesOf(axisValues);
     if (first < 1 || last > SweepSize(axes) || first > last) {
         throw py::value_error("cases: " + std::to_string(first) + " to " + std::to_string(last)
                               + " is not a range of the sweep's " + std::to_string(SweepSize(axes)) + " cases");
     }
     const py::gil_scoped_release unlocked;
-    MemorySheet base(Separator);
-    for (int n = 1; n <= FieldCount; ++n) {
-        base.setText(n, baseTexts[static_cast<std::size_t>(n - 1)]);
-    }
     std::vector<SweepRow> rows;
     for (std::size_t number = first; number <= last; ++number) {
         rows.push_back({number, SweepCaseTexts(axes, number, Separator), {}});
     }
-    RunSweepRows(ConvertSheet(base), axes, rows, jobs);
+    RunSweepRows(base, axes, rows, jobs);
     return SweepCsv(axes, rows);
 }
 
@@ -407,9 +537,9 @@ py::dict OptimizeSearch(const std::optional<std::string>& dataFile, const Texts&
         throw py::value_error("vary: give 1 to 8 inputs and their (low, high) ranges");
     }
     OptimizeSettings settings;
-    settings.Objective = objective == "speed"      ? OptimizeObjective::MaximizeSpeed
-                         : objective == "heat"     ? OptimizeObjective::MinimizeHeat
-                                                   : OptimizeObjective::MinimizeResidual;
+    settings.Objective = objective == "speed"  ? OptimizeObjective::MaximizeSpeed
+                         : objective == "heat" ? OptimizeObjective::MinimizeHeat
+                                               : OptimizeObjective::MinimizeResidual;
     settings.Limits = {residual, margin, maxWebTemperature, maxExhaust, bubbleMargin};
     settings.MaxEvaluations = evaluations;
     settings.Jobs = jobs;
@@ -720,14 +850,46 @@ PYBIND11_MODULE(_core, m)
         [](const std::optional<std::string>& dataFile, const Texts& overrides, const std::vector<std::string>& spreads,
            std::size_t samples, std::uint64_t seed, int jobs, bool sensitivity, std::optional<double> residual,
            std::optional<double> margin, std::optional<double> bubbleMargin, std::optional<double> maxWebTemperature,
-           std::optional<double> maxExhaust) {
-            return UncertaintyStudy(dataFile, overrides, spreads, samples, seed, jobs, sensitivity,
-                                    {residual, margin, bubbleMargin, maxWebTemperature, maxExhaust});
+           std::optional<double> maxExhaust, const FitReport& fit, std::pair<int, int> shard,
+           const std::optional<std::string>& samplesCsv) {
+            UncertaintySettings settings = UncertaintySettingsOf(spreads, samples, seed, sensitivity, fit);
+            settings.Jobs = jobs;
+            settings.Limits = {residual, margin, bubbleMargin, maxWebTemperature, maxExhaust};
+            settings.Share = {shard.first, shard.second};
+            return UncertaintyStudy(dataFile, overrides, std::move(settings), samplesCsv);
         },
         py::arg("datafile"), py::arg("overrides"), py::arg("spreads"), py::arg("samples"), py::arg("seed"),
         py::arg("jobs"), py::arg("sensitivity"), py::arg("residual"), py::arg("margin"), py::arg("bubble_margin"),
-        py::arg("max_web_temperature"), py::arg("max_exhaust"),
+        py::arg("max_web_temperature"), py::arg("max_exhaust"), py::arg("fit") = py::none(),
+        py::arg("shard") = std::pair{1, 1}, py::arg("samples_csv") = py::none(),
         "Draws the spread inputs (KEY=DIST texts), runs every sample and returns the statistics as JSON text.");
+    m.def("case_texts", &CaseTexts, py::arg("datafile"), py::arg("overrides"),
+          "The texts of every field of the defaults or the data file with the overrides.");
+    m.def(
+        "uncertainty_chunk",
+        [](const std::vector<std::string>& base, const std::vector<std::string>& spreads, std::size_t samples,
+           std::uint64_t seed, bool sensitivity, const FitReport& fit, std::size_t first, std::size_t last, int jobs) {
+            UncertaintySettings settings = UncertaintySettingsOf(spreads, samples, seed, sensitivity, fit);
+            settings.Jobs = jobs;
+            return UncertaintyChunk(base, std::move(settings), first, last);
+        },
+        py::arg("base"), py::arg("spreads"), py::arg("samples"), py::arg("seed"), py::arg("sensitivity"),
+        py::arg("fit"), py::arg("first"), py::arg("last"), py::arg("jobs"),
+        "Runs samples first ... last of a study over the base texts: its samples table.");
+    m.def(
+        "uncertainty_merge",
+        [](const std::vector<std::string>& base, const std::vector<std::string>& spreads, std::size_t samples,
+           std::uint64_t seed, bool sensitivity, const FitReport& fit, std::optional<double> residual,
+           std::optional<double> margin, std::optional<double> bubbleMargin, std::optional<double> maxWebTemperature,
+           std::optional<double> maxExhaust, const std::vector<std::pair<std::string, std::string>>& tables) {
+            UncertaintySettings settings = UncertaintySettingsOf(spreads, samples, seed, sensitivity, fit);
+            settings.Limits = {residual, margin, bubbleMargin, maxWebTemperature, maxExhaust};
+            return UncertaintyMerge(base, std::move(settings), tables);
+        },
+        py::arg("base"), py::arg("spreads"), py::arg("samples"), py::arg("seed"), py::arg("sensitivity"),
+        py::arg("fit"), py::arg("residual"), py::arg("margin"), py::arg("bubble_margin"),
+        py::arg("max_web_temperature"), py::arg("max_exhaust"), py::arg("tables"),
+        "The summary of a study read back from its samples tables ((name, text) each), as JSON text.");
     m.attr("MAX_SWEEP_CASES") = MaxSweepCases;
     m.def("fields", &FieldList, "The fields of the input sheet.");
     m.def("solvents", &SolventList, "The solvent library of this machine.");

@@ -34,6 +34,8 @@ packages=(
   parallel
   # uncertainty studies: Boost.Random's Sobol' sequence and Boost.Math's normal quantile (headers only)
   libboost-dev
+  # and the fit report an uncertainty study draws constants from, read with nlohmann's parser (headers only)
+  nlohmann-json3-dev
 )
 
 missing=()

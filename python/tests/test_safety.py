@@ -74,6 +74,44 @@ def test_ctrl_c_stops_a_sweep_at_once_and_keeps_its_rows():
     assert cases == list(range(1, len(cases) + 1))
 
 
+# An uncertainty study far too long to finish, in a process of its own, writing its samples
+# table: Ctrl-C stops it within about a second, with the summary of the samples done, and the
+# table of their runs is kept beside the one named.
+UNCERTAINTY = """
+import json, sys, time, velmora
+print("started", flush=True)
+try:
+    velmora.uncertainty(spread={"speed": "normal:0.05"}, samples=10000000, jobs=1, z_increment=0.5,
+                        samples_csv=sys.argv[1])
+except KeyboardInterrupt as interrupt:
+    caught = time.monotonic()
+    print(json.dumps({"caught": caught, "summary": getattr(interrupt, "summary", None)}), flush=True)
+"""
+
+
+def test_ctrl_c_stops_an_uncertainty_study_at_once_and_keeps_its_samples(tmp_path):
+    table = tmp_path / "s.csv"
+    child = subprocess.Popen([sys.executable, "-c", UNCERTAINTY, str(table)], stdout=subprocess.PIPE, text=True,
+                             env=os.environ)
+    try:
+        assert child.stdout.readline().strip() == "started"
+        time.sleep(3)
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=60)
+    finally:
+        child.kill()
+    report = json.loads(out)
+    assert report["caught"] - sent < 2.0
+    summary = report["summary"]
+    assert summary is not None, "the interrupt came before the study began"
+    assert summary["samples"]["interrupted"] is True
+    assert summary["samples"]["run"] >= 1
+    assert not table.exists()
+    rows = (tmp_path / "s.csv.partial").read_text().splitlines()[1:]
+    assert [int(row.split(",")[0]) for row in rows] == list(range(1, summary["samples"]["run"] + 1))
+
+
 def test_a_chart_is_written_whole_never_over_an_input(tmp_path):
     pytest.importorskip("matplotlib")
     import matplotlib

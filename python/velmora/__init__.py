@@ -26,7 +26,7 @@ import numbers
 import os
 import sys
 from dataclasses import dataclass
-from typing import Any, Mapping, Optional, Sequence, Union
+from typing import Any, Mapping, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -696,10 +696,22 @@ def plot_drying_curve(runs: Any, *, names: Optional[list] = None, ax: Any = None
 
 
 # --- uncertainty studies ---
+def _uncertainty_chunk(base: list, spreads: list, samples: int, seed: int, sensitivity: bool, fit: Any,
+                       first: int, last: int, jobs: int) -> str:
+    """Samples first ... last of a study, run where an executor sent them: their samples table."""
+    return _core.uncertainty_chunk(base, spreads, samples, seed, sensitivity, fit, first, last, jobs)
+
+
+def _whole(name: str, value: Any, least: int) -> int:
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral) or value < least:
+        raise ValueError(f"{name} must be a whole number of {least} or more, not {value!r}")
+    return int(value)
+
+
 def uncertainty(
     datafile: Optional[PathLike] = None,
     *,
-    spread: Mapping[str, str],
+    spread: Optional[Mapping[str, str]] = None,
     samples: int = 1000,
     seed: int = 1,
     sensitivity: bool = False,
@@ -709,6 +721,12 @@ def uncertainty(
     bubble_margin: Optional[float] = None,
     max_web_temperature: Optional[float] = None,
     max_exhaust: Optional[float] = None,
+    from_fit: Optional[PathLike] = None,
+    samples_csv: Optional[PathLike] = None,
+    shard: Optional[Tuple[int, int]] = None,
+    merge: Optional[Sequence[PathLike]] = None,
+    executor: Any = None,
+    chunk_size: Optional[int] = None,
     **overrides: Value,
 ) -> dict:
     """The spread of the outputs over spread inputs, as ``velmora uncertainty --summary``.
@@ -721,27 +739,100 @@ def uncertainty(
     and with ``sensitivity=True`` the Sobol' indices ``sensitivity[output][input]`` and the
     inputs that explain most of each output's variance (``ranking``).
 
+    Args:
+        from_fit: the report of ``velmora fit --report``: its constants drawn together from
+            their estimates, standard errors and correlation (one input, ``from_fit``, to the
+            sensitivity). A constant the fit could not identify is refused.
+        samples_csv: write every run's line (sample, matrix with the sensitivity, the inputs
+            drawn, status, message and the figures) to this file, as ``--samples-csv``.
+        shard: (I, N): run only the samples whose number minus 1 is I-1 modulo N.
+        merge: run nothing: the summary of these shards' samples tables, the same as the whole
+            study's, given the same datafile, overrides, spreads, fit, samples, seed and
+            sensitivity.
+        executor: run the samples elsewhere: any ``concurrent.futures.Executor``-like object
+            with ``submit`` (``dask.distributed.Client.get_executor()``). The samples go out
+            in chunks of consecutive samples with the base inputs as texts and the fit report's
+            text; the summary is the same as the local study's. The workers need ``velmora``.
+        chunk_size: samples per chunk sent to the executor (by default about 1/32 of them).
+
     Raises:
-        TypeError, ValueError: bad keys, spreads or values, as for :func:`run`.
+        TypeError, ValueError: bad keys, spreads or values, as for :func:`run`; a fit report
+            that cannot be drawn from; a merged table of another study, or missing a sample.
         ValueError, OSError: the data file was refused, or could not be read.
+        KeyboardInterrupt: Ctrl-C stops a local study within about a second; the exception's
+            ``summary`` holds the summary of the samples done, and the samples table is kept
+            as ``samples_csv`` + ``.partial``.
     """
     _check_jobs(jobs)
-    if isinstance(samples, bool) or not isinstance(samples, numbers.Integral) or samples < 1:
-        raise ValueError(f"samples must be a whole number of 1 or more, not {samples!r}")
-    if isinstance(seed, bool) or not isinstance(seed, numbers.Integral) or seed < 0:
-        raise ValueError(f"seed must be a whole number of 0 or more, not {seed!r}")
-    texts = [f"{key}={dist}" for key, dist in spread.items()]
-    if not texts:
+    samples = _whole("samples", samples, 1)
+    seed = _whole("seed", seed, 0)
+    if spread is not None and not isinstance(spread, Mapping):
+        raise TypeError("spread: expected a dict of field key -> distribution")
+    texts = [f"{key}={dist}" for key, dist in (spread or {}).items()]
+    if not texts and from_fit is None:
         raise ValueError("nothing to spread: give at least one spread")
+    if chunk_size is not None:
+        chunk_size = _whole("chunk_size", chunk_size, 1)
+    if executor is not None and not callable(getattr(executor, "submit", None)):
+        raise TypeError("executor: expected an object with submit(), like concurrent.futures.Executor")
+    if shard is not None:
+        if not isinstance(shard, (tuple, list)) or len(shard) != 2:
+            raise ValueError(f"shard: expected (I, N), got {shard!r}")
+        shard = (_whole("shard", shard[0], 1), _whole("shard", shard[1], 1))
+        if shard[0] > shard[1]:
+            raise ValueError(f"shard: I must be 1 ... N, got {shard!r}")
+    if sum(x is not None for x in (shard, merge, executor)) > 1:
+        raise ValueError("shard, merge and executor: give at most one of them")
+    if merge is not None and samples_csv is not None:
+        raise ValueError("merge runs nothing: it takes no samples_csv")
+    fit = None
+    if from_fit is not None:
+        path = _path(from_fit, "from_fit")
+        with open(path, encoding="utf-8") as report:
+            fit = (report.read(), path)
 
     def limit(name: str, value: Optional[float]) -> Optional[float]:
         return None if value is None else _number(name, value)
 
-    text = _core.uncertainty(
-        _path(datafile, "datafile"), _overrides(overrides), texts, int(samples), int(seed),
-        0 if jobs is None else jobs, bool(sensitivity), limit("residual", residual), limit("margin", margin),
-        limit("bubble_margin", bubble_margin), limit("max_web_temperature", max_web_temperature),
-        limit("max_exhaust", max_exhaust))
+    limits = (limit("residual", residual), limit("margin", margin), limit("bubble_margin", bubble_margin),
+              limit("max_web_temperature", max_web_temperature), limit("max_exhaust", max_exhaust))
+    study = (texts, samples, seed, bool(sensitivity), fit)
+    if merge is not None or executor is not None:
+        base = _core.case_texts(_path(datafile, "datafile"), _overrides(overrides))
+        if merge is not None:
+            tables = []
+            for table in merge:
+                name = _path(table, "merge")
+                with open(name, encoding="utf-8", newline="") as read:
+                    tables.append((name, read.read()))
+        else:
+            futures = [executor.submit(_uncertainty_chunk, base, *study, first, last, int(jobs or 0))
+                       for first, last in _chunks(samples, chunk_size)]
+            try:
+                parts = [future.result() for future in futures]
+            except KeyboardInterrupt:
+                for future in futures:
+                    future.cancel()
+                raise
+            # Every part starts with the header line; the runs follow in sample order.
+            header, _, _ = parts[0].partition("\r\n")
+            table = header + "\r\n" + "".join(part.partition("\r\n")[2] for part in parts)
+            if samples_csv is not None:
+                target = _path(samples_csv, "samples_csv")
+                datafiles = [_path(datafile, "datafile")] if datafile is not None else []
+                _core.write_file(target, table.encode("utf-8"), datafiles + ([fit[1]] if fit else []))
+            tables = [("the executor's chunks", table)]
+        return json.loads(_core.uncertainty_merge(base, *study, *limits, tables))
+    try:
+        text = _core.uncertainty(
+            _path(datafile, "datafile"), _overrides(overrides), texts, samples, seed,
+            0 if jobs is None else jobs, bool(sensitivity), *limits, fit, shard or (1, 1),
+            None if samples_csv is None else _path(samples_csv, "samples_csv"))
+    except KeyboardInterrupt as interrupt:
+        done = getattr(interrupt, "uncertainty_json", None)
+        if done is not None:
+            interrupt.summary = json.loads(done)
+        raise
     return json.loads(text)
 # --- end of uncertainty studies ---
 

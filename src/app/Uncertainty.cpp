@@ -400,74 +400,151 @@ SobolIndices JansenIndices(const std::vector<double>& fA, const std::vector<doub
     return indices;
 }
 
+std::vector<std::string> UncertaintyInputNames(const UncertaintySettings& settings)
+{
+    std::vector<std::string> names;
+    for (const Spread& spread : settings.Spreads) {
+        names.push_back(spread.Name);
+    }
+    if (settings.FromFit) {
+        names.emplace_back("from_fit");
+    }
+    return names;
+}
+
+std::vector<std::string> UncertaintyInputColumns(const UncertaintySettings& settings)
+{
+    std::vector<std::string> columns;
+    for (const Spread& spread : settings.Spreads) {
+        // Both faces of a group key, each by its own key: a spread about the case's values
+        // moves faces that differ (zone2_heat_coeff's 40 and 9) to values that differ.
+        if (spread.Fields.size() == 1) {
+            columns.push_back(spread.Name);
+        } else {
+            for (int field : spread.Fields) {
+                columns.emplace_back(Field(field).Key);
+            }
+        }
+    }
+    if (settings.FromFit) {
+        columns.insert(columns.end(), settings.FromFit->Keys.begin(), settings.FromFit->Keys.end());
+    }
+    return columns;
+}
+
+std::string MatrixName(std::size_t matrix)
+{
+    return matrix == 0 ? "A" : matrix == 1 ? "B" : "AB" + std::to_string(matrix - 1);
+}
+
+UncertaintyDesign::UncertaintyDesign(const TypedCase& base, const UncertaintySettings& settings)
+    : base_(base),
+      settings_(settings),
+      inputs_(UncertaintyInputNames(settings).size()),
+      dims_(settings.Spreads.size() + (settings.FromFit ? settings.FromFit->Keys.size() : 0)),
+      points_(SobolPoints(settings.Samples, static_cast<int>(settings.Sensitivity ? 2 * dims_ : dims_), settings.Seed))
+{
+}
+
+std::size_t UncertaintyDesign::PerRow() const
+{
+    return settings_.Sensitivity ? inputs_ + 2 : 1;  // A, B, AB_1 ... AB_d
+}
+
+FieldValues UncertaintyDesign::Values(std::size_t sample, std::size_t matrix, std::vector<double>& shown) const
+{
+    const std::vector<double>& p = points_[sample];
+    // Coordinate k of input i: from B in B and in the AB run of input i, else from A.
+    const auto u = [&](std::size_t input, std::size_t k) {
+        const bool fromB = matrix == 1 || matrix == 2 + input;
+        return fromB ? p[dims_ + k] : p[k];
+    };
+    FieldValues values;
+    shown.clear();
+    const std::vector<Spread>& spreads = settings_.Spreads;
+    for (std::size_t i = 0; i < spreads.size(); ++i) {
+        const double at = u(i, i);
+        for (int field : spreads[i].Fields) {
+            const double value = spreads[i].ValueAt(at, CaseNumber(base_, field));
+            values.emplace_back(field, FieldValue::Of(value));
+            shown.push_back(value);
+        }
+    }
+    if (settings_.FromFit) {
+        // The fitted constants together: estimates + L z, z standard normal from their coordinates.
+        const FitDraw& fit = *settings_.FromFit;
+        const std::size_t k = fit.Keys.size();
+        std::vector<double> z(k);
+        for (std::size_t j = 0; j < k; ++j) {
+            z[j] = StandardNormalQuantile(u(spreads.size(), spreads.size() + j));
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            double x = fit.Values[j];
+            for (std::size_t m = 0; m <= j; ++m) {
+                x += fit.Factor[j][m] * z[m];
+            }
+            for (int field : fit.Fields[j]) {
+                values.emplace_back(field, FieldValue::Of(x));
+            }
+            shown.push_back(x);
+        }
+    }
+    return values;
+}
+
+std::vector<std::size_t> UncertaintyDesign::Chosen() const
+{
+    std::vector<std::size_t> chosen;
+    const std::size_t last =
+        settings_.LastSample == 0 ? settings_.Samples : std::min(settings_.LastSample, settings_.Samples);
+    for (std::size_t number = std::max<std::size_t>(1, settings_.FirstSample); number <= last; ++number) {
+        if (settings_.Share.Holds(number)) {
+            chosen.push_back(number - 1);
+        }
+    }
+    return chosen;
+}
+
 UncertaintyOutcome RunUncertainty(const TypedCase& base, const UncertaintySettings& settings,
                                   const UncertaintyHooks& hooks)
 {
-    const std::vector<Spread>& spreads = settings.Spreads;
-    const std::size_t d = spreads.size();
-    const std::size_t perRow = settings.Sensitivity ? d + 2 : 1;  // A, B, AB_1 ... AB_d
-    const auto points =
-        SobolPoints(settings.Samples, static_cast<int>(settings.Sensitivity ? 2 * d : d), settings.Seed);
-
-    // The value of input i at probability u, for each of its fields.
-    const auto setInput = [&](FieldValues& values, std::size_t i, double u) {
-        for (int field : spreads[i].Fields) {
-            values.emplace_back(field, FieldValue::Of(spreads[i].ValueAt(u, CaseNumber(base, field))));
-        }
-    };
-    const auto runOf = [&](std::size_t sample, std::size_t which, std::vector<double>* shown) {
-        const std::vector<double>& p = points[sample];
-        FieldValues values;
-        for (std::size_t i = 0; i < d; ++i) {
-            // which: 0 = A, 1 = B, 2 + k = A with input k from B
-            const bool fromB = which == 1 || which == 2 + i;
-            const double u = fromB ? p[d + i] : p[i];
-            setInput(values, i, u);
-            if (shown != nullptr) {
-                shown->push_back(spreads[i].ValueAt(u, CaseNumber(base, spreads[i].Fields[0])));
-            }
-        }
-        return values;
-    };
-
-    UncertaintyOutcome outcome;
-    UncertaintySummary& summary = outcome.Summary;
-    for (const Spread& spread : spreads) {
-        summary.Inputs.push_back(spread.Text);
-    }
-    summary.Seed = settings.Seed;
-    summary.Planned = settings.Samples;
+    const UncertaintyDesign design(base, settings);
+    const std::size_t perRow = design.PerRow();
+    const std::vector<std::size_t> chosen = design.Chosen();
 
     // Blocks of whole rows, so that a study stopped between blocks leaves complete rows.
     // Blocks of about 32 runs a thread, as a sweep's.
     const auto threads = static_cast<std::size_t>(tbb::task_arena(StudyThreads(settings.Jobs)).max_concurrency());
     const std::size_t block = std::max<std::size_t>(1, 32 * threads / perRow);
-    const std::size_t totalRuns = settings.Samples * perRow;
+    const std::size_t totalRuns = chosen.size() * perRow;
     std::vector<SampleFigures> runs;  // row by row, perRow runs each
     runs.reserve(totalRuns);
+    std::vector<std::vector<double>> inputs;
+    bool interrupted = false;
     std::mutex told;
     std::size_t done = 0;
     SharedZoneMemory memory;
-    for (std::size_t first = 0; first < settings.Samples; first += block) {
+    for (std::size_t first = 0; first < chosen.size(); first += block) {
         if (hooks.StopRequested && hooks.StopRequested()) {
-            summary.Interrupted = true;
+            interrupted = true;
             break;
         }
-        const std::size_t last = std::min(settings.Samples, first + block);
+        const std::size_t last = std::min(chosen.size(), first + block);
         std::vector<FieldValues> cases;
-        for (std::size_t s = first; s < last; ++s) {
-            std::vector<double> shown;
-            cases.push_back(runOf(s, 0, &shown));
-            outcome.Inputs.push_back(std::move(shown));
-            for (std::size_t which = 1; which < perRow; ++which) {
-                cases.push_back(runOf(s, which, nullptr));
+        std::vector<UncertaintyRun> made;
+        for (std::size_t c = first; c < last; ++c) {
+            for (std::size_t matrix = 0; matrix < perRow; ++matrix) {
+                UncertaintyRun run;
+                run.Sample = chosen[c] + 1;
+                run.Matrix = matrix;
+                cases.push_back(design.Values(chosen[c], matrix, run.Inputs));
+                made.push_back(std::move(run));
             }
         }
-        std::vector<SampleFigures> figures(cases.size());
         RunCasesSharingZones(
             base, cases, settings.Jobs,
             [&](std::size_t index, const RunResult& result) {
-                figures[index] = FiguresOf(SummarizeRun(result));
+                made[index].Figures = FiguresOf(SummarizeRun(result));
                 const std::lock_guard lock(told);
                 ++done;
                 if (hooks.Progress) {
@@ -475,10 +552,38 @@ UncertaintyOutcome RunUncertainty(const TypedCase& base, const UncertaintySettin
                 }
             },
             &memory);
-        for (auto& f : figures) {
-            runs.push_back(std::move(f));
+        for (UncertaintyRun& run : made) {
+            if (hooks.Run) {
+                hooks.Run(run);
+            }
+            if (run.Matrix == 0) {
+                inputs.push_back(std::move(run.Inputs));
+            }
+            runs.push_back(std::move(run.Figures));
         }
     }
+    UncertaintyOutcome outcome = SummarizeUncertainty(settings, runs, chosen.size(), std::move(inputs));
+    outcome.Summary.Interrupted = interrupted;
+    return outcome;
+}
+
+UncertaintyOutcome SummarizeUncertainty(const UncertaintySettings& settings, const std::vector<SampleFigures>& runs,
+                                        std::size_t planned, std::vector<std::vector<double>> inputs)
+{
+    const std::vector<std::string> inputNames = UncertaintyInputNames(settings);
+    const std::size_t d = inputNames.size();
+    const std::size_t perRow = settings.Sensitivity ? d + 2 : 1;
+    UncertaintyOutcome outcome;
+    outcome.Inputs = std::move(inputs);
+    UncertaintySummary& summary = outcome.Summary;
+    for (const Spread& spread : settings.Spreads) {
+        summary.Inputs.push_back(spread.Text);
+    }
+    if (settings.FromFit) {
+        summary.Inputs.push_back("from_fit=" + settings.FromFit->Source);
+    }
+    summary.Seed = settings.Seed;
+    summary.Planned = planned;
 
     const std::size_t rows = runs.size() / perRow;
     for (std::size_t r = 0; r < rows; ++r) {
@@ -562,8 +667,8 @@ UncertaintyOutcome RunUncertainty(const TypedCase& base, const UncertaintySettin
                 const SobolIndices indices =
                     JansenIndices(fA, fB, fABi, settings.Bootstrap, settings.Seed + 1000003 * (k * d + i + 1));
                 summary.Sensitivity.push_back(
-                    {names[k], spreads[i].Name, indices.First, indices.Total, complete.size()});
-                order.emplace_back(indices.Total.Value, spreads[i].Name);
+                    {names[k], inputNames[i], indices.First, indices.Total, complete.size()});
+                order.emplace_back(indices.Total.Value, inputNames[i]);
             }
             std::stable_sort(order.begin(), order.end(),
                              [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -75,6 +75,19 @@ int ParseCount(std::string_view text, std::string_view what)
     return *value;
 }
 
+Shard ParseShard(std::string_view text)
+{
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) {
+        throw BadUsage("--shard " + std::string(text) + ": expected I/N");
+    }
+    Shard shard{ParseCount(text.substr(0, slash), "--shard"), ParseCount(text.substr(slash + 1), "--shard")};
+    if (shard.Index > shard.Count) {
+        throw BadUsage("--shard " + std::string(text) + ": I must be 1 ... N");
+    }
+    return shard;
+}
+
 int ParseJobs(std::string_view text)
 {
     const int jobs = ParseCount(text, "--jobs");

@@ -14,6 +14,10 @@
 #include "app/Host.h"
 #include "report/OutputFile.h"
 
+namespace velmora {
+struct Shard;
+}
+
 namespace velmora::cli {
 
 // A command line that cannot be carried out as given; what() names the problem.
@@ -62,6 +66,8 @@ public:
 
     bool Done() const { return next_ >= args_.size(); }
     std::string_view Next() { return args_[next_++]; }
+    // The argument Next would return, without taking it; nothing when none is left.
+    std::optional<std::string_view> Peek() const { return Done() ? std::nullopt : std::optional(args_[next_]); }
     // The argument after an option that takes one.
     std::string Value(std::string_view option);
 
@@ -85,6 +91,9 @@ double ParseNumber(std::string_view text, std::string_view what);
 
 // A whole number of 1 or more given to an option. Throws BadUsage naming it.
 int ParseCount(std::string_view text, std::string_view what);
+
+// The share given to --shard I/N: I from 1 to N. Throws BadUsage naming --shard.
+Shard ParseShard(std::string_view text);
 
 // The cores given to --jobs: a whole number from 1 to MaxJobs. Throws BadUsage naming --jobs.
 int ParseJobs(std::string_view text);

@@ -40,19 +40,6 @@ constexpr const char* Usage =
     "that is an input or a directory, the first free FILE.csv.partial.N) and exits with 130 or\n"
     "143; a second Ctrl-C ends it at once, keeping nothing.\n";
 
-Shard ParseShard(std::string_view text)
-{
-    const std::size_t slash = text.find('/');
-    if (slash == std::string_view::npos) {
-        throw BadUsage("--shard " + std::string(text) + ": expected I/N");
-    }
-    Shard shard{ParseCount(text.substr(0, slash), "--shard"), ParseCount(text.substr(slash + 1), "--shard")};
-    if (shard.Index > shard.Count) {
-        throw BadUsage("--shard " + std::string(text) + ": I must be 1 ... N");
-    }
-    return shard;
-}
-
 // "12/48 cases, 35.2 cases/s, 1 s left"
 std::string CasesDone(std::size_t done, std::size_t total, double seconds)
 {

@@ -1,14 +1,17 @@
 // velmora uncertainty: the case's inputs drawn from their spreads, a run per sample on all
 // cores; the outputs' spread, the chance of failing each limit and which input matters most.
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "app/Ranges.h"
@@ -33,8 +36,11 @@ constexpr const char* Usage =
     "                           [--samples N] [--seed S] [--sensitivity] [--jobs N]\n"
     "                           [--residual W] [--margin DEGC] [--bubble-margin DEGC]\n"
     "                           [--max-web-temperature DEGC] [--max-exhaust M3_PER_MIN]\n"
-    "                           [--summary FILE.json] [--chart FILE.png|FILE.svg]\n"
-    "                           [--decimal-comma]\n"
+    "                           [--from-fit FIT.json] [--summary FILE.json]\n"
+    "                           [--samples-csv FILE.csv] [--shard I/N]\n"
+    "                           [--chart FILE.png|FILE.svg] [--decimal-comma]\n"
+    "       velmora uncertainty [DATAFILE] --spread ... --merge SHARD.csv... [--summary FILE.json]\n"
+    "                           [--chart FILE.png|FILE.svg]\n"
     "\n"
     "Draws the spread inputs from their distributions, runs every sample and tells, for the\n"
     "exit mean weight ratio, the peak web temperature, both boiling margins, the peak zone\n"
@@ -55,15 +61,29 @@ constexpr const char* Usage =
     "  --residual W        the most solvent at the exit (default: the case's target_residual)\n"
     "  --margin DEGC, --bubble-margin DEGC, --max-web-temperature DEGC,\n"
     "  --max-exhaust M3_PER_MIN             the other limits, as max-speed and optimize take them\n"
+    "  --from-fit FIT.json the constants of a velmora fit --report drawn together from the\n"
+    "                      fit's estimates, standard errors and correlation (one input,\n"
+    "                      from_fit, to the sensitivity); a constant the fit could not\n"
+    "                      identify is refused\n"
     "  --summary FILE.json the statistics as JSON\n"
     "  --chart FILE        each output's histogram with the limits marked, and with\n"
     "                      --sensitivity a tornado chart of the indices, as a PNG picture or\n"
     "                      an SVG drawing (drawn by velmora-chart, as velmora chart draws)\n"
+    "  --samples-csv FILE.csv  every run a line, written as the samples finish: sample,\n"
+    "                      (with --sensitivity) matrix A, B or ABk, the inputs drawn, status,\n"
+    "                      message and the figures\n"
+    "  --shard I/N         run only the samples whose number minus 1 is I-1 modulo N (each\n"
+    "                      sample with all its runs), so that N machines share a study\n"
+    "  --merge SHARD.csv...  run nothing: the statistics of the shards' --samples-csv tables,\n"
+    "                      the same to the bit as one machine's, given the study's own\n"
+    "                      DATAFILE, --set, --spread, --from-fit, --samples, --seed and\n"
+    "                      --sensitivity (the limits may differ); a table of another study, a\n"
+    "                      sample missing or given twice is refused with its file and line\n"
     "  --jobs N            run on at most N cores (default: all)\n"
     "\n"
     "Interrupted (Ctrl-C, SIGTERM), it tells the statistics of the samples done, writes the\n"
-    "summary to FILE.json.partial and exits with 130 or 143 (no chart is drawn); a second\n"
-    "Ctrl-C ends it at once.\n";
+    "summary to FILE.json.partial and the runs done to FILE.csv.partial and exits with 130 or\n"
+    "143 (no chart is drawn); a second Ctrl-C ends it at once.\n";
 
 std::string Figure(const std::optional<double>& value)
 {
@@ -175,14 +195,35 @@ int DrawChart(const std::string& program, const UncertaintySummary& summary, con
     return RunAndWait("uncertainty", program, {"--uncertainty", source, "-o", chart});
 }
 
+// The whole text of a file the study reads. Throws runtime_error naming the file.
+std::string FileText(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        throw std::runtime_error("cannot read \"" + path + "\": it is a directory");
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) {
+        text << in.rdbuf();
+    }
+    if (!in || in.bad()) {
+        throw std::runtime_error("cannot read \"" + path + "\": " + (errno != 0 ? std::strerror(errno) : "read error"));
+    }
+    return text.str();
+}
+
 }  // namespace
 
 int UncertaintyMain(std::vector<std::string_view> argv)
 {
     Case inputs;
     std::vector<std::string> spreadTexts;
-    std::optional<std::string> summaryFile, chartFile, jobsText, samplesText, seedText, residualText, marginText,
-        bubbleText, webText, exhaustText;
+    std::optional<std::string> summaryFile, chartFile, jobsText, samplesText, seedText, residualText, marginText, bubbleText,
+        webText, exhaustText, samplesCsv, shardText, fitFile;
+    std::vector<std::string> mergeTables;
+    bool merging = false;
     bool sensitivity = false;
     const auto take = [&](std::string_view arg, Arguments& args) {
         if (arg == "--spread") {
@@ -209,6 +250,18 @@ int UncertaintyMain(std::vector<std::string_view> argv)
             TakeOnce(webText, arg, args);
         } else if (arg == "--max-exhaust") {
             TakeOnce(exhaustText, arg, args);
+        } else if (arg == "--samples-csv") {
+            TakeOnce(samplesCsv, arg, args);
+        } else if (arg == "--shard") {
+            TakeOnce(shardText, arg, args);
+        } else if (arg == "--from-fit") {
+            TakeOnce(fitFile, arg, args);
+        } else if (arg == "--merge") {
+            // The tables up to the next option.
+            merging = true;
+            while (args.Peek() && !args.Peek()->starts_with("-")) {
+                mergeTables.emplace_back(args.Next());
+            }
         } else {
             return false;
         }
@@ -221,7 +274,7 @@ int UncertaintyMain(std::vector<std::string_view> argv)
     settings.Sensitivity = sensitivity;
     std::optional<CommandOutputs> outputs;
     try {
-        if (spreadTexts.empty()) {
+        if (spreadTexts.empty() && !fitFile) {
             throw BadUsage("nothing to spread: give at least one --spread");
         }
         for (const std::string& text : spreadTexts) {
@@ -245,7 +298,30 @@ int UncertaintyMain(std::vector<std::string_view> argv)
         if (chartFile && !ChartFileNamed(*chartFile)) {
             throw BadUsage("the chart file must end in .png or .svg: " + *chartFile);
         }
-        outputs.emplace(GivenOutputs({{"--summary file", &summaryFile}, {"--chart file", &chartFile}}), inputs);
+        settings.Share = shardText ? ParseShard(*shardText) : Shard{};
+        if (merging && mergeTables.empty()) {
+            throw BadUsage("--merge: give the shards' --samples-csv tables");
+        }
+        if (merging && (shardText || samplesCsv)) {
+            throw BadUsage("--merge runs nothing: it takes no --shard or --samples-csv");
+        }
+        if (samplesCsv == "-") {
+            throw BadUsage("--samples-csv: give a file (standard output has the table)");
+        }
+        const std::vector<NamedPath> given =
+            GivenOutputs(
+            {{"--summary file", &summaryFile}, {"--samples-csv file", &samplesCsv}, {"--chart file", &chartFile}});
+        std::vector<NamedPath> read;
+        for (const std::string& table : mergeTables) {
+            read.push_back({"--merge table", table});
+        }
+        if (fitFile) {
+            read.push_back({"--from-fit report", *fitFile});
+        }
+        if (const auto conflict = OutputConflict(given, read)) {
+            throw BadUsage(*conflict);
+        }
+        outputs.emplace(given, inputs);
     } catch (const BadUsage& problem) {
         return ReportBadUsage("uncertainty", problem, Usage);
     }
@@ -266,6 +342,43 @@ int UncertaintyMain(std::vector<std::string_view> argv)
     if (!settings.Limits.MaxExitWeightRatio) {
         settings.Limits.MaxExitWeightRatio = loaded.Typed.NumberOf(&CaseInputs::TargetResidual);
     }
+    std::vector<std::pair<std::string, std::string>> tables;
+    try {
+        if (fitFile) {
+            settings.FromFit = ReadFitDraw(FileText(*fitFile), *fitFile);
+            if (const auto both = SpreadAndFitted(settings)) {
+                return ReportBadUsage("uncertainty",
+                                      BadUsage("--spread " + both->first + ": " + both->second
+                                               + " is drawn from --from-fit " + *fitFile + " already"),
+                                      Usage);
+            }
+        }
+        for (const std::string& table : mergeTables) {
+            tables.emplace_back(table, FileText(table));
+        }
+    } catch (const UncertaintyFileError& problem) {
+        std::cerr << "velmora uncertainty: " << problem.what() << '\n';
+        return Refused;
+    } catch (const std::runtime_error& problem) {
+        std::cerr << "velmora uncertainty: " << problem.what() << '\n';
+        return Failed;
+    }
+    OutputFile* out = outputs->For(summaryFile);
+    if (merging) {
+        UncertaintyOutcome merged;
+        try {
+            merged = MergeUncertainty(loaded.Typed, settings, tables);
+        } catch (const UncertaintyFileError& problem) {
+            std::cerr << "velmora uncertainty: " << problem.what() << '\n';
+            return Refused;
+        }
+        PrintTable(merged.Summary);
+        std::cout << std::flush;
+        if (out != nullptr && !WriteWholeOrSay("uncertainty", out, UncertaintyJson(merged.Summary))) {
+            return Failed;
+        }
+        return chartFile ? DrawChart(*chartProgram, merged.Summary, summaryFile, *chartFile) : Finished;
+    }
 
     ProgressLine progress;
     UncertaintyHooks hooks;
@@ -276,6 +389,13 @@ int UncertaintyMain(std::vector<std::string_view> argv)
         }
     };
     hooks.StopRequested = [] { return StopOnSignals::Requested(); };
+    // The runs go out as their blocks finish, in sample order, to a temporary file that takes
+    // the place of --samples-csv only once the study is complete.
+    OutputFile* runsOut = outputs->For(samplesCsv);
+    if (runsOut != nullptr) {
+        runsOut->Write(UncertaintyCsvHeader(settings));
+        hooks.Run = [&](const UncertaintyRun& run) { runsOut->Write(UncertaintyCsvRow(settings, run)); };
+    }
     const StopOnSignals stopOnSignals;
     const UncertaintyOutcome outcome = RunUncertainty(loaded.Typed, settings, hooks);
     const UncertaintySummary& summary = outcome.Summary;
@@ -284,27 +404,41 @@ int UncertaintyMain(std::vector<std::string_view> argv)
     }
     PrintTable(summary);
     std::cout << std::flush;
-    OutputFile* out = outputs->For(summaryFile);
     if (!summary.Interrupted) {
+        if (runsOut != nullptr) {
+            runsOut->Commit();
+        }
         if (out != nullptr) {
             WriteWhole(out, UncertaintyJson(summary));
         }
         return chartFile ? DrawChart(*chartProgram, summary, summaryFile, *chartFile) : Finished;
     }
     std::cerr << "velmora uncertainty: interrupted after " << summary.Run << " of " << summary.Planned << " samples";
-    if (out == nullptr) {
-        std::cerr << ".\n";
-        return StopOnSignals::ExitStatus();
-    }
-    out->Write(UncertaintyJson(summary));
+    // What was done is kept beside each output, never over a file the study read or writes.
     std::vector<NamedPath> others = inputs.InputFiles();
-    others.push_back({"--summary file", *summaryFile});
-    const OutputFile::Kept kept = out->KeepAs(*summaryFile + ".partial", others);
-    std::cerr << "; their statistics are in \"" << kept.Path << "\", and \"" << *summaryFile
-              << "\" is left as it was.\n";
-    for (const auto& why : {kept.PassedOver, kept.Problem}) {
-        if (why) {
-            std::cerr << "  " << *why << '\n';
+    for (const NamedPath& file : GivenOutputs({{"--summary file", &summaryFile},
+                                               {"--samples-csv file", &samplesCsv},
+                                               {"--from-fit report", &fitFile}})) {
+        others.push_back(file);
+    }
+    std::vector<std::optional<std::string>> why;
+    if (out != nullptr) {
+        out->Write(UncertaintyJson(summary));
+        const OutputFile::Kept kept = out->KeepAs(*summaryFile + ".partial", others);
+        std::cerr << "; their statistics are in \"" << kept.Path << "\", and \"" << *summaryFile
+                  << "\" is left as it was";
+        why.insert(why.end(), {kept.PassedOver, kept.Problem});
+    }
+    if (runsOut != nullptr) {
+        const OutputFile::Kept kept = runsOut->KeepAs(*samplesCsv + ".partial", others);
+        std::cerr << "; their runs are in \"" << kept.Path << "\", and \"" << *samplesCsv
+                  << "\" is left as it was (the new table is partial)";
+        why.insert(why.end(), {kept.PassedOver, kept.Problem});
+    }
+    std::cerr << ".\n";
+    for (const auto& reason : why) {
+        if (reason) {
+            std::cerr << "  " << *reason << '\n';
         }
     }
     return StopOnSignals::ExitStatus();

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Ranges.h"
 #include "app/Studies.h"
 #include "input/FieldTable.h"
+#include "report/Numbers.h"
 
 namespace velmora {
 namespace {
@@ -284,6 +286,162 @@ TEST(Uncertainty, SensitivityRanksTheInputThatMattersAndLeavesTheSpreadUnchanged
     for (std::size_t k = 0; k < plain.Outputs.size(); ++k) {
         EXPECT_EQ(with.Outputs[k].Mean, plain.Outputs[k].Mean) << plain.Outputs[k].Name;
         EXPECT_EQ(with.Outputs[k].P95, plain.Outputs[k].P95) << plain.Outputs[k].Name;
+    }
+}
+
+// A study whose wide speed spread has refused samples (a message with commas to carry), run
+// whole and in three shards: the shards' samples tables merge to the whole study's summary to
+// the byte, each shard's runs streamed in sample order with every run of a Saltelli row.
+// Tables of another study, or a run missing or given twice, are refused with file and line.
+TEST(Uncertainty, ShardsTablesMergeToTheOneMachineSummary)
+{
+    TypedCase base = Coarse();
+    base.SetNumber(ZoneFieldOf(2, &ZoneInputs::GasTemperature2), 45.0);
+    UncertaintySettings settings;
+    settings.Spreads = {ParseSpread("speed=normal:0.6"), ParseSpread("zone2_gas_temperature=normal:3")};
+    settings.Samples = 20;
+    settings.Sensitivity = true;
+    settings.Bootstrap = 20;
+    settings.Limits.MaxExitWeightRatio = 0.02;
+    const UncertaintySummary whole = RunUncertainty(base, settings).Summary;
+    ASSERT_GT(whole.Refused, 0u);
+    std::vector<std::pair<std::string, std::string>> tables;
+    std::vector<UncertaintyRun> firsts;
+    for (int i = 1; i <= 3; ++i) {
+        UncertaintySettings share = settings;
+        share.Share = {i, 3};
+        std::string table = UncertaintyCsvHeader(share);
+        std::vector<std::pair<std::size_t, std::size_t>> order;
+        UncertaintyHooks hooks;
+        hooks.Run = [&](const UncertaintyRun& run) {
+            order.emplace_back(run.Sample, run.Matrix);
+            if (order.size() == 1) {
+                firsts.push_back(run);
+            }
+            table += UncertaintyCsvRow(share, run);
+        };
+        EXPECT_EQ(RunUncertainty(base, share, hooks).Summary.Run, share.Share.CasesOf(20));
+        std::vector<std::pair<std::size_t, std::size_t>> expected;
+        for (std::size_t sample = static_cast<std::size_t>(i); sample <= 20; sample += 3) {
+            for (std::size_t matrix = 0; matrix < 4; ++matrix) {
+                expected.emplace_back(sample, matrix);
+            }
+        }
+        EXPECT_EQ(order, expected) << "shard " << i;
+        tables.emplace_back("s" + std::to_string(i) + ".csv", table);
+    }
+    EXPECT_EQ(UncertaintyJson(MergeUncertainty(base, settings, {tables[2], tables[0], tables[1]}).Summary),
+              UncertaintyJson(whole));
+    // A run's line holds what it ran: its inputs set by their columns' keys (each face of the
+    // group key, whose faces differ) give its figures.
+    const std::vector<std::string> columns = UncertaintyInputColumns(settings);
+    EXPECT_EQ(columns, (std::vector<std::string>{"speed", "zone2_gas_temperature1", "zone2_gas_temperature2"}));
+    for (const UncertaintyRun& run : firsts) {
+        FieldValues values;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            values.emplace_back(VariedFields(columns[c], Study::Optimize).at(0), FieldValue::Of(run.Inputs[c]));
+        }
+        EXPECT_EQ(FiguresOf(SummarizeRun(RunCaseWith(base, values))).Values, run.Figures.Values)
+            << "sample " << run.Sample;
+    }
+
+    UncertaintySettings otherSeed = settings;
+    otherSeed.Seed = 2;
+    const std::string header = UncertaintyCsvHeader(settings);
+    const struct
+    {
+        const char* Fault;
+        UncertaintySettings Study;
+        std::vector<std::pair<std::string, std::string>> Tables;
+        std::string Said;
+    } refused[] = {
+        {"a shard missing",
+         settings,
+         {tables[0], tables[2]},
+         "sample 2 (A) is in none of the tables: 28 of the study's 80 runs"},
+        {"a shard twice",
+         settings,
+         {tables[0], tables[1], tables[2], tables[1]},
+         "s2.csv, line 2: sample 2 (A) is also on line 2 of s2.csv"},
+        {"another seed", otherSeed, tables, "s1.csv, line 2: sample 1 (A) has speed = "},
+        {"no sensitivity",
+         [&] {
+             auto s = settings;
+             s.Sensitivity = false;
+             return s;
+         }(),
+         tables, "s1.csv, line 1: not a samples table"},
+        {"a run cut off", settings, {{"s.csv", header + "1,A,1\r\n"}}, "s.csv, line 2: expected 13 fields, found 3"},
+        {"a sample beyond",
+         settings,
+         {{"s.csv", header + tables[0].second.substr(header.size()).replace(0, 1, "21")}},
+         "s.csv, line 2: sample '21' is not one of this study's 1 ... 20"},
+    };
+    for (const auto& r : refused) {
+        try {
+            MergeUncertainty(base, r.Study, r.Tables);
+            ADD_FAILURE() << r.Fault << ": merged";
+        } catch (const UncertaintyFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(r.Said), std::string::npos) << r.Fault << ": " << error.what();
+        }
+    }
+}
+
+// A fit report of two constants, correlated: the samples have the fit's estimates, standard
+// errors and correlation; the fit is one input to the sensitivity. Reports that cannot be
+// drawn from are refused with the reason.
+TEST(Uncertainty, FromFitDrawsTheFittedConstantsTogether)
+{
+    const TypedCase base = Coarse();
+    const double h = CaseNumber(base, FieldOf(&CaseInputs::HOverKx));
+    const double c = CaseNumber(base, FieldOf(&CaseInputs::CriticalWeightRatio));
+    const auto report = [&](const std::string& secondError, double rho, const char* identifiable) {
+        return R"({"parameters": [{"key": "h_over_kx", "value": )" + ShortestNumber(h) + R"(, "standard_error": )"
+               + ShortestNumber(0.05 * h) + R"(, "identifiable": true}, {"key": "critical_weight_ratio", "value": )"
+               + ShortestNumber(c) + R"(, "standard_error": )" + secondError + R"(, "identifiable": )" + identifiable
+               + R"(}], "correlation": [[1, )" + ShortestNumber(rho) + "], [" + ShortestNumber(rho)
+               + R"(, 1]], "interrupted": false})";
+    };
+    UncertaintySettings settings;
+    settings.FromFit = ReadFitDraw(report(ShortestNumber(0.1 * c), -0.6, "true"), "fit.json");
+    settings.Samples = 512;
+    const UncertaintyOutcome outcome = RunUncertainty(base, settings);
+    std::vector<double> x, y;
+    for (const auto& inputs : outcome.Inputs) {
+        ASSERT_EQ(inputs.size(), 2u);
+        x.push_back(inputs[0]);
+        y.push_back(inputs[1]);
+    }
+    const OutputSpread sx = SpreadOf("h", x);
+    const OutputSpread sy = SpreadOf("c", y);
+    EXPECT_NEAR(*sx.Mean, h, 0.005 * h);
+    EXPECT_NEAR(*sy.Mean, c, 0.01 * c);
+    EXPECT_NEAR(*sx.Sd, 0.05 * h, 0.003 * h);
+    EXPECT_NEAR(*sy.Sd, 0.1 * c, 0.006 * c);
+    double covariance = 0;
+    for (std::size_t s = 0; s < x.size(); ++s) {
+        covariance += (x[s] - *sx.Mean) * (y[s] - *sy.Mean) / static_cast<double>(x.size() - 1);
+    }
+    EXPECT_NEAR(covariance / (*sx.Sd * *sy.Sd), -0.6, 0.05);
+    EXPECT_EQ(outcome.Summary.Inputs, std::vector<std::string>{"from_fit=fit.json"});
+    settings.Sensitivity = true;
+    settings.Samples = 8;
+    EXPECT_EQ(RunUncertainty(base, settings).Summary.Sensitivity[0].Input, "from_fit");
+
+    for (const auto& [text, said] : std::vector<std::pair<std::string, std::string>>{
+             {report("null", 0, "false"), "fit.json: the fit could not identify critical_weight_ratio"},
+             {report(ShortestNumber(0.1 * c), 1, "true"), "not positive definite"},
+             {"{\"parameters\": []}", "no fitted parameters"},
+             {"{\"parameters\": [", "not a JSON document"},
+             {"{\"parameters\": [{\"key\": \"h_over_kx\", \"value\": 1, \"identifiable\": \"yes\"}]}",
+              "not the report of velmora fit --report"},
+         }) {
+        try {
+            ReadFitDraw(text, "fit.json");
+            ADD_FAILURE() << said;
+        } catch (const UncertaintyFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(said), std::string::npos) << error.what();
+        }
     }
 }
 

@@ -286,6 +286,45 @@ TEST(VelmoraCommand, SweepShardsMakeUpTheWholeSweep)
     EXPECT_EQ(joined, std::vector<std::string>(wholeLines.begin() + 1, wholeLines.end()));
 }
 
+// An uncertainty study in two shards: merged, their samples tables give the whole study's
+// table on stdout and its summary to the byte; one shard alone is refused, naming what is missing.
+TEST(VelmoraCommand, UncertaintyShardsMergeToTheWholeStudy)
+{
+    TempDir dir;
+    WriteBytes(dir.file("d.dat"), DataFile());
+    const std::vector<std::string> study = {"uncertainty",   "d.dat",
+                                            "--spread",      "speed=normal:0.05",
+                                            "--spread",      "zone3_gas_temperature=uniform:40:60",
+                                            "--samples",     "12",
+                                            "--sensitivity", "--set",
+                                            "layers=12"};
+    std::vector<std::string> args = study;
+    args.insert(args.end(), {"--summary", "whole.json"});
+    const Outcome whole = Velmora(dir, args);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (const char* shard : {"1/2", "2/2"}) {
+        args = study;
+        args.insert(args.end(), {"--shard", shard, "--samples-csv", std::string("s") + shard[0] + ".csv"});
+        ASSERT_EQ(Velmora(dir, args).status, 0);
+    }
+    args = study;
+    args.insert(args.end(), {"--merge", "s2.csv", "s1.csv", "--summary", "merged.json"});
+    const Outcome merged = Velmora(dir, args);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, whole.out);
+    EXPECT_EQ(ReadBytes(dir.file("merged.json")), ReadBytes(dir.file("whole.json")));
+    args.resize(args.size() - 2);  // without --summary: the table alone
+    EXPECT_EQ(Velmora(dir, args).out, whole.out);
+
+    args = study;
+    args.insert(args.end(), {"--merge", "s1.csv"});
+    const Outcome half = Velmora(dir, args);
+    EXPECT_EQ(half.status, 1);
+    EXPECT_EQ(half.err, "velmora uncertainty: sample 2 (A) is in none of the tables: 24 of the study's 48 runs are "
+                        "missing\n");
+    EXPECT_EQ(half.out, "");
+}
+
 TEST(VelmoraCommand, StudiesAnswerOrSayWhyNot)
 {
     TempDir dir;

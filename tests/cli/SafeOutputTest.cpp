@@ -351,6 +351,12 @@ TEST(SafeOutputs, StudiesRefuseNonsenseUpFront)
         {"max-speed --residual 0.02 --residual 0.03", "--residual given twice"},
         {"max-speed --residual 0.02 --summary a.json --summary b.json", "--summary given twice"},
         {"check-accuracy --summary a.json --summary b.json", "--summary given twice"},
+        {"uncertainty --spread speed=normal:0.1 --shard 3/2", "--shard 3/2: I must be 1 ... N"},
+        {"uncertainty --spread speed=normal:0.1 --merge --summary u.json", "--merge: give the shards'"},
+        {"uncertainty --spread speed=normal:0.1 --merge a.csv --shard 1/2", "it takes no --shard or --samples-csv"},
+        {"uncertainty --spread speed=normal:0.1 --merge a.csv --summary a.csv", "is the --merge table"},
+        {"uncertainty --spread speed=normal:0.1 --from-fit f.json --samples-csv f.json", "is the --from-fit report"},
+        {"uncertainty --spread speed=normal:0.1 --samples-csv -", "--samples-csv: give a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -380,6 +386,40 @@ bool WaitForTemporary(const TempDir& dir, const std::string& output, std::size_t
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+// SIGINT into a long uncertainty study with its sensitivity: the runs done are kept as
+// OUT.csv.partial, whole Saltelli rows in sample order, and the summary of the same samples as
+// OUT.json.partial; the older files are left as they were.
+TEST(SafeOutputs, AnInterruptedUncertaintyStudyKeepsItsWholeSamples)
+{
+    TempDir dir;
+    WriteBytes(dir.file("d.dat"), QuickDataFile());
+    WriteBytes(dir.file("s.csv"), "an older study\r\n");
+    const pid_t study = Start(dir, {"uncertainty", "d.dat", "--spread", "speed=normal:0.05", "--spread",
+                                    "zone2_gas_temperature=normal:2", "--sensitivity", "--samples", "100000", "--jobs",
+                                    "1", "--samples-csv", "s.csv", "--summary", "u.json"});
+    ASSERT_GT(study, 0);
+    ASSERT_TRUE(WaitForTemporary(dir, "s.csv", 9));
+    ::kill(study, SIGINT);
+    EXPECT_EQ(Wait(study), 130);
+    EXPECT_EQ(ReadBytes(dir.file("s.csv")), "an older study\r\n");
+    const std::string partial = ReadBytes(dir.file("s.csv.partial"));
+    const std::size_t runs = Lines(partial) - 1;
+    ASSERT_EQ(runs % 4, 0u) << partial;
+    std::size_t line = 0;
+    for (std::size_t at = partial.find("\r\n") + 2; at < partial.size(); at = partial.find("\r\n", at) + 2, ++line) {
+        const std::string expected =
+            std::to_string(line / 4 + 1) + "," + std::vector<std::string>{"A", "B", "AB1", "AB2"}[line % 4] + ",";
+        EXPECT_EQ(partial.substr(at, expected.size()), expected);
+    }
+    const std::string summary = ReadBytes(dir.file("u.json.partial"));
+    EXPECT_NE(summary.find("\"run\": " + std::to_string(runs / 4) + ","), std::string::npos) << summary;
+    const std::string err = ReadBytes(dir.file("err.txt"));
+    EXPECT_NE(err.find("interrupted after " + std::to_string(runs / 4) + " of 100000 samples"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("their runs are in \"s.csv.partial\""), std::string::npos) << err;
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"d.dat", "err.txt", "s.csv", "s.csv.partial", "u.json.partial"}));
 }
 
 // Where OUT.partial may not take the rows (it is the data file, or a directory), they are
