@@ -293,9 +293,18 @@ OutputSpread SpreadOf(std::string name, std::vector<double> values)
     const double mean = std::accumulate(values.begin(), values.end(), 0.0) / n;
     spread.Mean = mean;
     if (values.size() > 1) {
+        // The deviations are taken about the first value: figures that are all the same have
+        // no spread at all, not the rounding of their mean (about 1e-13 on a margin of 63 degC).
+        const double shift = values.front();
+        double shifted = 0;
+        for (double v : values) {
+            shifted += v - shift;
+        }
+        const double shiftedMean = shifted / n;
         double squares = 0;
         for (double v : values) {
-            squares += (v - mean) * (v - mean);
+            const double d = (v - shift) - shiftedMean;
+            squares += d * d;
         }
         spread.Sd = std::sqrt(squares / (n - 1));
     }

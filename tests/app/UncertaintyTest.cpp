@@ -127,6 +127,10 @@ TEST(UncertaintyStatistics, SpreadsDrawTheirDistributions)
     EXPECT_EQ(*ramp.P5, 0.2);
     EXPECT_EQ(*ramp.P50, 2);
     EXPECT_EQ(*ramp.P95, 3.8);
+    // A figure every sample shares has no spread, whatever the rounding of its mean.
+    const OutputSpread same = SpreadOf("same", std::vector<double>(1000, 63.100287));
+    EXPECT_EQ(*same.Sd, 0.0);
+    EXPECT_EQ(*same.P5, 63.100287);
     const IntervalEstimate none = FailureShare(0, 100);
     EXPECT_EQ(none.Value, 0);
     EXPECT_NEAR(none.High, 3.8415 / 103.8415, 1e-5);
