@@ -155,14 +155,14 @@ public:
             bool ended = false;
             shared = Recall(memory, key, ended);
             if (shared && ended) {
-                Ended(members, from, shared->Result, std::nullopt);
+                Ended(members, from, shared->Result, &shared->Scanned, std::nullopt);
                 return;
             }
             if (!shared) {
                 Worker& worker = Prepare(first, from);
                 ended = RunCaseZones(worker.Inputs, worker.Run, worker.Result, done + 1, split - 1);
                 if (ended) {
-                    Ended(members, from, worker.Result, first);
+                    Ended(members, from, worker.Result, from ? &from->Scanned : nullptr, first);
                 }
                 if (ended && memory == nullptr) {
                     return;
@@ -175,6 +175,11 @@ public:
                     boundary->Control = worker.Run.Control;
                     boundary->March = *worker.Run.State;
                 }
+                // The rows of the shared zones are scanned for the summaries once, here.
+                if (from) {
+                    boundary->Scanned = from->Scanned;
+                }
+                ScanRows(boundary->Scanned, boundary->Result.Record);
                 Remember(memory, key, ended, boundary);
                 if (ended) {
                     return;
@@ -207,11 +212,11 @@ private:
     // design figures, follows each member's own later zones. Then each member but the one
     // whose inputs the run read (`runner`) runs on its own from `from`.
     void Ended(const std::vector<std::size_t>& members, const Boundary* from, const RunResult& result,
-               std::optional<std::size_t> runner)
+               const RowScan* scanned, std::optional<std::size_t> runner)
     {
         for (const std::size_t m : members) {
             if (!result.Record.Halted || members.size() == 1 || runner == m) {
-                finished_(m, result);
+                finished_(m, result, scanned);
             } else {
                 Run({m}, from);
             }
@@ -334,8 +339,8 @@ void RunSweepRows(const TypedCase& base, const std::vector<SweepAxis>& axes, std
     std::size_t done = 0;
     RunCasesSharingZones(
         base, cases, jobs,
-        [&](std::size_t i, const RunResult& result) {
-            rows[i].Summary = SummarizeRun(result);
+        [&](std::size_t i, const RunResult& result, const RowScan* scanned) {
+            rows[i].Summary = SummarizeRun(result, scanned);
             if (progress) {
                 const std::lock_guard<std::mutex> lock(progressLock);
                 progress(++done, rows.size());

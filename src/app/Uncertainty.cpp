@@ -426,8 +426,8 @@ UncertaintyOutcome RunUncertainty(const TypedCase& base, const UncertaintySettin
         std::vector<SampleFigures> figures(cases.size());
         RunCasesSharingZones(
             base, cases, settings.Jobs,
-            [&](std::size_t index, const RunResult& result) {
-                figures[index] = FiguresOf(SummarizeRun(result));
+            [&](std::size_t index, const RunResult& result, const RowScan* scanned) {
+                figures[index] = FiguresOf(SummarizeRun(result, scanned));
                 const std::lock_guard lock(told);
                 ++done;
                 if (hooks.Progress) {
