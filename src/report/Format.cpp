@@ -69,9 +69,10 @@ public:
     }
     int size() const noexcept { return size_; }
     void AppendTo(std::string& out) const { out.append(text_, static_cast<std::size_t>(size_)); }
+    char* CopyTo(char* out) const noexcept { return std::copy(text_, text_ + size_, out); }
 
 private:
-    char text_[48];
+    char text_[LongestFixedField];
     int size_ = 0;
 };
 
@@ -390,23 +391,37 @@ void AppendFormatGeneral(std::string& out, double value, int precision, int expo
     text.AppendTo(out);
 }
 
+char* WriteFormatFixedField(char* out, double value, int width, int decimals, char decimalSeparator)
+{
+    // The usual table field: its digits written from the right into a scratch buffer, then
+    // the blanks before them and the digits straight into the line.
+    if (decimals > 0 && decimals <= MaxFractionDigits && std::isfinite(value)) {
+        if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, ClampPrecision(width), decimals)) {
+            char text[24];
+            char* const end = text + sizeof text;
+            const char* first = WriteSmallScaled(end, static_cast<std::uint32_t>(*scaled), std::signbit(value),
+                                                 decimals, decimalSeparator);
+            for (auto blanks = width - (end - first); blanks > 0; --blanks) {
+                *out++ = ' ';
+            }
+            return std::copy(first, static_cast<const char*>(end), out);
+        }
+    }
+    NumberText text;
+    RenderFixed(text, value, width, decimals, decimalSeparator);
+    for (int blanks = width - text.size(); blanks > 0; --blanks) {
+        *out++ = ' ';
+    }
+    return text.CopyTo(out);
+}
+
 void AppendFormatFixedField(std::string& out, double value, int width, int decimals, char decimalSeparator)
 {
-    // The usual table field goes to the line in one piece: its digits written from the
-    // right, then the blanks before them.
-    constexpr int LongestPadded = 40;
-    if (decimals > 0 && decimals <= MaxFractionDigits && width <= LongestPadded && std::isfinite(value)) {
-        if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, ClampPrecision(width), decimals)) {
-            char text[LongestPadded + 24];
-            char* const end = text + sizeof text;
-            char* first = WriteSmallScaled(end, static_cast<std::uint32_t>(*scaled), std::signbit(value), decimals,
-                                           decimalSeparator);
-            while (end - first < width) {
-                *--first = ' ';
-            }
-            out.append(first, static_cast<std::size_t>(end - first));
-            return;
-        }
+    if (width <= LongestFixedField) {
+        char text[LongestFixedField];
+        out.append(text, static_cast<std::size_t>(WriteFormatFixedField(text, value, width, decimals, decimalSeparator)
+                                                  - text));
+        return;
     }
     NumberText text;
     RenderFixed(text, value, width, decimals, decimalSeparator);

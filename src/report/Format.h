@@ -30,4 +30,13 @@ void AppendFormatGeneral(std::string& out, double value, int precision, int expo
                          char decimalSeparator = '.');
 void AppendFormatFixedField(std::string& out, double value, int width, int decimals, char decimalSeparator = '.');
 
+// The longest text a rendering gives (a sign, 18 integer digits, the separator and 18
+// decimals, with room to spare), and so the longest fixed field of a width up to it.
+inline constexpr int LongestFixedField = 48;
+
+// FormatFixedField(value, width, decimals) written at `out`, which has room for
+// max(width, LongestFixedField) characters; returns the end of what was written. A table's
+// line is built field by field in one buffer this way.
+char* WriteFormatFixedField(char* out, double value, int width, int decimals, char decimalSeparator = '.');
+
 }  // namespace velmora
