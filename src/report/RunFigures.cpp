@@ -1,8 +1,10 @@
 #include "report/RunFigures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/Correlations.h"
 
@@ -27,32 +29,73 @@ double RemovedPercent(const RunRecord& record, std::size_t fromRow, std::size_t 
            * 100.0;
 }
 
-// The least of a row's wet coating nodes' margins to their own bubble points goes into
-// `least`. A node's bubble point is B / (A + log10(w exp(1 - w))) - C; where B > 0 it falls
-// as the logarithm rises, so an upper bound of ln(w exp(1 - w)) = ln w + 1 - w bounds it from
-// below. With w = m 2^e (m in [0.5, 1), exactly), ln w = e ln 2 + ln m and
-// ln m <= 2 (m - 1) / (m + 1), within 0.03 of it. A node whose bound already exceeds the least
-// margin found, by far more than any rounding, cannot lower it and is passed over without the
-// exponential and the logarithm; the least, a minimum, is the same to the bit.
-void LowerBubblePointMargin(const VaporPressureConstants& vp, std::span<const double> t, std::span<const double> w,
-                            std::optional<double>& least)
+// A lower bound of the bubble point of a coating node of weight ratio w > 0, or none. The
+// bubble point is B / (A + log10(w exp(1 - w))) - C; where B > 0 it falls as the logarithm
+// rises, so an upper bound of ln(w exp(1 - w)) = ln w + 1 - w bounds it from below. With
+// w = m 2^e (m in [0.5, 1), exactly), ln w = e ln 2 + ln m and ln m <= 2 (m - 1) / (m + 1),
+// within 0.03 of it.
+std::optional<double> BubblePointBound(const VaporPressureConstants& vp, double w)
 {
     constexpr double Ln2 = 0.69314718055994530942;
     constexpr double Log10OfE = 0.43429448190325182765;
-    const bool bounded = vp.B > 0.0;
-    for (std::size_t n = 0; n < w.size(); ++n) {
-        if (least && bounded && w[n] > 0.0 && std::isfinite(w[n])) {
-            int e = 0;
-            const double m = std::frexp(w[n], &e);
-            const double lnBound = e * Ln2 + 2.0 * (m - 1.0) / (m + 1.0) + (1.0 - w[n]);
-            const double denominator = vp.A + lnBound * Log10OfE;
-            if (denominator > 0.0) {
-                const double bubbleBound = vp.B / denominator - vp.C;
-                const double slack = 1e-6 * (1.0 + std::fabs(bubbleBound) + std::fabs(t[n]));
-                if (bubbleBound - t[n] - slack > *least) {
-                    continue;
-                }
+    if (!(vp.B > 0.0) || !(w > 0.0) || !std::isfinite(w)) {
+        return std::nullopt;
+    }
+    int e = 0;
+    double m = 0;
+    const auto bits = std::bit_cast<std::uint64_t>(w);
+    if (const auto biased = static_cast<int>(bits >> 52); biased != 0) {
+        e = biased - 1022;
+        m = std::bit_cast<double>((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1022} << 52));
+    } else {
+        m = std::frexp(w, &e);  // subnormal
+    }
+    const double lnBound = e * Ln2 + 2.0 * (m - 1.0) / (m + 1.0) + (1.0 - w);
+    const double denominator = vp.A + lnBound * Log10OfE;
+    if (!(denominator > 0.0)) {
+        return std::nullopt;
+    }
+    return vp.B / denominator - vp.C;
+}
+
+// Whether a margin of at least bound - t certainly exceeds the least found, by far more than
+// any rounding of the bound or of the margin.
+bool CannotLower(double bound, double t, const std::optional<double>& least)
+{
+    return least && bound - t - 1e-6 * (1.0 + std::fabs(bound) + std::fabs(t)) > *least;
+}
+
+// The least of a row's coating nodes' margins to their own bubble points goes into `least`.
+// Nodes whose bubble point is bounded (BubblePointBound) far enough above the least margin
+// found cannot lower it and are passed over without the exponential and the logarithm; the
+// least, a minimum, is the same to the bit. First the row as a whole: w exp(1 - w) rises with
+// w up to w = 1 and falls after it, so no node's bubble point is below the bound at the
+// largest w below 1 or at the smallest w from 1 on, and no node is hotter than the hottest.
+void LowerBubblePointMargin(const VaporPressureConstants& vp, std::span<const double> t, std::span<const double> w,
+                            double hottest, std::optional<double>& least)
+{
+    if (least) {
+        double below = 0;  // the largest w below 1
+        double above = 0;  // the smallest w from 1 on (0: none)
+        bool bounded = true;
+        for (const double wn : w) {
+            bounded = bounded && wn > 0.0 && std::isfinite(wn);
+            if (wn < 1.0) {
+                below = std::max(below, wn);
+            } else if (above == 0.0 || wn < above) {
+                above = wn;
             }
+        }
+        const auto boundAt = [&vp](double wn) { return wn > 0.0 ? BubblePointBound(vp, wn) : std::optional(HUGE_VAL); };
+        const std::optional<double> lower = boundAt(below);
+        const std::optional<double> upper = boundAt(above);
+        if (bounded && lower && upper && CannotLower(std::min(*lower, *upper), hottest, least)) {
+            return;
+        }
+    }
+    for (std::size_t n = 0; n < w.size(); ++n) {
+        if (const std::optional<double> bound = BubblePointBound(vp, w[n]); bound && CannotLower(*bound, t[n], least)) {
+            continue;
         }
         if (const std::optional<double> bubble = BubblePointC(vp, w[n])) {
             const double margin = *bubble - t[n];
@@ -219,7 +262,7 @@ void ScanRows(RowScan& scan, const RunRecord& record)
             scan.HottestWetCoatingC =
                 scan.HottestWetCoatingC ? std::max(*scan.HottestWetCoatingC, hottestCoating) : hottestCoating;
             if (record.VaporPressure) {
-                LowerBubblePointMargin(*record.VaporPressure, tCoating, w, scan.LeastBubblePointMarginC);
+                LowerBubblePointMargin(*record.VaporPressure, tCoating, w, hottestCoating, scan.LeastBubblePointMarginC);
             }
         }
         if (!scan.Blister && record.VaporPressure) {
