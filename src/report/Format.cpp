@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace velmora {
@@ -240,7 +241,7 @@ constexpr std::array<char, 200> DigitPairs = [] {
 
 // WriteScaled for a count below 2^32 (ScaledFixedValue keeps it below 1e9), two digits
 // at a time in 32-bit arithmetic: the same text.
-char* WriteSmallScaled(char* end, std::uint32_t scaled, bool negative, int decimals, char decimalSeparator)
+inline char* WriteSmallScaled(char* end, std::uint32_t scaled, bool negative, int decimals, char decimalSeparator)
 {
     const auto putPair = [](char*& at, std::uint32_t pair) {
         at -= 2;
@@ -414,6 +415,31 @@ char* WriteFormatFixedField(char* out, double value, int width, int decimals, ch
     }
     return text.CopyTo(out);
 }
+
+template <int Width, int Decimals>
+char* WriteFixedColumn(char* out, double value, char decimalSeparator)
+{
+    static_assert(Decimals > 0 && Decimals < Width && Width <= 9);
+    if (std::isfinite(value)) {
+        if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, ClampPrecision(Width), Decimals)) {
+            // The text fits the width when the digits, beside the sign and the separator, do:
+            // then the blanks and the digits go straight to their places.
+            const bool negative = std::signbit(value) && *scaled != 0;
+            const int room = Width - 1 - (negative ? 1 : 0);
+            if (*scaled < PowersOfTen[room]) {
+                std::memset(out, ' ', Width);
+                WriteSmallScaled(out + Width, static_cast<std::uint32_t>(*scaled), negative, Decimals, decimalSeparator);
+                return out + Width;
+            }
+        }
+    }
+    return WriteFormatFixedField(out, value, Width, Decimals, decimalSeparator);
+}
+
+template char* WriteFixedColumn<5, 1>(char*, double, char);
+template char* WriteFixedColumn<5, 3>(char*, double, char);
+template char* WriteFixedColumn<7, 2>(char*, double, char);
+template char* WriteFixedColumn<7, 4>(char*, double, char);
 
 void AppendFormatFixedField(std::string& out, double value, int width, int decimals, char decimalSeparator)
 {

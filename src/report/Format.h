@@ -39,4 +39,10 @@ inline constexpr int LongestFixedField = 48;
 // line is built field by field in one buffer this way.
 char* WriteFormatFixedField(char* out, double value, int width, int decimals, char decimalSeparator = '.');
 
+// WriteFormatFixedField for the result tables' columns, whose width and decimals are fixed
+// (5.1, 5.3, 7.2 and 7.4): the same text, with the usual field's digits and blanks put
+// straight in place. Room for LongestFixedField characters.
+template <int Width, int Decimals>
+char* WriteFixedColumn(char* out, double value, char decimalSeparator);
+
 }  // namespace velmora

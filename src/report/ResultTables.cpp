@@ -20,9 +20,10 @@ constexpr std::size_t RowLineCapacity = (ColumnCount + 2) * (LongestFixedField +
 class FieldLine
 {
 public:
-    FieldLine& Field(double value, int width, int decimals, char separator)
+    template <int Width, int Decimals>
+    FieldLine& Field(double value, char separator)
     {
-        end_ = WriteFormatFixedField(end_, value, width, decimals, separator);
+        end_ = WriteFixedColumn<Width, Decimals>(end_, value, separator);
         return *this;
     }
     FieldLine& Blank()
@@ -94,20 +95,20 @@ bool WriteResultRows(const std::string& path, const RunRecord& record, std::size
 
         const auto temperatures = record.TemperaturesAt(r);
         FieldLine temperatureLine;
-        temperatureLine.Field(row.ZCm, 7, 2, separator);
+        temperatureLine.Field<7, 2>(row.ZCm, separator);
         for (const int node : temperatureNodes) {
-            temperatureLine.Blank().Field(temperatures[node], 5, 1, separator);
+            temperatureLine.Blank().Field<5, 1>(temperatures[node], separator);
         }
-        temperatureLine.Blank().Field(row.MeanTemperatureC, 5, 1, separator);
+        temperatureLine.Blank().Field<5, 1>(row.MeanTemperatureC, separator);
         file.WriteLine(temperatureLine.Text());
 
         const auto weightRatios = record.WeightRatiosAt(r);
         FieldLine weightRatioLine;
-        weightRatioLine.Field(row.ThicknessCm, 7, 4, separator);
+        weightRatioLine.Field<7, 4>(row.ThicknessCm, separator);
         for (const int node : weightRatioNodes) {
-            weightRatioLine.Blank().Field(weightRatios[node], 5, 3, separator);
+            weightRatioLine.Blank().Field<5, 3>(weightRatios[node], separator);
         }
-        weightRatioLine.Blank().Field(row.MeanWeightRatio, 5, 3, separator);
+        weightRatioLine.Blank().Field<5, 3>(row.MeanWeightRatio, separator);
         file.WriteLine(weightRatioLine.Text());
 
         file.WriteLine("");
