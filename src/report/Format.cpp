@@ -422,11 +422,12 @@ char* WriteFixedColumn(char* out, double value, char decimalSeparator)
     static_assert(Decimals > 0 && Decimals < Width && Width <= 9);
     if (std::isfinite(value)) {
         if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, ClampPrecision(Width), Decimals)) {
-            // The text fits the width when the digits, beside the sign and the separator, do:
-            // then the blanks and the digits go straight to their places.
+            // The text fits the width when its digits (at least one before the separator and
+            // the decimals) do beside the sign and the separator: then the blanks and the
+            // digits go straight to their places.
             const bool negative = std::signbit(value) && *scaled != 0;
             const int room = Width - 1 - (negative ? 1 : 0);
-            if (*scaled < PowersOfTen[room]) {
+            if (room > Decimals && *scaled < PowersOfTen[room]) {
                 std::memset(out, ' ', Width);
                 WriteSmallScaled(out + Width, static_cast<std::uint32_t>(*scaled), negative, Decimals, decimalSeparator);
                 return out + Width;
