@@ -159,7 +159,7 @@ std::string ColumnText(double value, int width, int decimals, char separator)
 // rendering for a text wider than the column: the same texts, the edges included.
 TEST(FormatFixedField, TableColumnsWriteWhatTheFieldWrites)
 {
-    const double values[] = {0.0, -0.0, 9.87, -9.87, -12.34, 99.95, 999.94, 999.96, 1000.0, 9999.9, 99999.96,
+    const double values[] = {0.0, -0.0, 9.87, -9.87, -0.5, -0.05, -12.34, 99.95, 999.94, 999.96, 1000.0, 9999.9, 99999.96,
                              -99999.96, 0.0143, 0.00005, -0.00005, 0.99995, 12345.6, 1e300, -1e-300,
                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::quiet_NaN()};
     for (const auto& [width, decimals] : {std::pair{7, 2}, std::pair{5, 1}, std::pair{7, 4}, std::pair{5, 3}}) {
