@@ -76,23 +76,11 @@ void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulati
                                state.ThicknessHistory[r], state.MeanTemperatureHistory[r],
                                state.MeanWeightRatioHistory[r], state.HeatInHistory[r], state.LatentHeatHistory[r],
                                state.SensibleHeatHistory[r]});
+        const double* t = state.TemperatureHistory[r];
+        record.Temperatures.insert(record.Temperatures.end(), t, t + record.NodeCount());
+        const double* w = state.WeightRatioHistory[r];
+        record.WeightRatios.insert(record.WeightRatios.end(), w, w + record.CoatingNodeCount());
     }
-    // Each profile's rows, in one piece where the history holds them as the record does
-    // (rows as wide as the run's nodes), else row by row.
-    const auto copyRows = [&](const ProfileHistory& history, std::vector<double>& into, int width) {
-        if (count == 0) {
-            return;
-        }
-        if (history.Width() == width) {
-            into.insert(into.end(), history[firstRow], history[firstRow] + count * static_cast<std::size_t>(width));
-            return;
-        }
-        for (int r = firstRow; r <= lastRow; ++r) {
-            into.insert(into.end(), history[r], history[r] + width);
-        }
-    };
-    copyRows(state.TemperatureHistory, record.Temperatures, record.NodeCount());
-    copyRows(state.WeightRatioHistory, record.WeightRatios, record.CoatingNodeCount());
 }
 
 }  // namespace velmora
