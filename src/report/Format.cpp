@@ -395,7 +395,7 @@ void AppendFormatGeneral(std::string& out, double value, int precision, int expo
 char* WriteFormatFixedField(char* out, double value, int width, int decimals, char decimalSeparator)
 {
     // The usual table field: its digits written from the right into a scratch buffer, then
-    // the blanks before them and the digits straight into the line.
+    // the blanks before them and the digits into the line.
     if (decimals > 0 && decimals <= MaxFractionDigits && std::isfinite(value)) {
         if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, ClampPrecision(width), decimals)) {
             char text[24];
