@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/RunCommand.h"
 #include "input/FieldTable.h"
@@ -92,27 +93,46 @@ void BM_HeavyRun(benchmark::State& state)
 }
 BENCHMARK(BM_HeavyRun)->Unit(benchmark::kMillisecond);
 
-// Process start: `velmora --version`, started and waited for, its output to /dev/null.
-// Most of it is the dynamic loader's work on the shared libraries the program links.
-void BM_ProcessStart(benchmark::State& state)
+// A velmora command started and waited for, its output to /dev/null.
+void StartCommand(benchmark::State& state, std::vector<std::string> args)
 {
-    char program[] = VELMORA_PROGRAM;
-    char option[] = "--version";
-    char* argv[] = {program, option, nullptr};
+    std::vector<std::string> words = {VELMORA_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
         pid_t child = 0;
         int status = 0;
-        if (posix_spawn(&child, program, &actions, nullptr, argv, environ) != 0 || waitpid(child, &status, 0) != child
-            || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("velmora --version did not run");
+        if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0
+            || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the velmora command did not run");
             break;
         }
     }
     posix_spawn_file_actions_destroy(&actions);
 }
+
+// Process start: `velmora --version`. What is left of it is the dynamic loader's work on libc
+// and libm and the C++ runtime's own start: velmora links the runtime in and none of the
+// studies' libraries.
+void BM_ProcessStart(benchmark::State& state)
+{
+    StartCommand(state, {"--version"});
+}
 BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A study's start: `velmora sweep --help`, which velmora hands to velmora-studies beside it
+// (two program starts, the second loading the thread and optimiser libraries).
+void BM_StudyProcessStart(benchmark::State& state)
+{
+    StartCommand(state, {"sweep", "--help"});
+}
+BENCHMARK(BM_StudyProcessStart)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/Ranges.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -137,6 +138,70 @@ std::vector<int> VariedFields(std::string_view key, Study study)
     std::vector<int> fields = KnownFields(key);
     CheckVariable(key, fields[0], study);
     return fields;
+}
+
+// Here rather than with the studies: checking and reading a range needs none of their
+// machinery (velmora chart checks its map's axes without it).
+std::optional<std::size_t> CheckedSweepSize(const std::vector<SweepAxis>& axes)
+{
+    std::size_t size = 1;
+    for (const SweepAxis& axis : axes) {
+        if (axis.Values.empty()) {
+            return 0;
+        }
+        if (size > std::numeric_limits<std::size_t>::max() / axis.Values.size()) {
+            return std::nullopt;
+        }
+        size *= axis.Values.size();
+    }
+    return size;
+}
+
+std::optional<std::string> SweepProblem(const std::vector<SweepAxis>& axes, Shard shard)
+{
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+        if (axes[a].Values.empty()) {
+            return "the field '" + axes[a].Name + "' is given no values";
+        }
+        // A group key varies both faces of its zone: each of its fields counts.
+        const auto fieldsOf = [](const SweepAxis& axis) {
+            std::vector<int> fields = {axis.Field};
+            fields.insert(fields.end(), axis.MoreFields.begin(), axis.MoreFields.end());
+            return fields;
+        };
+        for (std::size_t b = 0; b < a; ++b) {
+            for (const int field : fieldsOf(axes[a])) {
+                for (const int earlier : fieldsOf(axes[b])) {
+                    if (field == earlier) {
+                        return "the field '" + axes[a].Name + "' is already varied as '" + axes[b].Name + "' (Edit"
+                               + std::to_string(field) + "); vary each field once";
+                    }
+                }
+            }
+        }
+    }
+    const std::optional<std::size_t> size = CheckedSweepSize(axes);
+    if (!size) {
+        return std::string("the varied values make more cases than can be counted");
+    }
+    const std::size_t cases = shard.CasesOf(*size);
+    if (cases > MaxSweepCases) {
+        return "the sweep has " + std::to_string(cases) + " cases" + (shard.Count > 1 ? " in this shard" : "")
+               + ", more than the " + std::to_string(MaxSweepCases)
+               + " one run takes; share it among machines with --shard I/N";
+    }
+    return std::nullopt;
+}
+
+std::vector<FieldValue> EvenlySpaced(double from, double to, int count)
+{
+    std::vector<FieldValue> values;
+    for (int i = 0; i < count; ++i) {
+        // The last value is `to` itself, not the sum of steps that may round past it.
+        const double value = i == count - 1 && count > 1 ? to : from + (to - from) * i / (count > 1 ? count - 1 : 1);
+        values.push_back(FieldValue::Of(value));
+    }
+    return values;
 }
 
 std::vector<FieldValue> EvenlySpacedValues(std::string_view key, const SweepRange& range)

@@ -322,9 +322,13 @@ private:
         TSimulationState& state = *session_.State;
         TRunControl& control = session_.Control;
 
+        if (from > 1) {
+            FitHistoryRows(state, p.LayerCount);
+        }
         if (from <= 1) {
             control.CurrentZone = 1;
             Check(ReadZone1Inputs(inputs_, p, control));
+            FitHistoryRows(state, p.LayerCount);
             if (writeFile_) {
                 // The library the run reads its solvents from is never its result file.
                 if (const SolventLibrary* library = InstalledLibrary();

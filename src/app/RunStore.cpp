@@ -82,7 +82,8 @@ std::size_t BytesOf(const Boundary& b)
     const RunRecord& r = b.Result.Record;
     std::size_t bytes = sizeof(Boundary) + r.Zones.size() * sizeof(ZoneConditions) + r.Rows.size() * sizeof(RecordRow)
                         + (r.Temperatures.size() + r.WeightRatios.size()) * sizeof(double)
-                        + (r.NonConvergences.size() + r.PassLimitStops.size()) * sizeof(NonConvergenceNotice);
+                        + (r.NonConvergences.size() + r.PassLimitStops.size()) * sizeof(NonConvergenceNotice)
+                        + b.Scanned.Zones.size() * sizeof(RowScan::ZoneRows);
     for (const std::string& message : b.Result.Messages) {
         bytes += sizeof(std::string) + message.size();
     }
@@ -216,8 +217,12 @@ RunSummary RunStore::Summarize(const TypedCase& inputs)
     }
     session->DecimalSeparator = inputs.DecimalSeparator();
     RunResult result;
+    // The scan of the result's rows for the summary, so far: rows a kept boundary holds are
+    // scanned once for every run that goes on from it.
+    RowScan scanned;
     int done = 0;
     if (from) {
+        scanned = from->Scanned;
         session->RunParameters = from->Parameters;
         session->Control = from->Control;
         static_cast<TMarchState&>(*session->State) = from->March;
@@ -253,13 +258,15 @@ RunSummary RunStore::Summarize(const TypedCase& inputs)
             boundary->Control = session->Control;
             boundary->March = *session->State;
             boundary->Result = result;
+            ScanRows(scanned, result.Record);
+            boundary->Scanned = scanned;
             const std::size_t bytes = BytesOf(*boundary);
             const std::lock_guard<std::mutex> lock(kept.Lock);
             kept.Boundaries.Keep(std::string(key.Zones(zone)), std::move(boundary), bytes);
         }
     }
 
-    RunSummary summary = SummarizeRun(result);
+    RunSummary summary = SummarizeRun(result, &scanned);
     const std::lock_guard<std::mutex> lock(kept.Lock);
     kept.Done.Continued += from ? 1 : 0;
     kept.Done.ZonesReused += static_cast<std::size_t>(done);

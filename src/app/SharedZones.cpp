@@ -20,7 +20,14 @@ namespace velmora {
 
 namespace {
 
-using Boundary = ZoneBoundary;
+// A boundary as the sweep keeps it: with its result once more, without the record's rows, for
+// the worker whose record already begins with those rows.
+struct Boundary : ZoneBoundary
+{
+    RunResult Head;
+};
+
+using BoundaryRef = std::shared_ptr<const Boundary>;
 
 // What a SharedZoneMemory keeps: the boundaries of the latest shared zones, each under the
 // key of the values of its zones (Ended: the run ended within them, its result final).
@@ -28,7 +35,7 @@ struct KeptBoundary
 {
     std::string Key;
     bool Ended = false;
-    std::shared_ptr<const Boundary> At;
+    BoundaryRef At;
 };
 
 // What one worker thread keeps from case to case: an engine state (3.3 MB of history, so
@@ -44,6 +51,9 @@ struct Worker
     Session Run;
     TypedCase Inputs;
     RunResult Result;
+    // The boundary whose record rows Result's record begins with (held, so that no other
+    // boundary takes its place in memory), or none.
+    BoundaryRef RowsOf;
 };
 
 // Empties a result as a new one is, keeping the storage of its record.
@@ -62,6 +72,25 @@ void Clear(RunResult& result)
     record.WeightRatios = std::move(ratios);
     result.Messages.clear();
     result.Outcome = RunOutcome::Finished;
+}
+
+// Sets a result to the boundary's, where the result's record already begins with the
+// boundary's rows: those stay where they are (a copy of them all would be a case's largest
+// work after its own zones), the rows after them are cut off and the rest is copied.
+void GoOnFrom(RunResult& result, const Boundary& from)
+{
+    RunRecord& record = result.Record;
+    std::vector<RecordRow> rows = std::move(record.Rows);
+    std::vector<double> temperatures = std::move(record.Temperatures);
+    std::vector<double> ratios = std::move(record.WeightRatios);
+    const RunRecord& shared = from.Result.Record;
+    rows.resize(shared.Rows.size());
+    temperatures.resize(shared.Temperatures.size());
+    ratios.resize(shared.WeightRatios.size());
+    result = from.Head;
+    record.Rows = std::move(rows);
+    record.Temperatures = std::move(temperatures);
+    record.WeightRatios = std::move(ratios);
 }
 
 }  // namespace
@@ -131,7 +160,7 @@ public:
 
     // Runs the members, which agree on the texts of zones 1 ... from->Zone (all zones of
     // the run before the first when from is null), going on from `from`.
-    void Run(const std::vector<std::size_t>& members, const Boundary* from)
+    void Run(const std::vector<std::size_t>& members, BoundaryRef from)
     {
         const int done = from ? from->Zone : 0;
         const std::size_t first = members.front();
@@ -148,21 +177,21 @@ public:
         // The zones all members share are marched once, by the first of them (or were,
         // by an earlier call with the same memory). A lone case's zones are its own: they
         // are neither looked for nor kept.
-        std::shared_ptr<const Boundary> shared;
+        BoundaryRef shared;
         if (split - 1 > done) {
             SharedZoneMemory* const memory = members.size() > 1 ? memory_ : nullptr;
             const std::string key = memory != nullptr ? KeyOfZones(first, split - 1) : std::string();
             bool ended = false;
             shared = Recall(memory, key, ended);
             if (shared && ended) {
-                Ended(members, from, shared->Result, std::nullopt);
+                Ended(members, from, shared->Result, &shared->Scanned, std::nullopt);
                 return;
             }
             if (!shared) {
                 Worker& worker = Prepare(first, from);
                 ended = RunCaseZones(worker.Inputs, worker.Run, worker.Result, done + 1, split - 1);
                 if (ended) {
-                    Ended(members, from, worker.Result, first);
+                    Ended(members, from, worker.Result, from ? &from->Scanned : nullptr, first);
                 }
                 if (ended && memory == nullptr) {
                     return;
@@ -170,18 +199,27 @@ public:
                 auto boundary = std::make_shared<Boundary>();
                 boundary->Zone = split - 1;
                 boundary->Result = worker.Result;
+                boundary->Head = worker.Result;
+                boundary->Head.Record.Rows = {};
+                boundary->Head.Record.Temperatures = {};
+                boundary->Head.Record.WeightRatios = {};
                 if (!ended) {
                     boundary->Parameters = worker.Run.RunParameters;
                     boundary->Control = worker.Run.Control;
                     boundary->March = *worker.Run.State;
                 }
+                // The rows of the shared zones are scanned for the summaries once, here.
+                if (from) {
+                    boundary->Scanned = from->Scanned;
+                }
+                ScanRows(boundary->Scanned, boundary->Result.Record);
                 Remember(memory, key, ended, boundary);
                 if (ended) {
                     return;
                 }
                 shared = std::move(boundary);
             }
-            from = shared.get();
+            from = std::move(shared);
         }
 
         // Then the members go their ways in groups that agree on the zone that splits them.
@@ -206,12 +244,12 @@ private:
     // coating dried and the run halted: the rest of the oven, marched for heat alone for the
     // design figures, follows each member's own later zones. Then each member but the one
     // whose inputs the run read (`runner`) runs on its own from `from`.
-    void Ended(const std::vector<std::size_t>& members, const Boundary* from, const RunResult& result,
-               std::optional<std::size_t> runner)
+    void Ended(const std::vector<std::size_t>& members, const BoundaryRef& from, const RunResult& result,
+               const RowScan* scanned, std::optional<std::size_t> runner)
     {
         for (const std::size_t m : members) {
             if (!result.Record.Halted || members.size() == 1 || runner == m) {
-                finished_(m, result);
+                finished_(m, result, scanned);
             } else {
                 Run({m}, from);
             }
@@ -229,7 +267,7 @@ private:
         return key;
     }
 
-    static std::shared_ptr<const Boundary> Recall(SharedZoneMemory* memory, const std::string& key, bool& ended)
+    static BoundaryRef Recall(SharedZoneMemory* memory, const std::string& key, bool& ended)
     {
         if (memory == nullptr) {
             return nullptr;
@@ -246,7 +284,7 @@ private:
     }
 
     static void Remember(SharedZoneMemory* memory, const std::string& key, bool ended,
-                         std::shared_ptr<const Boundary> boundary)
+                         BoundaryRef boundary)
     {
         if (memory == nullptr) {
             return;
@@ -265,7 +303,7 @@ private:
     }
 
     // This thread's worker, set up to run case `index` from `from` (from the start when null).
-    Worker& Prepare(std::size_t index, const Boundary* from)
+    Worker& Prepare(std::size_t index, const BoundaryRef& from)
     {
         Worker& worker = workers_.local();
         // As a user setting the fields would: a solvent key fills the material's constants,
@@ -276,12 +314,18 @@ private:
             session.RunParameters = from->Parameters;
             session.Control = from->Control;
             static_cast<TMarchState&>(*session.State) = from->March;
-            worker.Result = from->Result;
+            if (worker.RowsOf == from) {
+                GoOnFrom(worker.Result, *from);
+            } else {
+                worker.Result = from->Result;
+                worker.RowsOf = from;
+            }
         } else {
             session.RunParameters = TRunParameters{};
             session.Control = TRunControl{};
             ResetMarchState(*session.State);
             Clear(worker.Result);
+            worker.RowsOf = nullptr;
         }
         return worker;
     }
@@ -334,8 +378,8 @@ void RunSweepRows(const TypedCase& base, const std::vector<SweepAxis>& axes, std
     std::size_t done = 0;
     RunCasesSharingZones(
         base, cases, jobs,
-        [&](std::size_t i, const RunResult& result) {
-            rows[i].Summary = SummarizeRun(result);
+        [&](std::size_t i, const RunResult& result, const RowScan* scanned) {
+            rows[i].Summary = SummarizeRun(result, scanned);
             if (progress) {
                 const std::lock_guard<std::mutex> lock(progressLock);
                 progress(++done, rows.size());

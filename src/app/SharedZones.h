@@ -19,6 +19,7 @@
 #include "app/RunCommand.h"
 #include "app/Studies.h"
 #include "input/TypedCase.h"
+#include "report/RunFigures.h"
 
 namespace velmora {
 
@@ -31,6 +32,9 @@ struct ZoneBoundary
     TRunControl Control;
     TMarchState March;
     RunResult Result;
+    // The scan of Result's record rows for the summary (of none, where nobody scanned them):
+    // the cases going on from here scan only their own rows after these.
+    RowScan Scanned;
 };
 
 // The zone whose read first takes the field: a later zone's six fields, and 1 for every
@@ -38,9 +42,10 @@ struct ZoneBoundary
 int FirstReadingZone(int field);
 
 // Told once per case with its index in `cases` and its result, which equals RunCaseWith's
-// for the same values to the bit. Called from worker threads, possibly at the same time;
-// the result is valid during the call only.
-using CaseFinished = std::function<void(std::size_t index, const RunResult& result)>;
+// for the same values to the bit, and the scan of the first rows of its record, which it
+// shares with other cases (SummarizeRun(result, scanned) scans only the rest). Called from
+// worker threads, possibly at the same time; result and scan are valid during the call only.
+using CaseFinished = std::function<void(std::size_t index, const RunResult& result, const RowScan* scanned)>;
 
 // The runs as they stood at the end of shared zones, kept from one call of
 // RunCasesSharingZones to the next on the same base case, so that a sweep run a block of

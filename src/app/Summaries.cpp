@@ -16,10 +16,10 @@ SummaryStatus SummaryStatusOf(const RunResult& result)
     return SummaryStatus::Fault;
 }
 
-RunSummary SummarizeRun(const RunResult& result)
+RunSummary SummarizeRun(const RunResult& result, const RowScan* scanned)
 {
     const std::string ending = result.Messages.empty() ? std::string() : result.Messages.back();
-    return Summarize(result.Record, SummaryStatusOf(result), ending);
+    return Summarize(result.Record, SummaryStatusOf(result), ending, scanned);
 }
 
 }  // namespace velmora

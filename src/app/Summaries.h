@@ -12,7 +12,8 @@ namespace velmora {
 SummaryStatus SummaryStatusOf(const RunResult& result);
 
 // The summary of a run command's or a case's result: its record, how it ended and, for a
-// refused or faulted run, the message that ended it (its last).
-RunSummary SummarizeRun(const RunResult& result);
+// refused or faulted run, the message that ended it (its last). With `scanned`, the scan of
+// the first rows of its record (see Summarize).
+RunSummary SummarizeRun(const RunResult& result, const RowScan* scanned = nullptr);
 
 }  // namespace velmora

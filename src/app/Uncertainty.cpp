@@ -552,8 +552,8 @@ UncertaintyOutcome RunUncertainty(const TypedCase& base, const UncertaintySettin
         }
         RunCasesSharingZones(
             base, cases, settings.Jobs,
-            [&](std::size_t index, const RunResult& result) {
-                made[index].Figures = FiguresOf(SummarizeRun(result));
+            [&](std::size_t index, const RunResult& result, const RowScan* scanned) {
+                made[index].Figures = FiguresOf(SummarizeRun(result, scanned));
                 const std::lock_guard lock(told);
                 ++done;
                 if (hooks.Progress) {

@@ -26,35 +26,58 @@ std::vector<char*> Pointers(std::vector<std::string>& args)
     return pointers;
 }
 
-}  // namespace
-
-std::optional<std::string> ProgramBeside(std::string_view who, std::string_view command)
+// The path of `program` beside the running velmora; none when it is not built, said on stderr
+// by the command `who` with the make target that builds it.
+std::optional<std::string> FindBeside(const std::string& program, std::string_view who, std::string_view command,
+                                      std::string_view makeTarget)
 {
-    const std::string name = "velmora-" + std::string(command);
     std::error_code ignored;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    const std::filesystem::path chosen = self.parent_path() / name;
+    const std::filesystem::path chosen = self.parent_path() / program;
     if (self.empty() || !std::filesystem::exists(chosen)) {
-        std::cerr << "velmora " << who << ": the " << command << " program " << name
-                  << " is not built beside velmora; build it with 'make " << command
+        std::cerr << "velmora " << who << ": the " << command << " program " << program
+                  << " is not built beside velmora; build it with 'make " << makeTarget
                   << "' (or 'make test', which builds everything)\n";
         return std::nullopt;
     }
     return chosen.string();
 }
 
-int RunProgramBeside(std::string_view command, const std::vector<std::string_view>& argv)
+// Replaces this process with `program` beside the running velmora, handing it `first` (when
+// not empty) and argv; returns only when it cannot, saying so for `command`.
+int ExecBeside(const std::string& program, std::string_view command, std::string_view makeTarget,
+               std::string_view first, const std::vector<std::string_view>& argv)
 {
-    const std::optional<std::string> chosen = ProgramBeside(command, command);
+    const std::optional<std::string> chosen = FindBeside(program, command, command, makeTarget);
     if (!chosen) {
         return Failed;
     }
     std::vector<std::string> args{*chosen};
+    if (!first.empty()) {
+        args.emplace_back(first);
+    }
     args.insert(args.end(), argv.begin(), argv.end());
     std::vector<char*> pointers = Pointers(args);
     ::execv(pointers[0], pointers.data());
     std::cerr << "velmora " << command << ": cannot start " << *chosen << ": " << std::strerror(errno) << '\n';
     return Failed;
+}
+
+}  // namespace
+
+std::optional<std::string> ProgramBeside(std::string_view who, std::string_view command)
+{
+    return FindBeside("velmora-" + std::string(command), who, command, command);
+}
+
+int RunProgramBeside(std::string_view command, const std::vector<std::string_view>& argv)
+{
+    return ExecBeside("velmora-" + std::string(command), command, command, {}, argv);
+}
+
+int RunStudyBeside(std::string_view command, const std::vector<std::string_view>& argv)
+{
+    return ExecBeside("velmora-studies", command, "run", command, argv);
 }
 
 int RunAndWait(std::string_view who, const std::string& path, const std::vector<std::string>& argv)

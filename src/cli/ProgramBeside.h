@@ -29,4 +29,10 @@ int RunAndWait(std::string_view who, const std::string& path, const std::vector<
 // every start without XDG_RUNTIME_DIR; the drawing needs nothing that lives there).
 void UseOffscreenQt();
 
+// The studies (sweep, max-speed, check-accuracy, optimize, uncertainty) run their cases on
+// every core with a thread library that velmora itself does without, so that every other
+// command starts with the fewest libraries to load and bind: velmora hands the command and
+// its arguments to the velmora-studies program beside it, built with it.
+int RunStudyBeside(std::string_view command, const std::vector<std::string_view>& argv);
+
 }  // namespace velmora::cli

@@ -122,14 +122,22 @@ int RunMain(std::vector<std::string_view> argv)
 
     const RunResult run = RunCommand(typed, loaded.State, host);
     int status = ExitStatusOf(run.Outcome);
+    // The summary is worked out once, for whichever of its uses the run has.
+    std::optional<RunSummary> summarized;
+    const auto summary = [&]() -> const RunSummary& {
+        if (!summarized) {
+            summarized = SummarizeRun(run);
+        }
+        return *summarized;
+    };
     // The CSV holds the rows recorded up to the end, whatever ended the run.
     const bool csvWritten = !csvFile || WriteWholeOrSay("run", outputs->For(csvFile), RecordCsv(run.Record));
     const bool summaryWritten =
-        !summaryFile || WriteWholeOrSay("run", outputs->For(summaryFile), SummaryJson(SummarizeRun(run)));
+        !summaryFile || WriteWholeOrSay("run", outputs->For(summaryFile), SummaryJson(summary()));
     const bool zonesWritten = !zonesFile || WriteWholeOrSay("run", outputs->For(zonesFile), ZoneDesignCsv(run.Record));
     if (run.Outcome == RunOutcome::Faulted && !quiet) {
         // What the run reached before the fault may explain it (a supersaturated gas).
-        for (const std::string& warning : SummarizeRun(run).Warnings) {
+        for (const std::string& warning : summary().Warnings) {
             host.ShowWarning(warning);
         }
     }
@@ -141,11 +149,10 @@ int RunMain(std::vector<std::string_view> argv)
             }
         } else {
             // What became of the web, after the finish line; what the summary warns of, on stderr.
-            const RunSummary summary = SummarizeRun(run);
-            if (const std::string verdict = VerdictLine(summary); !verdict.empty()) {
+            if (const std::string verdict = VerdictLine(summary()); !verdict.empty()) {
                 std::cout << verdict << '\n' << std::flush;
             }
-            for (const std::string& warning : summary.Warnings) {
+            for (const std::string& warning : summary().Warnings) {
                 host.ShowWarning(warning);
             }
         }

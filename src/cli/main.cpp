@@ -14,6 +14,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/ProgramBeside.h"
 #include "cli/Signals.h"
 #include "report/OutputFile.h"
 
@@ -60,19 +61,28 @@ struct Command
     int (*main)(std::vector<std::string_view>);
 };
 
+#ifdef VELMORA_STUDIES_PROGRAM
+// velmora-studies: the studies, handed over by velmora (ProgramBeside.h).
+#define VELMORA_STUDY(name, function) {name, function}
+#else
+#define VELMORA_STUDY(name, function) {name, [](std::vector<std::string_view> a) { return RunStudyBeside(name, a); }}
+#endif
+
 constexpr Command Commands[] = {
     {"run", RunMain},
     {"inputs", InputsMain},
     {"fields", FieldsMain},
-    {"sweep", SweepMain},
-    {"max-speed", MaxSpeedMain},
-    {"check-accuracy", CheckAccuracyMain},
+    VELMORA_STUDY("sweep", SweepMain),
+    VELMORA_STUDY("max-speed", MaxSpeedMain),
+    VELMORA_STUDY("check-accuracy", CheckAccuracyMain),
     {"chart", ChartMain},
-    {"optimize", OptimizeMain},
+    VELMORA_STUDY("optimize", OptimizeMain),
     {"solvents", SolventsMain},
-    {"uncertainty", UncertaintyMain},
+    VELMORA_STUDY("uncertainty", UncertaintyMain),
     {"fit", FitMain},
 };
+
+#undef VELMORA_STUDY
 
 }  // namespace
 

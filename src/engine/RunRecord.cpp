@@ -1,5 +1,7 @@
 #include "engine/RunRecord.h"
 
+#include <algorithm>
+
 #include "engine/PhysicalBounds.h"
 
 namespace velmora {
@@ -56,25 +58,28 @@ void RecordZone(RunRecord& record, const TRunParameters& params, const TSimulati
     // The zone enters where the one before left: the final distance of its last row.
     const double entryDistance = record.Rows.empty() ? 0.0 : record.Rows.back().DistanceCm;
     const std::size_t count = lastRow >= firstRow ? static_cast<std::size_t>(lastRow - firstRow + 1) : 0;
-    // Room for this zone, and as much again, in one step: growing by exactly one zone each
-    // time would copy the whole record at every zone.
-    const auto makeRoom = [](auto& storage, std::size_t more) {
+    // Room for the most rows a run records, taken once at its first zone: the storage is
+    // never copied to a larger block as the run goes on (each copy would touch fresh pages),
+    // and a record reused from run to run keeps it. Pages of it that no row reaches are
+    // never touched.
+    const auto makeRoom = [](auto& storage, std::size_t more, std::size_t width) {
+        const std::size_t most = static_cast<std::size_t>(MostRecordRows) * width;
         if (storage.capacity() - storage.size() < more) {
-            storage.reserve(2 * (storage.size() + more));
+            storage.reserve(std::max(most, storage.size() + more));
         }
     };
-    makeRoom(record.Rows, count);
-    makeRoom(record.Temperatures, count * record.NodeCount());
-    makeRoom(record.WeightRatios, count * record.CoatingNodeCount());
+    makeRoom(record.Rows, count, 1);
+    makeRoom(record.Temperatures, count * record.NodeCount(), record.NodeCount());
+    makeRoom(record.WeightRatios, count * record.CoatingNodeCount(), record.CoatingNodeCount());
     for (int r = firstRow; r <= lastRow; ++r) {
         record.Rows.push_back({zone, state.ZHistory[r], entryDistance + state.ZHistory[r], state.TimeHistory[r],
                                state.ThicknessHistory[r], state.MeanTemperatureHistory[r],
                                state.MeanWeightRatioHistory[r], state.HeatInHistory[r], state.LatentHeatHistory[r],
                                state.SensibleHeatHistory[r]});
-        const NodeVector& t = state.TemperatureHistory[r];
-        record.Temperatures.insert(record.Temperatures.end(), t.begin(), t.begin() + record.NodeCount());
-        const NodeVector& w = state.WeightRatioHistory[r];
-        record.WeightRatios.insert(record.WeightRatios.end(), w.begin(), w.begin() + record.CoatingNodeCount());
+        const double* t = state.TemperatureHistory[r];
+        record.Temperatures.insert(record.Temperatures.end(), t, t + record.NodeCount());
+        const double* w = state.WeightRatioHistory[r];
+        record.WeightRatios.insert(record.WeightRatios.end(), w, w + record.CoatingNodeCount());
     }
 }
 

@@ -152,6 +152,10 @@ struct RunRecord
     std::span<const double> WeightRatiosAt(std::size_t row) const;
 };
 
+// The most rows a run's record holds: every history row once, and the boundary row of each
+// of the at most 14 zones a second time.
+inline constexpr int MostRecordRows = HistoryRows + 14;
+
 // The conditions of `zone` as params hold them.
 ZoneConditions ConditionsOf(const TRunParameters& params, int zone);
 

@@ -3,6 +3,7 @@
 // The march's state: the nodes of the web, the history rows and the sizes they are held in.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace velmora {
@@ -111,6 +112,27 @@ struct TMarchState
     RecordedElimination SolventElimination{};
 };
 
+// One node profile per history row, the rows `Width()` entries apart. A run sets the width to
+// the nodes it has (2N + 1 temperatures, N + 1 weight ratios): its rows then lie close
+// together, and a long run touches a third of the pages that rows of MaxNodes entries would
+// (each page a run touches first costs a page fault). Until set, rows are MaxNodes wide.
+class ProfileHistory
+{
+public:
+    double* operator[](int row) noexcept { return values_.data() + static_cast<std::size_t>(row) * width_; }
+    const double* operator[](int row) const noexcept
+    {
+        return values_.data() + static_cast<std::size_t>(row) * width_;
+    }
+    // 1 ... MaxNodes entries a row; rows written before are not kept.
+    void SetWidth(int width) noexcept { width_ = static_cast<std::size_t>(width); }
+    int Width() const noexcept { return static_cast<int>(width_); }
+
+private:
+    std::size_t width_ = MaxNodes;
+    std::array<double, static_cast<std::size_t>(HistoryRows) * MaxNodes> values_;
+};
+
 // Everything the engine computes. Nodes 0 ... 2N run through the web: node 0 is the
 // coating's free surface, node N the coating/film interface, node 2N the film's back
 // face; solvent lives on nodes 0 ... N only. About 3.3 MB: allocate once, on the heap.
@@ -127,8 +149,8 @@ struct TSimulationState : TMarchState
     std::array<double, HistoryRows> ThicknessHistory;
     std::array<double, HistoryRows> MeanTemperatureHistory;
     std::array<double, HistoryRows> MeanWeightRatioHistory;
-    std::array<NodeVector, HistoryRows> TemperatureHistory;
-    std::array<NodeVector, HistoryRows> WeightRatioHistory;
+    ProfileHistory TemperatureHistory;  // nodes 0 ... 2N
+    ProfileHistory WeightRatioHistory;  // nodes 0 ... N
     // What the increment starting at the row applied to the web, per unit area (cal/cm2), in
     // the terms of its own heat step (AccountIncrementHeat): the heat from the gas on both
     // faces, the latent heat it took off the surface, and what its capacity terms stored.
@@ -142,6 +164,17 @@ struct TSimulationState : TMarchState
 inline void ResetMarchState(TSimulationState& state)
 {
     static_cast<TMarchState&>(state) = TMarchState{};
+}
+
+// Fits the history's rows to a run of N layers. A run going on from another's zone boundary
+// has the same layers; the rows it reads are all its own.
+inline void FitHistoryRows(TSimulationState& state, int layerCount)
+{
+    if (layerCount < 0 || 2 * layerCount + 1 > MaxNodes) {
+        return;  // no run marches such a web: its zone 1 read refuses it
+    }
+    state.TemperatureHistory.SetWidth(2 * layerCount + 1);
+    state.WeightRatioHistory.SetWidth(layerCount + 1);
 }
 
 }  // namespace velmora

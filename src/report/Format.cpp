@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace velmora {
@@ -69,9 +70,10 @@ public:
     }
     int size() const noexcept { return size_; }
     void AppendTo(std::string& out) const { out.append(text_, static_cast<std::size_t>(size_)); }
+    char* CopyTo(char* out) const noexcept { return std::copy(text_, text_ + size_, out); }
 
 private:
-    char text_[48];
+    char text_[LongestFixedField];
     int size_ = 0;
 };
 
@@ -239,7 +241,7 @@ constexpr std::array<char, 200> DigitPairs = [] {
 
 // WriteScaled for a count below 2^32 (ScaledFixedValue keeps it below 1e9), two digits
 // at a time in 32-bit arithmetic: the same text.
-char* WriteSmallScaled(char* end, std::uint32_t scaled, bool negative, int decimals, char decimalSeparator)
+inline char* WriteSmallScaled(char* end, std::uint32_t scaled, bool negative, int decimals, char decimalSeparator)
 {
     const auto putPair = [](char*& at, std::uint32_t pair) {
         at -= 2;
@@ -390,23 +392,63 @@ void AppendFormatGeneral(std::string& out, double value, int precision, int expo
     text.AppendTo(out);
 }
 
+char* WriteFormatFixedField(char* out, double value, int width, int decimals, char decimalSeparator)
+{
+    // The usual table field: its digits written from the right into a scratch buffer, then
+    // the blanks before them and the digits into the line.
+    if (decimals > 0 && decimals <= MaxFractionDigits && std::isfinite(value)) {
+        if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, ClampPrecision(width), decimals)) {
+            char text[24];
+            char* const end = text + sizeof text;
+            const char* first = WriteSmallScaled(end, static_cast<std::uint32_t>(*scaled), std::signbit(value),
+                                                 decimals, decimalSeparator);
+            for (auto blanks = width - (end - first); blanks > 0; --blanks) {
+                *out++ = ' ';
+            }
+            return std::copy(first, static_cast<const char*>(end), out);
+        }
+    }
+    NumberText text;
+    RenderFixed(text, value, width, decimals, decimalSeparator);
+    for (int blanks = width - text.size(); blanks > 0; --blanks) {
+        *out++ = ' ';
+    }
+    return text.CopyTo(out);
+}
+
+template <int Width, int Decimals>
+char* WriteFixedColumn(char* out, double value, char decimalSeparator)
+{
+    static_assert(Decimals > 0 && Decimals < Width && Width <= 9);
+    if (std::isfinite(value)) {
+        if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, ClampPrecision(Width), Decimals)) {
+            // The text fits the width when its digits (at least one before the separator and
+            // the decimals) do beside the sign and the separator: then the blanks and the
+            // digits go straight to their places.
+            const bool negative = std::signbit(value) && *scaled != 0;
+            const int room = Width - 1 - (negative ? 1 : 0);
+            if (room > Decimals && *scaled < PowersOfTen[room]) {
+                std::memset(out, ' ', Width);
+                WriteSmallScaled(out + Width, static_cast<std::uint32_t>(*scaled), negative, Decimals, decimalSeparator);
+                return out + Width;
+            }
+        }
+    }
+    return WriteFormatFixedField(out, value, Width, Decimals, decimalSeparator);
+}
+
+template char* WriteFixedColumn<5, 1>(char*, double, char);
+template char* WriteFixedColumn<5, 3>(char*, double, char);
+template char* WriteFixedColumn<7, 2>(char*, double, char);
+template char* WriteFixedColumn<7, 4>(char*, double, char);
+
 void AppendFormatFixedField(std::string& out, double value, int width, int decimals, char decimalSeparator)
 {
-    // The usual table field goes to the line in one piece: its digits written from the
-    // right, then the blanks before them.
-    constexpr int LongestPadded = 40;
-    if (decimals > 0 && decimals <= MaxFractionDigits && width <= LongestPadded && std::isfinite(value)) {
-        if (const std::optional<std::uint64_t> scaled = ScaledFixedValue(value, ClampPrecision(width), decimals)) {
-            char text[LongestPadded + 24];
-            char* const end = text + sizeof text;
-            char* first = WriteSmallScaled(end, static_cast<std::uint32_t>(*scaled), std::signbit(value), decimals,
-                                           decimalSeparator);
-            while (end - first < width) {
-                *--first = ' ';
-            }
-            out.append(first, static_cast<std::size_t>(end - first));
-            return;
-        }
+    if (width <= LongestFixedField) {
+        char text[LongestFixedField];
+        out.append(text, static_cast<std::size_t>(WriteFormatFixedField(text, value, width, decimals, decimalSeparator)
+                                                  - text));
+        return;
     }
     NumberText text;
     RenderFixed(text, value, width, decimals, decimalSeparator);

@@ -30,4 +30,19 @@ void AppendFormatGeneral(std::string& out, double value, int precision, int expo
                          char decimalSeparator = '.');
 void AppendFormatFixedField(std::string& out, double value, int width, int decimals, char decimalSeparator = '.');
 
+// The longest text a rendering gives (a sign, 18 integer digits, the separator and 18
+// decimals, with room to spare), and so the longest fixed field of a width up to it.
+inline constexpr int LongestFixedField = 48;
+
+// FormatFixedField(value, width, decimals) written at `out`, which has room for
+// max(width, LongestFixedField) characters; returns the end of what was written. A table's
+// line is built field by field in one buffer this way.
+char* WriteFormatFixedField(char* out, double value, int width, int decimals, char decimalSeparator = '.');
+
+// WriteFormatFixedField for the result tables' columns, whose width and decimals are fixed
+// (5.1, 5.3, 7.2 and 7.4): the same text, with the usual field's digits and blanks put
+// straight in place. Room for LongestFixedField characters.
+template <int Width, int Decimals>
+char* WriteFixedColumn(char* out, double value, char decimalSeparator);
+
 }  // namespace velmora

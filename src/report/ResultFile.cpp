@@ -89,6 +89,8 @@ bool ResultFile::Open(const std::string& path, Mode mode)
         return false;
     }
     path_ = path;
+    // Room for all that is gathered before a write, taken once.
+    pending_.reserve(FlushThreshold + 4096);
     return true;
 }
 

@@ -12,8 +12,31 @@ namespace {
 constexpr int ColumnCount = 11;
 
 // Fields of a temperature line: Z, 11 temperatures and their mean, each after the
-// first preceded by one blank. The widest normal line is 79 characters.
-constexpr std::size_t RowLineCapacity = 128;
+// first preceded by one blank. The widest normal line is 79 characters; the buffer holds
+// thirteen of the longest fields.
+constexpr std::size_t RowLineCapacity = (ColumnCount + 2) * (LongestFixedField + 1);
+
+// A line of a row block: fixed fields written one after another into one buffer.
+class FieldLine
+{
+public:
+    template <int Width, int Decimals>
+    FieldLine& Field(double value, char separator)
+    {
+        end_ = WriteFixedColumn<Width, Decimals>(end_, value, separator);
+        return *this;
+    }
+    FieldLine& Blank()
+    {
+        *end_++ = ' ';
+        return *this;
+    }
+    std::string_view Text() const { return {text_, static_cast<std::size_t>(end_ - text_)}; }
+
+private:
+    char text_[RowLineCapacity];
+    char* end_ = text_;
+};
 
 }  // namespace
 
@@ -61,9 +84,8 @@ bool WriteResultRows(const std::string& path, const RunRecord& record, std::size
         return false;
     }
 
-    // One buffer per line kind, reused for every row: a heavy run writes thousands.
+    // The time line's buffer is reused for every row: a heavy run writes thousands.
     std::string line;
-    line.reserve(RowLineCapacity);
     for (std::size_t r = firstRow; r < record.Rows.size(); ++r) {
         const RecordRow& row = record.Rows[r];
         line.assign("[ ");
@@ -72,26 +94,22 @@ bool WriteResultRows(const std::string& path, const RunRecord& record, std::size
         file.WriteLine(line);
 
         const auto temperatures = record.TemperaturesAt(r);
-        line.clear();
-        AppendFormatFixedField(line, row.ZCm, 7, 2, separator);
+        FieldLine temperatureLine;
+        temperatureLine.Field<7, 2>(row.ZCm, separator);
         for (const int node : temperatureNodes) {
-            line += ' ';
-            AppendFormatFixedField(line, temperatures[node], 5, 1, separator);
+            temperatureLine.Blank().Field<5, 1>(temperatures[node], separator);
         }
-        line += ' ';
-        AppendFormatFixedField(line, row.MeanTemperatureC, 5, 1, separator);
-        file.WriteLine(line);
+        temperatureLine.Blank().Field<5, 1>(row.MeanTemperatureC, separator);
+        file.WriteLine(temperatureLine.Text());
 
         const auto weightRatios = record.WeightRatiosAt(r);
-        line.clear();
-        AppendFormatFixedField(line, row.ThicknessCm, 7, 4, separator);
+        FieldLine weightRatioLine;
+        weightRatioLine.Field<7, 4>(row.ThicknessCm, separator);
         for (const int node : weightRatioNodes) {
-            line += ' ';
-            AppendFormatFixedField(line, weightRatios[node], 5, 3, separator);
+            weightRatioLine.Blank().Field<5, 3>(weightRatios[node], separator);
         }
-        line += ' ';
-        AppendFormatFixedField(line, row.MeanWeightRatio, 5, 3, separator);
-        file.WriteLine(line);
+        weightRatioLine.Blank().Field<5, 3>(row.MeanWeightRatio, separator);
+        file.WriteLine(weightRatioLine.Text());
 
         file.WriteLine("");
     }

@@ -1,26 +1,16 @@
 #include "report/RunFigures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/Correlations.h"
 
 namespace velmora {
 
 namespace {
-
-// The first row, from the oven entry on, for which holds(row) is true.
-template <class Test>
-std::optional<double> FirstDistance(const RunRecord& record, Test holds)
-{
-    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
-        if (holds(r)) {
-            return record.Rows[r].DistanceCm;
-        }
-    }
-    return std::nullopt;
-}
 
 double HottestNode(std::span<const double> temperatures)
 {
@@ -39,99 +29,118 @@ double RemovedPercent(const RunRecord& record, std::size_t fromRow, std::size_t 
            * 100.0;
 }
 
-PeakTemperatures FindPeaks(const RunRecord& record)
+// A lower bound of the bubble point of a coating node of weight ratio w > 0, or none. The
+// bubble point is B / (A + log10(w exp(1 - w))) - C; where B > 0 it falls as the logarithm
+// rises, so an upper bound of ln(w exp(1 - w)) = ln w + 1 - w bounds it from below. With
+// w = m 2^e (m in [0.5, 1), exactly), ln w = e ln 2 + ln m and ln m <= 2 (m - 1) / (m + 1),
+// within 0.03 of it.
+std::optional<double> BubblePointBound(const VaporPressureConstants& vp, double w)
 {
-    PeakTemperatures peak;
-    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
-        const auto t = record.TemperaturesAt(r);
-        const double hottest = HottestNode(t);
-        if (r == 0 || hottest > peak.WebTemperatureC) {
-            peak.WebTemperatureC = hottest;
-            peak.WebAtCm = record.Rows[r].DistanceCm;
-        }
-        if (r == 0 || t[0] > peak.CoatingSurfaceTemperatureC) {
-            peak.CoatingSurfaceTemperatureC = t[0];
-            peak.CoatingSurfaceAtCm = record.Rows[r].DistanceCm;
-        }
-    }
-    return peak;
-}
-
-// The hottest coating node (surface to interface) while the coating is still wet.
-std::optional<double> HottestWetCoating(const RunRecord& record)
-{
-    std::optional<double> hottest;
-    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
-        if (!(record.Rows[r].MeanWeightRatio > WetWeightRatio)) {
-            continue;
-        }
-        const double t = HottestNode(record.TemperaturesAt(r).first(static_cast<std::size_t>(record.LayerCount) + 1));
-        hottest = hottest ? std::max(*hottest, t) : t;
-    }
-    return hottest;
-}
-
-// The least margin of a wet coating node to its own bubble point, over every row while the
-// coating is wet.
-std::optional<double> LeastBubblePointMargin(const RunRecord& record)
-{
-    if (!record.VaporPressure) {
+    constexpr double Ln2 = 0.69314718055994530942;
+    constexpr double Log10OfE = 0.43429448190325182765;
+    if (!(vp.B > 0.0) || !(w > 0.0) || !std::isfinite(w)) {
         return std::nullopt;
     }
-    std::optional<double> least;
-    const std::size_t coatingNodes = static_cast<std::size_t>(record.CoatingNodeCount());
-    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
-        if (!(record.Rows[r].MeanWeightRatio > WetWeightRatio)) {
-            continue;
-        }
-        const auto t = record.TemperaturesAt(r);
-        const auto w = record.WeightRatiosAt(r);
-        for (std::size_t n = 0; n < coatingNodes; ++n) {
-            if (const std::optional<double> bubble = BubblePointC(*record.VaporPressure, w[n])) {
-                const double margin = *bubble - t[n];
-                least = least ? std::min(*least, margin) : margin;
+    int e = 0;
+    double m = 0;
+    const auto bits = std::bit_cast<std::uint64_t>(w);
+    if (const auto biased = static_cast<int>(bits >> 52); biased != 0) {
+        e = biased - 1022;
+        m = std::bit_cast<double>((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1022} << 52));
+    } else {
+        m = std::frexp(w, &e);  // subnormal
+    }
+    const double lnBound = e * Ln2 + 2.0 * (m - 1.0) / (m + 1.0) + (1.0 - w);
+    const double denominator = vp.A + lnBound * Log10OfE;
+    if (!(denominator > 0.0)) {
+        return std::nullopt;
+    }
+    return vp.B / denominator - vp.C;
+}
+
+// Whether a margin of at least bound - t certainly exceeds the least found, by far more than
+// any rounding of the bound or of the margin.
+bool CannotLower(double bound, double t, const std::optional<double>& least)
+{
+    return least && bound - t - 1e-6 * (1.0 + std::fabs(bound) + std::fabs(t)) > *least;
+}
+
+// The least of a row's coating nodes' margins to their own bubble points goes into `least`.
+// Nodes whose bubble point is bounded (BubblePointBound) far enough above the least margin
+// found cannot lower it and are passed over without the exponential and the logarithm; the
+// least, a minimum, is the same to the bit. First the row as a whole: w exp(1 - w) rises with
+// w up to w = 1 and falls after it, so no node's bubble point is below the bound at the
+// largest w below 1 or at the smallest w from 1 on, and no node is hotter than the hottest.
+void LowerBubblePointMargin(const VaporPressureConstants& vp, std::span<const double> t, std::span<const double> w,
+                            double hottest, std::optional<double>& least)
+{
+    if (least) {
+        double below = 0;  // the largest w below 1
+        double above = 0;  // the smallest w from 1 on (0: none)
+        bool bounded = true;
+        for (const double wn : w) {
+            bounded = bounded && wn > 0.0 && std::isfinite(wn);
+            if (wn < 1.0) {
+                below = std::max(below, wn);
+            } else if (above == 0.0 || wn < above) {
+                above = wn;
             }
         }
+        const auto boundAt = [&vp](double wn) { return wn > 0.0 ? BubblePointBound(vp, wn) : std::optional(HUGE_VAL); };
+        const std::optional<double> lower = boundAt(below);
+        const std::optional<double> upper = boundAt(above);
+        if (bounded && lower && upper && CannotLower(std::min(*lower, *upper), hottest, least)) {
+            return;
+        }
     }
-    return least;
+    for (std::size_t n = 0; n < w.size(); ++n) {
+        if (const std::optional<double> bound = BubblePointBound(vp, w[n]); bound && CannotLower(*bound, t[n], least)) {
+            continue;
+        }
+        if (const std::optional<double> bubble = BubblePointC(vp, w[n])) {
+            const double margin = *bubble - t[n];
+            least = least ? std::min(*least, margin) : margin;
+        }
+    }
 }
 
-// Where a coating node first met the boiling test, Ps(T) w exp(1 - w) >= 1 atm: the
-// worst node of the first row that has one.
-std::optional<BlisterPoint> FindBlister(const RunRecord& record)
+// The boiling test of the blister, Ps(T) w exp(1 - w) >= 1 atm, for one row's coating nodes.
+class BlisterTest
 {
-    if (!record.VaporPressure) {
-        return std::nullopt;
+public:
+    explicit BlisterTest(const VaporPressureConstants& vp)
+        : vp_(vp)
+    {
+        // w exp(1 - w) is at most 1 (at w = 1), so a node whose Ps(T) is below 0.99 atm
+        // cannot meet the test, whatever its rounding. Where Ps rises with T (B > 0, T + C >
+        // 0), that is every node colder than the temperature at which log10 Ps = log10 0.99;
+        // such nodes are passed over without the exponential.
+        const double log10Limit = std::log10(0.99);
+        rising_ = vp.B > 0.0 && vp.A - log10Limit > 0.0;
+        coldLimit_ = rising_ ? vp.B / (vp.A - log10Limit) - vp.C : 0.0;
     }
-    const VaporPressureConstants& vp = *record.VaporPressure;
-    const std::size_t coatingNodes = static_cast<std::size_t>(record.CoatingNodeCount());
-    // w exp(1 - w) is at most 1 (at w = 1), so a node whose Ps(T) is below 0.99 atm
-    // cannot meet the test, whatever its rounding. Where Ps rises with T (B > 0, T + C >
-    // 0), that is every node colder than the temperature at which log10 Ps = log10 0.99;
-    // such nodes are passed over without the exponential.
-    const double log10Limit = std::log10(0.99);
-    const bool rising = vp.B > 0.0 && vp.A - log10Limit > 0.0;
-    const double coldLimit = rising ? vp.B / (vp.A - log10Limit) - vp.C : 0.0;
-    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
-        const auto t = record.TemperaturesAt(r);
-        const auto w = record.WeightRatiosAt(r);
+
+    // The worst node of the row that meets the test, or none.
+    std::optional<BlisterPoint> InRow(const RecordRow& row, std::span<const double> t, std::span<const double> w) const
+    {
         std::optional<BlisterPoint> worst;
-        for (std::size_t n = 0; n < coatingNodes; ++n) {
-            if (rising && t[n] + vp.C > 0.0 && t[n] < coldLimit) {
+        for (std::size_t n = 0; n < w.size(); ++n) {
+            if (rising_ && t[n] + vp_.C > 0.0 && t[n] < coldLimit_) {
                 continue;
             }
-            const double pressure = VaporPressure(vp.A, vp.B, vp.C, t[n]) * w[n] * std::exp(1.0 - w[n]);
+            const double pressure = VaporPressure(vp_.A, vp_.B, vp_.C, t[n]) * w[n] * std::exp(1.0 - w[n]);
             if (pressure >= 1.0 && (!worst || pressure > worst->PartialPressureAtm)) {
-                worst = BlisterPoint{
-                    record.Rows[r].Zone, record.Rows[r].DistanceCm, static_cast<int>(n), pressure, t[n], w[n]};
+                worst = BlisterPoint{row.Zone, row.DistanceCm, static_cast<int>(n), pressure, t[n], w[n]};
             }
         }
-        if (worst) {
-            return worst;
-        }
+        return worst;
     }
-    return std::nullopt;
-}
+
+private:
+    VaporPressureConstants vp_;
+    bool rising_ = false;
+    double coldLimit_ = 0;
+};
 
 // A zone's summary with the conditions its read left, its figures still to come.
 ZoneSummary ConditionsOf(const ZoneConditions& conditions)
@@ -145,30 +154,25 @@ ZoneSummary ConditionsOf(const ZoneConditions& conditions)
     return zone;
 }
 
-std::vector<ZoneSummary> SummarizeZones(const RunRecord& record)
+// Each zone's stretch of rows follows the one before; its first row is the last of the zone
+// before, repeated. A zone the march entered without recording a row has none.
+std::vector<ZoneSummary> SummarizeZones(const RunRecord& record, const RowScan& scan)
 {
     std::vector<ZoneSummary> zones;
-    std::size_t first = 0;
+    std::size_t stretch = 0;
     for (const ZoneConditions& conditions : record.Zones) {
         ZoneSummary zone = ConditionsOf(conditions);
-        // The zone's rows follow one another; its first is the last of the zone before, repeated.
-        std::size_t end = first;
-        while (end < record.Rows.size() && record.Rows[end].Zone == conditions.Zone) {
-            ++end;
-        }
-        if (end > first) {
-            const std::size_t last = end - 1;
+        if (stretch < scan.Zones.size() && scan.Zones[stretch].Zone == conditions.Zone) {
+            const RowScan::ZoneRows& rows = scan.Zones[stretch++];
+            const std::size_t first = rows.First;
+            const std::size_t last = rows.End - 1;
             zone.EntryMeanWeightRatio = record.Rows[first].MeanWeightRatio;
             zone.ExitMeanWeightRatio = record.Rows[last].MeanWeightRatio;
             zone.SolventRemovedPercent = RemovedPercent(record, first, last);
             zone.TimeS = record.Rows[last].TimeS - record.Rows[first].TimeS;
-            zone.PeakWebTemperatureC = HottestNode(record.TemperaturesAt(first));
-            for (std::size_t r = first + 1; r < end; ++r) {
-                zone.PeakWebTemperatureC = std::max(zone.PeakWebTemperatureC, HottestNode(record.TemperaturesAt(r)));
-            }
+            zone.PeakWebTemperatureC = rows.PeakWebTemperatureC;
         }
         zones.push_back(zone);
-        first = end;
     }
     return zones;
 }
@@ -208,7 +212,85 @@ std::optional<double> BubblePointC(const VaporPressureConstants& vp, double weig
     return vp.B / denominator - vp.C;
 }
 
+void ScanRows(RowScan& scan, const RunRecord& record)
+{
+    const std::size_t coatingNodes = static_cast<std::size_t>(record.CoatingNodeCount());
+    const double critical = record.CriticalWeightRatio;
+    const RecordMaterial& m = record.Material;
+    const bool vapourRange = m.VaporPressureValidFromC && m.VaporPressureValidToC;
+    const BlisterTest blister(record.VaporPressure.value_or(VaporPressureConstants{}));
+    for (std::size_t r = scan.Rows; r < record.Rows.size(); ++r) {
+        const RecordRow& row = record.Rows[r];
+        const auto t = record.TemperaturesAt(r);
+        const auto w = record.WeightRatiosAt(r);
+        const auto tCoating = t.first(coatingNodes);
+
+        const double hottest = HottestNode(t);
+        if (!scan.Peak) {
+            scan.Peak = PeakTemperatures{hottest, row.DistanceCm, t[0], row.DistanceCm};
+        } else {
+            PeakTemperatures& peak = *scan.Peak;
+            if (hottest > peak.WebTemperatureC) {
+                peak.WebTemperatureC = hottest;
+                peak.WebAtCm = row.DistanceCm;
+            }
+            if (t[0] > peak.CoatingSurfaceTemperatureC) {
+                peak.CoatingSurfaceTemperatureC = t[0];
+                peak.CoatingSurfaceAtCm = row.DistanceCm;
+            }
+        }
+        if (scan.Zones.empty() || scan.Zones.back().Zone != row.Zone) {
+            scan.Zones.push_back({row.Zone, r, r + 1, hottest});
+        } else {
+            RowScan::ZoneRows& zone = scan.Zones.back();
+            zone.End = r + 1;
+            zone.PeakWebTemperatureC = std::max(zone.PeakWebTemperatureC, hottest);
+        }
+
+        if (!scan.DryPointCm && row.MeanWeightRatio < DryWeightRatio) {
+            scan.DryPointCm = row.DistanceCm;
+        }
+        if (!scan.CriticalPointCm && row.MeanWeightRatio < critical) {
+            scan.CriticalPointCm = row.DistanceCm;
+        }
+        if (!scan.SkinOnsetCm && w[0] < critical && row.MeanWeightRatio >= critical) {
+            scan.SkinOnsetCm = row.DistanceCm;
+        }
+
+        if (row.MeanWeightRatio > WetWeightRatio) {
+            const double hottestCoating = HottestNode(tCoating);
+            scan.HottestWetCoatingC =
+                scan.HottestWetCoatingC ? std::max(*scan.HottestWetCoatingC, hottestCoating) : hottestCoating;
+            if (record.VaporPressure) {
+                LowerBubblePointMargin(*record.VaporPressure, tCoating, w, hottestCoating, scan.LeastBubblePointMarginC);
+            }
+        }
+        if (!scan.Blister && record.VaporPressure) {
+            scan.Blister = blister.InRow(row, tCoating, w);
+        }
+        if (vapourRange) {
+            for (const double tn : tCoating) {
+                if (tn < *m.VaporPressureValidFromC && (!scan.ColdestCoating || tn < scan.ColdestCoating->TemperatureC)) {
+                    scan.ColdestCoating = RowScan::NodeAt{tn, r};
+                }
+                if (tn > *m.VaporPressureValidToC && (!scan.HottestCoating || tn > scan.HottestCoating->TemperatureC)) {
+                    scan.HottestCoating = RowScan::NodeAt{tn, r};
+                }
+            }
+        }
+    }
+    scan.Rows = std::max(scan.Rows, record.Rows.size());
+}
+
 RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std::string& message)
+{
+    RowScan scan;
+    ScanRows(scan, record);
+    return RunFiguresOf(record, status, message, scan);
+}
+
+RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std::string& message,
+                        const RowScan& scan)
 {
     RunSummary summary;
     summary.Status = status;
@@ -217,7 +299,7 @@ RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std
     }
     summary.ZonesRun = static_cast<int>(record.Zones.size());
     summary.TargetResidual = record.TargetResidual;
-    summary.Zones = SummarizeZones(record);
+    summary.Zones = SummarizeZones(record, scan);
     if (!record.Zones.empty()) {
         summary.SolventBoilingPointC = record.SolventBoilingPointC;
         summary.Solvent = SolventSummary{record.Material.Key, record.Material.Name, record.Material.MolarWeight,
@@ -244,13 +326,9 @@ RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std
         summary.SolventRemovedPercent = RemovedPercent(record, 0, last);
     }
 
-    const auto mean = [&record](std::size_t r) { return record.Rows[r].MeanWeightRatio; };
-    const auto surface = [&record](std::size_t r) { return record.WeightRatiosAt(r)[0]; };
-    const double critical = record.CriticalWeightRatio;
-    summary.DryPointCm = FirstDistance(record, [&](std::size_t r) { return mean(r) < DryWeightRatio; });
-    summary.CriticalPointCm = FirstDistance(record, [&](std::size_t r) { return mean(r) < critical; });
-    summary.SkinOnsetCm =
-        FirstDistance(record, [&](std::size_t r) { return surface(r) < critical && mean(r) >= critical; });
+    summary.DryPointCm = scan.DryPointCm;
+    summary.CriticalPointCm = scan.CriticalPointCm;
+    summary.SkinOnsetCm = scan.SkinOnsetCm;
 
     // The design figures cover the zones marched and, after a halt, the zones the dried web
     // passes after it, in that order.
@@ -266,12 +344,12 @@ RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std
     }
     summary.DesignTotal = design.Total;
 
-    summary.Peak = FindPeaks(record);
-    if (const std::optional<double> hottest = HottestWetCoating(record)) {
-        summary.BoilingMarginC = record.SolventBoilingPointC - *hottest;
+    summary.Peak = scan.Peak;
+    if (scan.HottestWetCoatingC) {
+        summary.BoilingMarginC = record.SolventBoilingPointC - *scan.HottestWetCoatingC;
     }
-    summary.BubblePointMarginC = LeastBubblePointMargin(record);
-    summary.Blister = FindBlister(record);
+    summary.BubblePointMarginC = scan.LeastBubblePointMarginC;
+    summary.Blister = scan.Blister;
     return summary;
 }
 

@@ -5,6 +5,7 @@
 // share and the dryer-design figures. How they are told (JSON, verdict, warnings) is Summary.h.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,8 +126,52 @@ struct RunSummary
     std::optional<double> MaxSpeedMPerMin;  // m/min: set by a speed search, the speed this run was made at
     std::optional<double> TargetResidual;   // -, the product's target for the exit, when given
 };
+// What one pass over a record's rows, from the oven entry on, gathers for the figures: the
+// peaks, the margins of the wet coating, the first rows that meet the tests of the dry point,
+// the critical point, the skin and the blister, each zone's stretch of rows with its hottest
+// node, and the coating's coldest and hottest nodes outside the vapour-pressure constants'
+// range. It is a fold: the scan of rows 0 ... k-1 goes on over the rows after them exactly as
+// one scan of the whole record, so records that begin with the same rows (the cases of a study
+// that share zones) scan those rows once.
+struct RowScan
+{
+    // A stretch of consecutive rows of one zone.
+    struct ZoneRows
+    {
+        int Zone = 0;
+        std::size_t First = 0;
+        std::size_t End = 0;                 // one past the last row
+        double PeakWebTemperatureC = 0;      // degC, the hottest node of its rows
+    };
+    // A coating node's temperature and the row it was in.
+    struct NodeAt
+    {
+        double TemperatureC = 0;
+        std::size_t Row = 0;
+    };
+
+    std::size_t Rows = 0;  // rows scanned: 0 ... Rows - 1
+    std::optional<PeakTemperatures> Peak;
+    std::optional<double> HottestWetCoatingC;       // degC, the hottest coating node while wet
+    std::optional<double> LeastBubblePointMarginC;  // degC
+    std::optional<double> DryPointCm;
+    std::optional<double> CriticalPointCm;
+    std::optional<double> SkinOnsetCm;
+    std::optional<BlisterPoint> Blister;
+    std::vector<ZoneRows> Zones;
+    std::optional<NodeAt> ColdestCoating;  // below the range of the vapour-pressure constants
+    std::optional<NodeAt> HottestCoating;  // above it
+};
+
+// Scans the record's rows from scan.Rows to its last. The rows before scan.Rows must be the
+// rows the scan was made of (with the same layers, material and critical ratio).
+void ScanRows(RowScan& scan, const RunRecord& record);
+
 // The figures of a run from its record, with how it ended and, for a refused or faulted run,
-// the message that ended it; the warnings are left to Summarize.
+// the message that ended it; the warnings are left to Summarize. With `scan`, the scan of
+// the record's rows (ScanRows) is not made again.
 RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std::string& message);
+RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std::string& message,
+                        const RowScan& scan);
 
 }  // namespace velmora

@@ -113,7 +113,7 @@ std::vector<std::string> SupersaturationWarnings(const RunRecord& record)
 // The vapour pressure is a fit over a range of temperatures; outside it the run leans on
 // an extrapolation. Told once for the coldest and once for the hottest excursion, of the
 // coating (where the vapour pressure is evaluated) or of a zone's gas, with where it happened.
-std::vector<std::string> ExtrapolationWarnings(const RunRecord& record)
+std::vector<std::string> ExtrapolationWarnings(const RunRecord& record, const RowScan& scan)
 {
     std::vector<std::string> warnings;
     const RecordMaterial& m = record.Material;
@@ -125,8 +125,17 @@ std::vector<std::string> ExtrapolationWarnings(const RunRecord& record)
         double TemperatureC = 0;
         std::string Where;
     };
-    std::optional<Excursion> coldest;
-    std::optional<Excursion> hottest;
+    // The coating's nodes first (the row scan found their extremes), then the gases.
+    const auto inCoating = [&record](const std::optional<RowScan::NodeAt>& node) -> std::optional<Excursion> {
+        if (!node) {
+            return std::nullopt;
+        }
+        const RecordRow& row = record.Rows[node->Row];
+        return Excursion{node->TemperatureC, "the coating at " + OneDecimal(row.DistanceCm) + " cm (zone "
+                                                 + std::to_string(row.Zone) + ")"};
+    };
+    std::optional<Excursion> coldest = inCoating(scan.ColdestCoating);
+    std::optional<Excursion> hottest = inCoating(scan.HottestCoating);
     const auto consider = [&](double t, const auto& where) {
         if (t < *m.VaporPressureValidFromC && (!coldest || t < coldest->TemperatureC)) {
             coldest = Excursion{t, where()};
@@ -135,16 +144,6 @@ std::vector<std::string> ExtrapolationWarnings(const RunRecord& record)
             hottest = Excursion{t, where()};
         }
     };
-    const std::size_t coatingNodes = static_cast<std::size_t>(record.CoatingNodeCount());
-    for (std::size_t r = 0; r < record.Rows.size(); ++r) {
-        const auto t = record.TemperaturesAt(r);
-        for (std::size_t n = 0; n < coatingNodes; ++n) {
-            consider(t[n], [&] {
-                return "the coating at " + OneDecimal(record.Rows[r].DistanceCm) + " cm (zone "
-                       + std::to_string(record.Rows[r].Zone) + ")";
-            });
-        }
-    }
     for (const ZoneConditions& zone : record.Zones) {
         consider(zone.GasTemperature1C, [&] { return "the gas of zone " + std::to_string(zone.Zone); });
     }
@@ -278,9 +277,12 @@ const char* StatusName(SummaryStatus status)
     return "fault";
 }
 
-RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::string& message)
+RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::string& message,
+                     const RowScan* scanned)
 {
-    RunSummary summary = RunFiguresOf(record, status, message);
+    RowScan scan = scanned != nullptr ? *scanned : RowScan{};
+    ScanRows(scan, record);
+    RunSummary summary = RunFiguresOf(record, status, message, scan);
     if (record.Rows.empty()) {
         summary.Warnings = SupersaturationWarnings(record);
         return summary;
@@ -289,7 +291,7 @@ RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::s
     for (std::string& warning : SupersaturationWarnings(record)) {
         summary.Warnings.push_back(std::move(warning));
     }
-    for (std::string& warning : ExtrapolationWarnings(record)) {
+    for (std::string& warning : ExtrapolationWarnings(record, scan)) {
         summary.Warnings.push_back(std::move(warning));
     }
     // Choosing a solvent keeps the coating's diffusion constants: said once, as the figures of

@@ -12,8 +12,10 @@
 namespace velmora {
 
 // The summary of a run from its record, with how it ended and, for a refused or faulted
-// run, the message that ended it.
-RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::string& message);
+// run, the message that ended it. With `scanned`, the scan of the record's first rows
+// (ScanRows): only the rows after them are scanned.
+RunSummary Summarize(const RunRecord& record, SummaryStatus status, const std::string& message,
+                     const RowScan* scanned = nullptr);
 
 // The one line that says what became of the web: dry or wet at the exit with its mean
 // weight ratio, where it dried, the hottest web, and how far the wet coating stayed from the

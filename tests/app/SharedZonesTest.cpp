@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Studies.h"
+#include "app/Summaries.h"
 #include "input/FieldTable.h"
 
 namespace velmora {
@@ -148,6 +149,7 @@ TEST_P(SharedZonesSweep, EveryCaseIsItsSingleRun)
         for (const bool inPairs : {false, true}) {
             SCOPED_TRACE(testing::Message() << jobs << (inPairs ? " in pairs" : ""));
             std::vector<RunResult> results(cases.size());
+            std::vector<std::string> summaries(cases.size());
             std::vector<int> calls(cases.size(), 0);
             std::mutex lock;
             const std::size_t blockSize = inPairs ? 2 : cases.size();
@@ -158,9 +160,12 @@ TEST_P(SharedZonesSweep, EveryCaseIsItsSingleRun)
                                                      cases.begin() + static_cast<std::ptrdiff_t>(to));
                 RunCasesSharingZones(
                     base, block, jobs,
-                    [&](std::size_t index, const RunResult& result) {
+                    [&](std::size_t index, const RunResult& result, const RowScan* scanned) {
+                        // The summary from the scan of the shared zones' rows and of the case's own.
+                        std::string summary = SummaryJson(SummarizeRun(result, scanned));
                         const std::lock_guard<std::mutex> guard(lock);
                         results[from + index] = result;
+                        summaries[from + index] = std::move(summary);
                         ++calls[from + index];
                     },
                     inPairs ? &memory : nullptr);
@@ -168,7 +173,9 @@ TEST_P(SharedZonesSweep, EveryCaseIsItsSingleRun)
             for (std::size_t c = 0; c < cases.size(); ++c) {
                 SCOPED_TRACE(c);
                 ASSERT_EQ(calls[c], 1);
-                ExpectSameResult(results[c], RunCaseWith(base, cases[c]));
+                const RunResult single = RunCaseWith(base, cases[c]);
+                ExpectSameResult(results[c], single);
+                EXPECT_EQ(summaries[c], SummaryJson(SummarizeRun(single)));
             }
         }
     }

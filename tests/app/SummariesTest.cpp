@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +114,73 @@ TEST_F(DefaultSummaryTest, BoilingPointIsTheAntoineTemperatureOfOneAtmosphere)
     ASSERT_TRUE(summary.BoilingMarginC);
     ASSERT_TRUE(summary.Peak);
     EXPECT_LE(*summary.SolventBoilingPointC - *summary.BoilingMarginC, summary.Peak->WebTemperatureC);
+}
+
+// Runs whose summaries use every part of the row scan: wet at the exit, dry and halted, a
+// solvent beyond its vapour-pressure constants' range, the pure solvent's boiling point
+// passed, 24 layers.
+const std::vector<std::vector<std::pair<const char*, const char*>>> ScannedRuns = {
+    {},
+    {{"speed", "0.05"}, {"zone4_gas_temperature1", "100"}, {"zone4_gas_temperature2", "100"}},
+    {{"solvent", "acetone"}, {"zone2_gas_temperature1", "100"}, {"zone2_gas_temperature2", "100"}},
+    {{"solvent", "toluene"}, {"zone4_gas_temperature1", "150"}, {"layers", "24"}},
+};
+
+RunResult RunWith(const std::vector<std::pair<const char*, const char*>>& texts)
+{
+    MemorySheet sheet;
+    for (const auto& [key, text] : texts) {
+        sheet.setText(*FieldByKey(key), text);
+    }
+    Session session;
+    return RunCase(ConvertSheet(sheet), session);
+}
+
+// The row scan is a fold: the scan of a record's first rows, gone on with over the rest, gives
+// the summary of one scan to the byte, wherever the record is split.
+TEST(RowScan, ScannedInTwoPartsGivesTheSummaryOfOneScan)
+{
+    for (const auto& texts : ScannedRuns) {
+        const RunResult run = RunWith(texts);
+        const RunRecord& record = run.Record;
+        ASSERT_GT(record.Rows.size(), 2u);
+        const std::string whole = SummaryJson(SummarizeRun(run));
+        for (std::size_t rows = 0; rows <= record.Rows.size(); rows += 7) {
+            SCOPED_TRACE(::testing::Message() << texts.size() << " texts, split after " << rows << " rows");
+            RunRecord first = record;
+            first.Rows.resize(rows);
+            first.Temperatures.resize(rows * static_cast<std::size_t>(record.NodeCount()));
+            first.WeightRatios.resize(rows * static_cast<std::size_t>(record.CoatingNodeCount()));
+            RowScan scan;
+            ScanRows(scan, first);
+            ASSERT_EQ(scan.Rows, rows);
+            EXPECT_EQ(SummaryJson(SummarizeRun(run, &scan)), whole);
+        }
+    }
+}
+
+// The least bubble-point margin, found passing over the nodes that cannot lower it, is the
+// least over every coating node of every wet row.
+TEST(RowScan, LeastBubblePointMarginIsTheLeastOverEveryWetNode)
+{
+    for (const auto& texts : ScannedRuns) {
+        const RunRecord record = RunWith(texts).Record;
+        ASSERT_TRUE(record.VaporPressure);
+        std::optional<double> least;
+        for (std::size_t r = 0; r < record.Rows.size(); ++r) {
+            if (!(record.Rows[r].MeanWeightRatio > WetWeightRatio)) {
+                continue;
+            }
+            for (int n = 0; n < record.CoatingNodeCount(); ++n) {
+                if (const auto bubble = BubblePointC(*record.VaporPressure, record.WeightRatiosAt(r)[n])) {
+                    const double margin = *bubble - record.TemperaturesAt(r)[n];
+                    least = least ? std::min(*least, margin) : margin;
+                }
+            }
+        }
+        ASSERT_TRUE(least);
+        EXPECT_EQ(RunFiguresOf(record, SummaryStatus::Finished, "").BubblePointMarginC, least);
+    }
 }
 
 }  // namespace

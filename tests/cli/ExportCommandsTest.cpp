@@ -208,10 +208,14 @@ TEST(VelmoraChart, DrawsAnUncertaintyStudysHistogramsAndTornadoCharts)
         EXPECT_EQ(entry.path().filename().string().find("velmora-uncertainty"), std::string::npos);
     }
 
-    // A velmora with no chart program beside it says so before the study runs.
+    // A velmora with its studies program but no chart program beside it says so before the
+    // study runs.
     std::filesystem::create_directory(dir.file("alone"));
-    std::filesystem::copy_file(VELMORA_CLI, dir.file("alone/velmora"));
-    std::filesystem::permissions(dir.file("alone/velmora"), std::filesystem::perms::owner_all);
+    for (const char* program : {"velmora", "velmora-studies"}) {
+        const std::filesystem::path copy = dir.file(std::string("alone/") + program);
+        std::filesystem::copy_file(std::filesystem::path(VELMORA_CLI).parent_path() / program, copy);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    }
     const std::string alone =
         "cd '" + dir.path().string() + "' && ./alone/velmora " + study + " --chart n.png >.out 2>.err";
     const int raw = std::system(alone.c_str());

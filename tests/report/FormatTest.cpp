@@ -7,6 +7,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -134,6 +135,44 @@ TEST(FormatFixedField, RightAlignsAndNeverCuts)
     EXPECT_EQ(FormatFixedField(1000.0, 5, 1), "1000.0");
 }
 
+// A result table's column as the table writes it (WriteFixedColumn), or the field's rendering
+// for a width and decimals no table column has.
+std::string ColumnText(double value, int width, int decimals, char separator)
+{
+    char text[LongestFixedField];
+    char* end = nullptr;
+    if (width == 7 && decimals == 2) {
+        end = WriteFixedColumn<7, 2>(text, value, separator);
+    } else if (width == 5 && decimals == 1) {
+        end = WriteFixedColumn<5, 1>(text, value, separator);
+    } else if (width == 7 && decimals == 4) {
+        end = WriteFixedColumn<7, 4>(text, value, separator);
+    } else if (width == 5 && decimals == 3) {
+        end = WriteFixedColumn<5, 3>(text, value, separator);
+    } else {
+        return FormatFixedField(value, width, decimals, separator);
+    }
+    return std::string(text, end);
+}
+
+// The table columns write their digits and blanks in place, and fall back on the field's
+// rendering for a text wider than the column: the same texts, the edges included.
+TEST(FormatFixedField, TableColumnsWriteWhatTheFieldWrites)
+{
+    const double values[] = {0.0, -0.0, 9.87, -9.87, -0.5, -0.05, -12.34, 99.95, 999.94, 999.96, 1000.0, 9999.9, 99999.96,
+                             -99999.96, 0.0143, 0.00005, -0.00005, 0.99995, 12345.6, 1e300, -1e-300,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::quiet_NaN()};
+    for (const auto& [width, decimals] : {std::pair{7, 2}, std::pair{5, 1}, std::pair{7, 4}, std::pair{5, 3}}) {
+        for (const double value : values) {
+            for (const char separator : {'.', ','}) {
+                EXPECT_EQ(ColumnText(value, width, decimals, separator),
+                          FormatFixedField(value, width, decimals, separator))
+                    << value << " in " << width << "." << decimals;
+            }
+        }
+    }
+}
+
 // The table fields take a shorter way to their digits than FormatFixed; padded, the two
 // must give the same text for the values of every column, near the halves included,
 // with either separator.
@@ -166,6 +205,8 @@ TEST(FormatFixedField, WritesWhatFormatFixedWritesPadded)
                 }
                 ASSERT_EQ(FormatFixedField(value, c.Width, c.Decimals, separator), padded)
                     << value << " in " << c.Width << "." << c.Decimals;
+                ASSERT_EQ(ColumnText(value, c.Width, c.Decimals, separator), padded)
+                    << value << " in the table's column " << c.Width << "." << c.Decimals;
             }
         }
     }
