@@ -361,14 +361,6 @@ void FitTab::exportChart()
     if (!chart_) {
         return;
     }
-    const std::optional<QString> path =
-        desk_.dialogs().chooseExportFile(this, QStringLiteral("Export the parity chart"), QStringLiteral("parity.png"),
-                                         QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
-    if (!path) {
-        return;
-    }
-    const QString problem = ExportChart(*chart_, *path);
-    if (!problem.isEmpty()) {
-        desk_.dialogs().showExportError(this, problem);
-    }
+    exportChartAsked(*chart_, QStringLiteral("Export the parity chart"), QStringLiteral("parity.png"),
+                     {ExportWidth, ExportHeight});
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -57,5 +58,9 @@ public:
     virtual void setStartable(bool startable) = 0;
 
 protected:
+    // Asks where to put the chart, as a PNG picture or an SVG drawing (suggested: the name
+    // given), and writes it there at the size given; a failure is said in the window's box.
+    void exportChartAsked(QWidget& chart, const QString& title, const QString& suggested, QSize size);
+
     StudyDesk& desk_;
 };

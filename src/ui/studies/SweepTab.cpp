@@ -328,16 +328,8 @@ void SweepTab::exportChart()
     if (!chart_) {
         return;
     }
-    const std::optional<QString> path =
-        desk_.dialogs().chooseExportFile(this, QStringLiteral("Export the chart"), QStringLiteral("sweep.png"),
-                                         QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
-    if (!path) {
-        return;
-    }
-    const QString problem = ExportChart(*chart_, *path);
-    if (!problem.isEmpty()) {
-        desk_.dialogs().showExportError(this, problem);
-    }
+    exportChartAsked(*chart_, QStringLiteral("Export the chart"), QStringLiteral("sweep.png"),
+                     {ExportWidth, ExportHeight});
 }
 
 void SweepTab::loadRow(int row)

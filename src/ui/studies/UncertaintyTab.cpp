@@ -577,15 +577,7 @@ void UncertaintyTab::exportChart()
     if (!chart_ || !summary_) {
         return;
     }
-    const std::optional<QString> path =
-        desk_.dialogs().chooseExportFile(this, QStringLiteral("Export the charts"), QStringLiteral("uncertainty.png"),
-                                         QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
-    if (!path) {
-        return;
-    }
     // At the size velmora uncertainty --chart draws them, whatever the window's.
-    const QString problem = ExportChart(*chart_, *path, UncertaintyChartSize(*summary_));
-    if (!problem.isEmpty()) {
-        desk_.dialogs().showExportError(this, problem);
-    }
+    exportChartAsked(*chart_, QStringLiteral("Export the charts"), QStringLiteral("uncertainty.png"),
+                     UncertaintyChartSize(*summary_));
 }
