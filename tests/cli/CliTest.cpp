@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -22,41 +23,12 @@ using testing::SameText;
 using testing::TempDir;
 using testing::WriteBytes;
 
-struct Outcome
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s)
-{
-    std::string quoted = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
+using testing::Outcome;
 
 // Runs velmora with the given arguments in dir, in the given locale.
 Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args, const std::string& locale = "C")
 {
-    std::string command = "cd ";
-    for (const std::string& piece :
-         {Quote(dir.path().string()), " && LC_ALL=" + Quote(locale) + " ", Quote(VELMORA_CLI)}) {
-        command += piece;
-    }
-    for (const std::string& a : args) {
-        command.append(" ").append(Quote(a));
-    }
-    command.append(" >").append(Quote(dir.file(".out"))).append(" 2>").append(Quote(dir.file(".err")));
-    command += " </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(dir.file(".out")), ReadBytes(dir.file(".err"))};
+    return testing::RunProgram(VELMORA_CLI, dir, args, locale);
 }
 
 // A data file holding the default inputs, with some values replaced (line -> value).

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -18,23 +19,12 @@ namespace {
 using testing::ReadBytes;
 using testing::TempDir;
 
-struct Outcome
-{
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::Outcome;
 
-// Runs velmora with the given arguments in dir (none of them holds a quote).
+// Runs velmora with the given arguments in dir.
 Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args)
 {
-    std::string command = "cd '" + dir.path().string() + "' && LC_ALL=C '" VELMORA_CLI "'";
-    for (const std::string& a : args) {
-        command += " '" + a + "'";
-    }
-    command += " >'" + dir.file(".out") + "' 2>'" + dir.file(".err") + "' </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(dir.file(".out")), ReadBytes(dir.file(".err"))};
+    return testing::RunProgram(VELMORA_CLI, dir, args);
 }
 
 // The text of the number after the n-th "key": in a JSON text (0: the first).
