@@ -354,14 +354,13 @@ TEST_P(BandedAgainstDense, ReplaysARecordedEliminationWithTheSameBits)
                 ASSERT_EQ(record->Size, n);
                 // The replay leaves out the test of each multiplier where the record says
                 // that none is zero: the record must say so exactly.
+                bool hasZero = false;
                 for (int k = 0; k < n; ++k) {
-                    const auto& step = record->Steps[k];
-                    bool hasZero = false;
-                    for (int i = step.FirstAbove; i < k; ++i) {
+                    for (int i = 0; i < k; ++i) {
                         hasZero = hasZero || record->Above[k][i] == 0.0;
                     }
-                    ASSERT_EQ(step.AboveHasZero, hasZero) << c.name << ": n = " << n << ", step " << k;
                 }
+                ASSERT_EQ(record->AboveHasZero, hasZero) << c.name << ": n = " << n;
                 const Outcome dense = Observe([&](NodeVector& x) { SolveLinearSystem(*s.matrix, x, other.rhs, n); });
                 const Outcome replayed = Observe([&](NodeVector& x) { SolveRecordedSystem(*record, x, other.rhs); });
                 const int unknown = FirstDifference(replayed, dense, c.nanMatchesNan);
