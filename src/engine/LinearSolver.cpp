@@ -94,7 +94,7 @@ inline double Normalised(double v, double pivot, unsigned bit, unsigned& live) n
 // time, so that the rows run through exactly the step's operations, two at a time. Returns
 // whether the new entries of column k + 1, the next step's multipliers, hold a zero.
 template <int Reach, unsigned Live, bool Skip>
-bool UpdateRowsAbove(AboveColumns& columns, NodeVector& aboveRhs, int k, int n, const PivotRow<Reach>& pivot,
+[[gnu::always_inline]] inline bool UpdateRowsAbove(AboveColumns& columns, NodeVector& aboveRhs, int k, int n, const PivotRow<Reach>& pivot,
                      int count)
 {
     constexpr unsigned RhsBit = 1U << Reach;
@@ -652,11 +652,13 @@ void ReplayElimination(const RecordedElimination& record, NodeVector& solution, 
     }
     NodeVector x;
     std::array<bool, MaxNodes> live;  // the pivot row's right-hand side was not zero
-    bool anyZero = record.AboveHasZero;
+    bool allLive = true;
     for (int k = 0; k < n; ++k) {
         const RecordedElimination::Step& step = record.Steps[k];
-        if (step.Exchange != 0) {
-            std::swap(window[0], window[step.Exchange]);
+        if (step.Exchange == 1) {
+            std::swap(window[0], window[1]);
+        } else if (Lower > 1 && step.Exchange == 2) {
+            std::swap(window[0], window[Lower]);
         }
         double value = window[0];
         live[k] = value != 0.0;
@@ -667,9 +669,8 @@ void ReplayElimination(const RecordedElimination& record, NodeVector& solution, 
                     window[q] = window[q] - step.Below[q] * value;
                 }
             }
-        } else {
-            anyZero = true;
         }
+        allLive = allLive && live[k];
         x[k] = value;
         for (int q = 0; q < Lower; ++q) {
             window[q] = window[q + 1];
@@ -678,7 +679,7 @@ void ReplayElimination(const RecordedElimination& record, NodeVector& solution, 
     }
 
     const auto& above = record.Above;
-    if (anyZero) {
+    if (record.AboveHasZero || !allLive) {
         for (int i = 0; i < n; ++i) {
             double r = x[i];
             for (int k = i + 1; k < n; ++k) {
@@ -691,18 +692,32 @@ void ReplayElimination(const RecordedElimination& record, NodeVector& solution, 
         }
         return;
     }
-    // No zero anywhere: rows i and i + 1 side by side, row i taking step i + 1 alone first.
+    // No zero anywhere: four rows side by side, two to a Pair, each row first taking alone
+    // the steps that come before its neighbours' own.
     int i = 0;
-    for (; i + 1 < n; i += 2) {
-        Pair r = {x[i] - above[i + 1][i] * x[i + 1], x[i + 1]};
-        for (int k = i + 2; k < n; ++k) {
-            r = r - LoadPair(above[k].data() + i) * Pair{x[k], x[k]};
+    for (; i + 3 < n; i += 4) {
+        double r0 = x[i] - above[i + 1][i] * x[i + 1];
+        r0 = r0 - above[i + 2][i] * x[i + 2];
+        double r1 = x[i + 1] - above[i + 2][i + 1] * x[i + 2];
+        r0 = r0 - above[i + 3][i] * x[i + 3];
+        r1 = r1 - above[i + 3][i + 1] * x[i + 3];
+        double r2 = x[i + 2] - above[i + 3][i + 2] * x[i + 3];
+        Pair low = {r0, r1};
+        Pair high = {r2, x[i + 3]};
+        for (int k = i + 4; k < n; ++k) {
+            const Pair xk = {x[k], x[k]};
+            low = low - LoadPair(above[k].data() + i) * xk;
+            high = high - LoadPair(above[k].data() + i + 2) * xk;
         }
-        solution[i] = r[0];
-        solution[i + 1] = r[1];
+        StorePair(solution.data() + i, low);
+        StorePair(solution.data() + i + 2, high);
     }
-    if (i < n) {
-        solution[i] = x[i];  // the last row: no step after its own
+    for (; i < n; ++i) {
+        double r = x[i];
+        for (int k = i + 1; k < n; ++k) {
+            r = r - above[k][i] * x[k];
+        }
+        solution[i] = r;
     }
 }
 
