@@ -94,7 +94,7 @@ inline double Normalised(double v, double pivot, unsigned bit, unsigned& live) n
 // time, so that the rows run through exactly the step's operations, two at a time. Returns
 // whether the new entries of column k + 1, the next step's multipliers, hold a zero.
 template <int Reach, unsigned Live, bool Skip>
-[[gnu::always_inline]] inline bool UpdateRowsAbove(AboveColumns& columns, NodeVector& aboveRhs, int k, int n, const PivotRow<Reach>& pivot,
+bool UpdateRowsAbove(AboveColumns& columns, NodeVector& aboveRhs, int k, int n, const PivotRow<Reach>& pivot,
                      int count)
 {
     constexpr unsigned RhsBit = 1U << Reach;
@@ -193,9 +193,12 @@ class RowsAbove
 public:
     explicit RowsAbove(AboveColumns& columns) noexcept : columns_(columns) {}
 
-    void Join(int k, int n, const PivotRow<Reach>& f) noexcept
+    // Step k's pivot row, to be normalised in place and then joined.
+    PivotRow<Reach>& Next(int k) noexcept { return pivots_[k]; }
+
+    void Join(int k, int n) noexcept
     {
-        pivots_[k] = f;
+        const PivotRow<Reach>& f = pivots_[k];
         if (k + Reach < n) {
             for (int d = 1; d <= Reach; ++d) {
                 columns_[k + d][k] = f.F[d];
@@ -219,7 +222,7 @@ public:
             anyZero_ = anyZero_ || zeroHere;
             bool zeroNext;
             if (!zeroHere && f.Live == Common) {
-                zeroNext = UpdateRowsAbove<Reach, Common, false>(columns_, rhs_, k, n, f, k);
+                zeroNext = CommonStep(k, n, f);
             } else {
                 const auto& updates = zeroHere ? UpdatesAboveByLive<Reach>::Skipping : UpdatesAboveByLive<Reach>::Plain;
                 zeroNext = updates[f.Live](columns_, rhs_, k, n, f, k);
@@ -236,6 +239,54 @@ public:
     bool AnyZeroMultiplier() const noexcept { return anyZero_; }
 
 private:
+    // Columns k + 1 ... k + Lead and the right-hand side live, column k + Reach cleared.
+    static constexpr int Lead = std::countr_one(Common);
+    static_assert(Lead < Reach && Common == ((1U << Reach) | ((1U << Lead) - 1U)));
+
+    // UpdateRowsAbove for the common live columns with no zero multiplier, written out:
+    // column k + d of the rows above is Stride * d entries on from column k.
+    bool CommonStep(int k, int n, const PivotRow<Reach>& f) noexcept
+    {
+        constexpr int Stride = MaxNodes;
+        double* __restrict base = columns_[k].data();
+        double* __restrict r = rhs_.data();
+        std::array<Pair, Lead + 1> factor;
+        for (int d = 1; d <= Lead; ++d) {
+            factor[d] = Pair{f.F[d], f.F[d]};
+        }
+        const Pair rhsFactor = {f.F[Reach + 1], f.F[Reach + 1]};
+        const bool clearLast = k + Reach < n;
+        PairMask zero{};
+        int i = 0;
+        for (; i + 2 <= k; i += 2) {
+            const Pair m = LoadPair(base + i);
+            for (int d = 1; d <= Lead; ++d) {
+                const Pair updated = LoadPair(base + d * Stride + i) - m * factor[d];
+                StorePair(base + d * Stride + i, updated);
+                if (d == 1) {
+                    zero |= updated == Pair{};
+                }
+            }
+            StorePair(r + i, LoadPair(r + i) - m * rhsFactor);
+            if (clearLast) {
+                StorePair(base + Reach * Stride + i, Pair{});
+            }
+        }
+        bool zeroInTail = false;
+        if (i < k) {
+            const double m = base[i];
+            for (int d = 1; d <= Lead; ++d) {
+                base[d * Stride + i] = base[d * Stride + i] - m * f.F[d];
+            }
+            zeroInTail = base[Stride + i] == 0.0;
+            r[i] = r[i] - m * f.F[Reach + 1];
+            if (clearLast) {
+                base[Reach * Stride + i] = 0.0;
+            }
+        }
+        return (zero[0] | zero[1]) != 0 || zeroInTail;
+    }
+
     AboveColumns& columns_;
     std::array<PivotRow<Reach>, MaxUnknowns> pivots_;
     NodeVector rhs_;
@@ -330,11 +381,12 @@ struct GeneralWindow
 // The banded elimination of a tridiagonal system (one diagonal either side). The window is
 // two rows: position k's row, with its entries in columns k ... k + 2 (the third filled in
 // by an exchange), and row k + 1 as the matrix holds it.
+template <bool Record>
 void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
                           RecordedElimination* record)
 {
     AboveColumns local;
-    RowsAbove<2, 5U> above(record != nullptr ? record->Above : local);
+    RowsAbove<2, 5U> above(Record ? record->Above : local);
     double a0 = matrix[0][0];
     double a1 = n > 1 ? matrix[0][1] : 0.0;
     double a2 = 0.0;
@@ -363,13 +415,13 @@ void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, 
             above.TakeSteps(k, n);
             throw ZeroPivotFault(k, n);
         }
-        if (record != nullptr) {
+        if constexpr (Record) {
             RecordedElimination::Step& step = record->Steps[k];
             step.Exchange = p;
             step.Pivot = pivot;
             step.Below[1] = b0;
         }
-        PivotRow<2> f;
+        PivotRow<2>& f = above.Next(k);
         f.Live = 0;
         f.F[1] = Normalised(a1, pivot, 1U, f.Live);
         f.F[2] = Normalised(a2, pivot, 2U, f.Live);
@@ -385,7 +437,7 @@ void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, 
                 br = br - b0 * f.F[3];
             }
         }
-        above.Join(k, n, f);
+        above.Join(k, n);
         a0 = b1;
         a1 = b2;
         a2 = 0.0;
@@ -395,7 +447,7 @@ void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, 
     for (int i = 0; i < n; ++i) {
         solution[i] = above.Rhs()[i];
     }
-    if (record != nullptr) {
+    if constexpr (Record) {
         record->AboveHasZero = above.AnyZeroMultiplier();
     }
 }
@@ -408,21 +460,22 @@ void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, 
 // nor a row to update. Those steps are made on these two rows alone; the others, from the
 // row whose column-k entry is not zero until the window holds only such rows again, by the
 // general step on the whole window. Both make the same operations on the same values.
+template <bool Record>
 void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
                             RecordedElimination* record)
 {
     AboveColumns local;
-    RowsAbove<4, 19U> above(record != nullptr ? record->Above : local);
+    RowsAbove<4, 19U> above(Record ? record->Above : local);
     GeneralWindow<2, 2> general;
     // The row at the pivot position while the steps are the short ones: columns k ... k + 2
     // and the right-hand side (+0.0 in columns k + 3 and k + 4).
-    bool shortSteps = true;
     double a0 = matrix[0][0];
     double a1 = n > 1 ? matrix[0][1] : 0.0;
     double a2 = n > 2 ? matrix[0][2] : 0.0;
     double ar = rhs[0];
-    for (int k = 0; k < n; ++k) {
-        if (shortSteps && k + 3 < n && matrix[k + 2][k] == 0.0) {
+    int k = 0;
+    while (k < n) {
+        for (; k + 3 < n && matrix[k + 2][k] == 0.0; ++k) {
             double b0 = matrix[k + 1][k];
             double b1 = matrix[k + 1][k + 1];
             double b2 = matrix[k + 1][k + 2];
@@ -445,14 +498,14 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
                 above.TakeSteps(k, n);
                 throw ZeroPivotFault(k, n);
             }
-            if (record != nullptr) {
+            if constexpr (Record) {
                 RecordedElimination::Step& step = record->Steps[k];
                 step.Exchange = p;
                 step.Pivot = pivot;
                 step.Below[1] = b0;
                 step.Below[2] = matrix[k + 2][k];
             }
-            PivotRow<4> f;
+            PivotRow<4>& f = above.Next(k);
             f.Live = 0;
             f.F[1] = Normalised(a1, pivot, 1U, f.Live);
             f.F[2] = Normalised(a2, pivot, 2U, f.Live);
@@ -473,48 +526,47 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
                     br = br - b0 * f.F[5];
                 }
             }
-            above.Join(k, n, f);
+            above.Join(k, n);
             a0 = b1;
             a1 = b2;
             a2 = b3;
             ar = br;
-            continue;
         }
-        if (shortSteps) {
-            // The window of the general step, as the short steps leave it.
-            auto& w = general.W;
-            w = {};
-            w[0] = {a0, a1, a2, 0.0, 0.0, ar};
-            for (int q = 1; q <= 2 && k + q < n; ++q) {
-                for (int c = 0; c <= 4 && k + c < n && c <= q + 2; ++c) {
-                    w[q][c] = matrix[k + q][k + c];
-                }
-                w[q][5] = rhs[k + q];
+        if (k >= n) {
+            break;
+        }
+        // The window of the general step, as the short steps leave it.
+        auto& w = general.W;
+        w = {};
+        w[0] = {a0, a1, a2, 0.0, 0.0, ar};
+        for (int q = 1; q <= 2 && k + q < n; ++q) {
+            for (int c = 0; c <= 4 && k + c < n && c <= q + 2; ++c) {
+                w[q][c] = matrix[k + q][k + c];
             }
-            shortSteps = false;
+            w[q][5] = rhs[k + q];
         }
-        try {
-            above.Join(k, n, general.Step(matrix, rhs, n, k, record));
-        } catch (const ZeroPivotFault&) {
-            above.TakeSteps(k, n);
-            throw;
+        // General steps until row k + 2 is left as the matrix holds it and the row at the
+        // next pivot position reaches no further than the short steps take.
+        for (bool general_steps = true; general_steps && k < n; ++k) {
+            try {
+                above.Next(k) = general.Step(matrix, rhs, n, k, Record ? record : nullptr);
+            } catch (const ZeroPivotFault&) {
+                above.TakeSteps(k, n);
+                throw;
+            }
+            above.Join(k, n);
+            general_steps = !(general.LastRowUntouched && w[0][3] == 0.0 && w[0][4] == 0.0);
         }
-        // Back to the short steps once row k + 2 was left as the matrix holds it and the
-        // row at the next pivot position reaches no further than the short steps take.
-        const auto& w = general.W;
-        if (general.LastRowUntouched && w[0][3] == 0.0 && w[0][4] == 0.0) {
-            a0 = w[0][0];
-            a1 = w[0][1];
-            a2 = w[0][2];
-            ar = w[0][5];
-            shortSteps = true;
-        }
+        a0 = w[0][0];
+        a1 = w[0][1];
+        a2 = w[0][2];
+        ar = w[0][5];
     }
     above.TakeSteps(n, n);
     for (int i = 0; i < n; ++i) {
         solution[i] = above.Rhs()[i];
     }
-    if (record != nullptr) {
+    if constexpr (Record) {
         record->AboveHasZero = above.AnyZeroMultiplier();
     }
 }
@@ -624,9 +676,17 @@ void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, con
         return;
     }
     if (width <= 1) {
-        EliminateTridiagonal(matrix, solution, rhs, n, record);
+        if (record != nullptr) {
+            EliminateTridiagonal<true>(matrix, solution, rhs, n, record);
+        } else {
+            EliminateTridiagonal<false>(matrix, solution, rhs, n, record);
+        }
     } else {
-        EliminatePentadiagonal(matrix, solution, rhs, n, record);
+        if (record != nullptr) {
+            EliminatePentadiagonal<true>(matrix, solution, rhs, n, record);
+        } else {
+            EliminatePentadiagonal<false>(matrix, solution, rhs, n, record);
+        }
     }
     if (record != nullptr) {
         record->Size = n;
