@@ -381,12 +381,38 @@ struct GeneralWindow
 // The banded elimination of a tridiagonal system (one diagonal either side). The window is
 // two rows: position k's row, with its entries in columns k ... k + 2 (the third filled in
 // by an exchange), and row k + 1 as the matrix holds it.
-template <bool Record>
+template <bool Record, bool Short>
 void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
                           RecordedElimination* record)
 {
     AboveColumns local;
     RowsAbove<2, 5U> above(Record ? record->Above : local);
+    if constexpr (!Short) {
+        GeneralWindow<1, 1> general;
+        for (int q = 0; q <= 1 && q < n; ++q) {
+            for (int c = 0; c <= q + 1 && c < n; ++c) {
+                general.W[q][c] = matrix[q][c];
+            }
+            general.W[q][3] = rhs[q];
+        }
+        for (int k = 0; k < n; ++k) {
+            try {
+                above.Next(k) = general.Step(matrix, rhs, n, k, Record ? record : nullptr);
+            } catch (const ZeroPivotFault&) {
+                above.TakeSteps(k, n);
+                throw;
+            }
+            above.Join(k, n);
+        }
+        above.TakeSteps(n, n);
+        for (int i = 0; i < n; ++i) {
+            solution[i] = above.Rhs()[i];
+        }
+        if constexpr (Record) {
+            record->AboveHasZero = above.AnyZeroMultiplier();
+        }
+        return;
+    }
     double a0 = matrix[0][0];
     double a1 = n > 1 ? matrix[0][1] : 0.0;
     double a2 = 0.0;
@@ -460,7 +486,7 @@ void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, 
 // nor a row to update. Those steps are made on these two rows alone; the others, from the
 // row whose column-k entry is not zero until the window holds only such rows again, by the
 // general step on the whole window. Both make the same operations on the same values.
-template <bool Record>
+template <bool Record, bool Short>
 void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
                             RecordedElimination* record)
 {
@@ -475,7 +501,7 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
     double ar = rhs[0];
     int k = 0;
     while (k < n) {
-        for (; k + 3 < n && matrix[k + 2][k] == 0.0; ++k) {
+        for (; Short && k + 3 < n && matrix[k + 2][k] == 0.0; ++k) {
             double b0 = matrix[k + 1][k];
             double b1 = matrix[k + 1][k + 1];
             double b2 = matrix[k + 1][k + 2];
@@ -555,7 +581,7 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
                 throw;
             }
             above.Join(k, n);
-            general_steps = !(general.LastRowUntouched && w[0][3] == 0.0 && w[0][4] == 0.0);
+            general_steps = !(Short && general.LastRowUntouched && w[0][3] == 0.0 && w[0][4] == 0.0);
         }
         a0 = w[0][0];
         a1 = w[0][1];
@@ -658,7 +684,7 @@ void SolveLinearSystem(const SystemMatrixType& matrix, NodeVector& solution, con
 }
 
 void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, std::uint8_t n,
-                       int lower, int upper, RecordedElimination* record)
+                       int lower, int upper, RecordedElimination* record, EliminationSteps steps)
 {
     const int width = std::max(lower, upper);
     if (n > MaxUnknowns || width > 2) {
@@ -675,18 +701,23 @@ void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, con
     if (n == 0) {
         return;
     }
-    if (width <= 1) {
-        if (record != nullptr) {
-            EliminateTridiagonal<true>(matrix, solution, rhs, n, record);
+    const auto eliminate = [&]<bool Short>() {
+        if (width <= 1) {
+            if (record != nullptr) {
+                EliminateTridiagonal<true, Short>(matrix, solution, rhs, n, record);
+            } else {
+                EliminateTridiagonal<false, Short>(matrix, solution, rhs, n, record);
+            }
+        } else if (record != nullptr) {
+            EliminatePentadiagonal<true, Short>(matrix, solution, rhs, n, record);
         } else {
-            EliminateTridiagonal<false>(matrix, solution, rhs, n, record);
+            EliminatePentadiagonal<false, Short>(matrix, solution, rhs, n, record);
         }
+    };
+    if (steps == EliminationSteps::Short) {
+        eliminate.template operator()<true>();
     } else {
-        if (record != nullptr) {
-            EliminatePentadiagonal<true>(matrix, solution, rhs, n, record);
-        } else {
-            EliminatePentadiagonal<false>(matrix, solution, rhs, n, record);
-        }
+        eliminate.template operator()<false>();
     }
     if (record != nullptr) {
         record->Size = n;
