@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <tuple>
-#include <type_traits>
 #include <utility>
 
 namespace velmora {
