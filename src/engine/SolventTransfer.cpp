@@ -119,16 +119,9 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     // over the surface, which the new temperature fixes as well, and solves it.
     const bool firstPass = state.SolventElimination.Size == 0;
     if (firstPass) {
-        // The rows are tridiagonal; the entries two columns away are cleared, since the
-        // temperature system shares the matrix and reaches that far.
-        for (int j = 0; j < n; ++j) {
-            if (j >= 2) {
-                a[j][j - 2] = 0.0;
-            }
-            if (j + 2 < n) {
-                a[j][j + 2] = 0.0;
-            }
-        }
+        // The rows are tridiagonal; the whole band is cleared, since the temperature
+        // system shares the matrix and reaches further.
+        ClearSystemBand(a, n);
 
         // Node 1: the new surface value is known and moves to the right-hand side.
         a[0][0] = 1 + q1;
