@@ -92,8 +92,7 @@ inline double Normalised(double v, double pivot, unsigned bit, unsigned& live) n
 // time, so that the rows run through exactly the step's operations, two at a time. Returns
 // whether the new entries of column k + 1, the next step's multipliers, hold a zero.
 template <int Reach, unsigned Live, bool Skip>
-bool UpdateRowsAbove(AboveColumns& columns, NodeVector& aboveRhs, int k, int n, const PivotRow<Reach>& pivot,
-                     int count)
+bool UpdateRowsAbove(AboveColumns& columns, NodeVector& aboveRhs, int k, int n, const PivotRow<Reach>& pivot, int count)
 {
     constexpr unsigned RhsBit = 1U << Reach;
     const bool clearLast = k + Reach < n;
@@ -189,7 +188,10 @@ template <int Reach, unsigned Common>
 class RowsAbove
 {
 public:
-    explicit RowsAbove(AboveColumns& columns) noexcept : columns_(columns) {}
+    explicit RowsAbove(AboveColumns& columns) noexcept
+        : columns_(columns)
+    {
+    }
 
     // Step k's pivot row, to be normalised in place and then joined.
     PivotRow<Reach>& Next(int k) noexcept { return pivots_[k]; }

@@ -344,9 +344,8 @@ TEST_P(BandedAgainstDense, GivesTheSameBitsFlagsAndFaults)
                         const int shown = std::max(unknown, 0);
                         FAIL() << c.name << ": n = " << n << ", system " << rep << ", band " << width << ", against "
                                << what << ": unknown " << unknown << " " << banded.solution[shown] << " vs "
-                               << reference->solution[shown] << ", flags " << banded.flags << " vs "
-                               << reference->flags << ", zero pivot " << banded.zeroPivotColumn << " vs "
-                               << reference->zeroPivotColumn;
+                               << reference->solution[shown] << ", flags " << banded.flags << " vs " << reference->flags
+                               << ", zero pivot " << banded.zeroPivotColumn << " vs " << reference->zeroPivotColumn;
                     }
                 }
             }
@@ -458,7 +457,8 @@ TEST(BandedAgainstDense, SystemsRecordedFromRunsGiveTheSameBits)
             const Outcome general = Observe([&](NodeVector& x) {
                 SolveBandedSystem(*matrix, x, rhs, n, width, width, nullptr, EliminationSteps::General);
             });
-            ASSERT_EQ(FirstDifference(banded, general, false), -1) << what << " (general steps) at z = " << s->ZPosition;
+            ASSERT_EQ(FirstDifference(banded, general, false), -1)
+                << what << " (general steps) at z = " << s->ZPosition;
             ASSERT_EQ(banded.flags, general.flags) << what << " (general steps) at z = " << s->ZPosition;
             NodeVector otherRhs = rhs;
             otherRhs[0] = otherRhs[0] * 0.75;
