@@ -65,11 +65,13 @@ void MarchPerIncrement(benchmark::State& bench)
 }
 BENCHMARK(MarchPerIncrement)->Arg(10)->Arg(24)->Unit(benchmark::kMillisecond);
 
-// The two ways to solve a system: the dense elimination, and the one that works only
-// inside the band (the engine's way). Both give the same bits.
+// The ways to solve a system: the dense elimination, and the one that works only inside
+// the band, with its short steps (the engine's way) or with the general steps only. All
+// give the same bits.
 enum class SolverPath {
     Dense,
-    Banded
+    Banded,
+    BandedGeneralSteps
 };
 
 void Solve(SolverPath path, const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
@@ -78,7 +80,8 @@ void Solve(SolverPath path, const SystemMatrixType& matrix, NodeVector& solution
     if (path == SolverPath::Dense) {
         SolveLinearSystem(matrix, solution, rhs, static_cast<std::uint8_t>(n));
     } else {
-        SolveBandedSystem(matrix, solution, rhs, static_cast<std::uint8_t>(n), bandWidth, bandWidth);
+        SolveBandedSystem(matrix, solution, rhs, static_cast<std::uint8_t>(n), bandWidth, bandWidth, nullptr,
+                          path == SolverPath::Banded ? EliminationSteps::Short : EliminationSteps::General);
     }
 }
 
@@ -124,6 +127,10 @@ BENCHMARK_CAPTURE(SolveTemperatureSystem, banded, SolverPath::Banded)
     ->Arg(11)
     ->Arg(21)
     ->Arg(25)
+    ->Arg(49)
+    ->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(SolveTemperatureSystem, banded_general_steps, SolverPath::BandedGeneralSteps)
+    ->Arg(21)
     ->Arg(49)
     ->Unit(benchmark::kNanosecond);
 

@@ -26,8 +26,9 @@ void HeatTransferStep(const TRunParameters& params, TSimulationState& state)
     auto& a = state.SystemMatrix;
     auto& b = state.SystemRhs;
 
-    // Every row reaches at most two nodes either side of its own.
-    ClearSystemBand(a, m);
+    // Every row reaches at most two nodes either side of its own: each row writes all of
+    // that band (the interior rows +0.0 two nodes away), so the band holds this system
+    // alone, as the elimination reads it.
 
     // Coating surface: heat conducted into the coating (second-order one-sided
     // difference) equals the heat brought by the gas less the latent heat of the
@@ -40,6 +41,10 @@ void HeatTransferStep(const TRunParameters& params, TSimulationState& state)
 
     // Coating interior.
     for (int i = 1; i <= n - 1; ++i) {
+        if (i >= 2) {
+            a[i][i - 2] = 0.0;
+        }
+        a[i][i + 2] = 0.0;
         a[i][i - 1] = -r1 / 2;
         a[i][i] = 1 + r1;
         a[i][i + 1] = -r1 / 2;
@@ -57,6 +62,10 @@ void HeatTransferStep(const TRunParameters& params, TSimulationState& state)
 
     // Film interior.
     for (int i = n + 1; i <= 2 * n - 1; ++i) {
+        a[i][i - 2] = 0.0;
+        if (i + 2 < m) {
+            a[i][i + 2] = 0.0;
+        }
         a[i][i - 1] = -r2 / 2;
         a[i][i] = 1 + r2;
         a[i][i + 1] = -r2 / 2;
@@ -107,17 +116,24 @@ IncrementHeat IncrementHeatBalance(const TRunParameters& params, const TSimulati
     const double filmLayer = g2 * dt / state.FilmFourierNumber;
     const auto d = [&](int i) { return tNew[i] - t[i]; };
 
+    // The interior rows of a layer in order, each weighted by its layers: one and a half
+    // next to a face or the interface (both for a lone interior row), one elsewhere.
     double stored = 0.0;
-    for (int i = 1; i <= last - 1; ++i) {
-        if (i == n) {
-            continue;
+    const auto storedIn = [&](double layer, int first, int lastInterior) {
+        const auto weight = [&](int i) {
+            const double layers = 1.0 + (i == first ? 0.5 : 0.0) + (i == lastInterior ? 0.5 : 0.0);
+            return layer * layers;
+        };
+        const double firstWeight = weight(first);
+        const double middleWeight = weight(first + 1);
+        const double lastWeight = weight(lastInterior);
+        for (int i = first; i <= lastInterior; ++i) {
+            const double w = i == first ? firstWeight : i == lastInterior ? lastWeight : middleWeight;
+            stored = stored + w * d(i);
         }
-        const bool coating = i < n;
-        const int firstInterior = coating ? 1 : n + 1;
-        const int lastInterior = coating ? n - 1 : last - 1;
-        const double layers = 1.0 + (i == firstInterior ? 0.5 : 0.0) + (i == lastInterior ? 0.5 : 0.0);
-        stored = stored + (coating ? coatingLayer : filmLayer) * layers * d(i);
-    }
+    };
+    storedIn(coatingLayer, 1, n - 1);
+    storedIn(filmLayer, n + 1, last - 1);
     const double surface = g1 * (1.5 * d(0) - 2 * d(1) + 0.5 * d(2));
     const double interface =
         g1 * (0.5 * d(n - 2) - 2 * d(n - 1) + 1.5 * d(n)) + g2 * (1.5 * d(n) - 2 * d(n + 1) + 0.5 * d(n + 2));

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <tuple>
-#include <type_traits>
 #include <utility>
 
 namespace velmora {
@@ -59,238 +57,268 @@ inline double UpdatedOne(bool skip, double old, double m, double p) noexcept
     return skip && m == 0.0 ? old : old - m * p;
 }
 
-// target[i] = target[i] - mult[i] * p for the rows i in [first, last) (with
-// mult[i] != 0 where Skip).
-template <bool Skip>
-void UpdateRows(double* __restrict target, const double* __restrict mult, double p, int first, int last) noexcept
-{
-    const Pair pp = {p, p};
-    int i = first;
-    for (; i + 2 <= last; i += 2) {
-        StorePair(target + i, Updated<Skip>(LoadPair(target + i), LoadPair(mult + i), pp));
-    }
-    if (i < last) {
-        target[i] = UpdatedOne(Skip, target[i], mult[i], p);
-    }
-}
+// The rows above the pivot row, column by column: Columns[c][i] is the entry in column c
+// of the row pivoted at step i. At step k, column k holds the multipliers of the rows above,
+// and it is what a record keeps of the step (RecordedElimination::Above).
+using AboveColumns = std::array<NodeVector, MaxUnknowns>;
 
-// After step k the window moves one position down and one column right: column
-// k + 1 + Reach comes in as +0.0 for the rows already in it, and row k + 1 + Lower comes
-// in with its band (+0.0 past column n - 1, and all +0.0 past position n - 1).
-template <int Lower, int Reach, typename Window>
-[[gnu::always_inline]] inline void MoveWindowOn(Window& window, const SystemMatrixType& matrix, const NodeVector& rhs,
-                                                int n, int k) noexcept
-{
-    constexpr int Rhs = Reach + 1;
-    for (int q = 0; q < Lower; ++q) {
-        for (int c = 0; c < Reach; ++c) {
-            window[q][c] = window[q + 1][c + 1];
-        }
-        window[q][Reach] = 0.0;
-        window[q][Rhs] = window[q + 1][Rhs];
-    }
-    const int s = k + 1 + Lower;
-    auto& incoming = window[Lower];
-    if (k + 1 + Reach < n) {
-        for (int c = 0; c <= Reach; ++c) {
-            incoming[c] = matrix[s][k + 1 + c];
-        }
-        incoming[Rhs] = rhs[s];
-        return;
-    }
-    incoming = {};
-    if (s < n) {
-        for (int c = 0; c < n - k - 1; ++c) {
-            incoming[c] = matrix[s][k + 1 + c];
-        }
-        incoming[Rhs] = rhs[s];
-    }
-}
-
-// The pivot rows of the banded elimination as each was normalised at its step k:
-// Row[k][d] for column k + d (d = 1 ... Reach), Row[k][Reach + 1] the right-hand side.
-// Live[k] has bit d - 1 when column k + d was non-zero before the division (only those
-// columns take part in the step's updates, even where the quotient underflowed), and
-// bit Reach when the right-hand side was.
+// The pivot row of step k as normalised: F[d] for column k + d (d = 1 ... Reach), F[Reach + 1]
+// the right-hand side. Live has bit d - 1 when column k + d was non-zero before the division
+// (only those columns take part in the step's updates, even where the quotient underflowed),
+// and bit Reach when the right-hand side was.
 template <int Reach>
-struct PivotRows
+struct PivotRow
 {
-    std::array<std::array<double, Reach + 2>, MaxUnknowns> Row;
-    std::array<unsigned, MaxUnknowns> Live;
+    std::array<double, Reach + 2> F;
+    unsigned Live;
 };
 
-// Step k's update of rows above the pivot row: e holds their entries of columns k ...
-// k + Reach (e[0] the multipliers), r their right-hand sides; Value is one row (double)
-// or two (Pair). A zero multiplier leaves its row as it is, as in the dense elimination
-// (Skip: some multiplier may be zero). The usual steps (one column, or two, and the
-// right-hand side) are written out.
-template <typename Value, bool Skip, int Reach>
-[[gnu::always_inline]] inline void TakeMultipleOfPivotRow(std::array<Value, Reach + 1>& e, Value& r,
-                                                          const std::array<double, Reach + 2>& pivotRow, unsigned live)
+// A pivot row's entry v divided by the pivot, unless it is zero: then it keeps its value
+// and its column stays out of the step's updates.
+inline double Normalised(double v, double pivot, unsigned bit, unsigned& live) noexcept
+{
+    if (v != 0.0) {
+        live |= bit;
+        return v / pivot;
+    }
+    return v;
+}
+
+// Step k's update of the rows above the pivot row, the `count` rows pivoted before it: each
+// takes its multiple of the pivot row in the live columns and the right-hand side. Column
+// k + Reach lies beyond every earlier pivot row, so the rows above still hold +0.0 there:
+// it is written, not read (0.0 - m * f where live, +0.0 elsewhere). A zero multiplier
+// leaves its row as it is (Skip: some multiplier may be zero). Live is fixed at compile
+// time, so that the rows run through exactly the step's operations, two at a time. Returns
+// whether the new entries of column k + 1, the next step's multipliers, hold a zero.
+template <int Reach, unsigned Live, bool Skip>
+bool UpdateRowsAbove(AboveColumns& columns, NodeVector& aboveRhs, int k, int n, const PivotRow<Reach>& pivot, int count)
 {
     constexpr unsigned RhsBit = 1U << Reach;
-    const Value m = e[0];
-    const auto update = [&m](Value& target, double factor) {
-        if constexpr (std::is_same_v<Value, double>) {
-            target = target - m * factor;
-        } else {
-            target = Updated<Skip>(target, m, Pair{factor, factor});
+    const bool clearLast = k + Reach < n;
+    const double* __restrict m = columns[k].data();
+    std::array<double*, Reach + 1> column{};
+    std::array<Pair, Reach + 2> factor;
+    for (int d = 1; d <= Reach; ++d) {
+        if ((Live & (1U << (d - 1))) != 0 || (d == Reach && clearLast)) {
+            column[d] = columns[k + d].data();
         }
-    };
-    if (live == (RhsBit | 1U)) {
-        update(e[1], pivotRow[1]);
-        update(r, pivotRow[Reach + 1]);
-    } else if (live == (RhsBit | 3U)) {
-        update(e[1], pivotRow[1]);
-        update(e[2], pivotRow[2]);
-        update(r, pivotRow[Reach + 1]);
-    } else {
-        for (int d = 1; d <= Reach; ++d) {
-            if ((live & (1U << (d - 1))) != 0) {
-                update(e[d], pivotRow[d]);
-            }
-        }
-        if ((live & RhsBit) != 0) {
-            update(r, pivotRow[Reach + 1]);
-        }
+        factor[d] = Pair{pivot.F[d], pivot.F[d]};
     }
-}
-
-// The entries a row above holds as it leaves step k: columns k + 1 ... k + 1 + Reach.
-template <typename Value, int Reach>
-[[gnu::always_inline]] inline void MoveColumnsOn(std::array<Value, Reach + 1>& e) noexcept
-{
-    for (int d = 0; d < Reach; ++d) {
-        e[d] = e[d + 1];
-    }
-    e[Reach] = Value{};
-}
-
-// Row i, pivoted at step i: its entries of columns i + 1 ... i + 1 + Reach and its
-// right-hand side as it joins the rows above.
-template <int Reach>
-[[gnu::always_inline]] inline void StartRowAbove(const std::array<double, Reach + 2>& own,
-                                                 std::array<double, Reach + 1>& e, double& r) noexcept
-{
-    for (int d = 0; d < Reach; ++d) {
-        e[d] = own[d + 1];
-    }
-    e[Reach] = 0.0;
-    r = own[Reach + 1];
-}
-
-// Row i alone takes the multiple of pivot row k.
-template <bool Record, int Reach>
-[[gnu::always_inline]] inline void OneRowStep(const PivotRows<Reach>& pivots, int i, int k,
-                                              std::array<double, Reach + 1>& e, double& r, RecordedElimination* record)
-{
-    if constexpr (Record) {
-        record->Above[k][i] = e[0];
-    }
-    if (e[0] != 0.0) {
-        TakeMultipleOfPivotRow<double, false, Reach>(e, r, pivots.Row[k], pivots.Live[k]);
-    }
-    MoveColumnsOn<double, Reach>(e);
-}
-
-// The part of the elimination's steps 0 ... steps - 1 that falls on the rows already
-// pivoted, made row by row: row i, pivoted at step i, takes the multiple of each later
-// pivot row in turn. Each entry goes through the very operations of the dense
-// elimination in their order (the order of the rows does not matter, since a row's
-// update reads only itself and the pivot row). Two rows go side by side, in the two
-// lanes of a Pair. Row i's right-hand side ends in solution[i]; with `record`, its
-// multiplier at step k is kept in Above[k][i].
-template <bool Record, int Reach>
-void EliminateAbove(const PivotRows<Reach>& pivots, int steps, NodeVector& solution, RecordedElimination* record)
-{
+    factor[Reach + 1] = Pair{pivot.F[Reach + 1], pivot.F[Reach + 1]};
+    double* __restrict r = aboveRhs.data();
+    PairMask zero{};
     int i = 0;
-    for (; i + 1 < steps; i += 2) {
-        // Row i takes step i + 1 alone; from step i + 2 on, rows i and i + 1 go together.
-        std::array<double, Reach + 1> first;
-        double firstRhs;
-        StartRowAbove<Reach>(pivots.Row[i], first, firstRhs);
-        OneRowStep<Record, Reach>(pivots, i, i + 1, first, firstRhs, record);
-        std::array<double, Reach + 1> second;
-        double secondRhs;
-        StartRowAbove<Reach>(pivots.Row[i + 1], second, secondRhs);
-
-        std::array<Pair, Reach + 1> e;
-        for (int d = 0; d <= Reach; ++d) {
-            e[d] = Pair{first[d], second[d]};
-        }
-        Pair r = {firstRhs, secondRhs};
-        for (int k = i + 2; k < steps; ++k) {
-            if constexpr (Record) {
-                StorePair(record->Above[k].data() + i, e[0]);
+    for (; i + 2 <= count; i += 2) {
+        const Pair mm = LoadPair(m + i);
+        for (int d = 1; d <= Reach; ++d) {
+            if ((Live & (1U << (d - 1))) != 0) {
+                const Pair old = d == Reach ? Pair{} : LoadPair(column[d] + i);
+                const Pair updated = Updated<Skip>(old, mm, factor[d]);
+                StorePair(column[d] + i, updated);
+                if (d == 1) {
+                    zero |= updated == Pair{};
+                }
+            } else if (d == Reach && clearLast) {
+                StorePair(column[d] + i, Pair{});
             }
-            const PairMask live = e[0] != Pair{};
-            if ((live[0] & live[1]) != 0) {
-                TakeMultipleOfPivotRow<Pair, false, Reach>(e, r, pivots.Row[k], pivots.Live[k]);
-            } else if ((live[0] | live[1]) != 0) {
-                TakeMultipleOfPivotRow<Pair, true, Reach>(e, r, pivots.Row[k], pivots.Live[k]);
+        }
+        if constexpr ((Live & RhsBit) != 0) {
+            StorePair(r + i, Updated<Skip>(LoadPair(r + i), mm, factor[Reach + 1]));
+        }
+    }
+    bool zeroInTail = false;
+    if (i < count) {
+        const double mi = m[i];
+        for (int d = 1; d <= Reach; ++d) {
+            if ((Live & (1U << (d - 1))) != 0) {
+                const double old = d == Reach ? 0.0 : column[d][i];
+                column[d][i] = UpdatedOne(Skip, old, mi, pivot.F[d]);
+                if (d == 1) {
+                    zeroInTail = column[d][i] == 0.0;
+                }
+            } else if (d == Reach && clearLast) {
+                column[d][i] = 0.0;
             }
-            MoveColumnsOn<Pair, Reach>(e);
         }
-        solution[i] = r[0];
-        solution[i + 1] = r[1];
-    }
-    if (i < steps) {
-        std::array<double, Reach + 1> e;
-        double r;
-        StartRowAbove<Reach>(pivots.Row[i], e, r);
-        for (int k = i + 1; k < steps; ++k) {
-            OneRowStep<Record, Reach>(pivots, i, k, e, r, record);
+        if constexpr ((Live & RhsBit) != 0) {
+            r[i] = UpdatedOne(Skip, r[i], mi, pivot.F[Reach + 1]);
         }
-        solution[i] = r;
     }
+    return (zero[0] | zero[1]) != 0 || zeroInTail;
 }
 
-// The Gauss-Jordan elimination of SolveLinearSystem for a matrix with at most Lower
-// diagonals below and Upper above the main one, in two sweeps. The pivot rows depend
-// only on the rows at and below the pivot position, never on the rows above it; so
-// the first sweep moves a window of Lower + 1 rows down the diagonal (pivot search,
-// exchange, normalisation, the updates of the Lower rows below) and keeps each
-// normalised pivot row, and the second gives each row above the multiples of the later
-// pivot rows (EliminateAbove). Every value takes the same operations in the same order
-// as in the dense elimination, so the bits and the flags are the same; at a zero pivot
-// the second sweep is made for the steps before it, as the dense elimination made
-// them, before the fault is thrown.
-template <int Lower, int Upper>
-void EliminateInTwoSweeps(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
-                          RecordedElimination* record)
-{
-    if (record != nullptr) {
-        record->Size = 0;  // until the elimination is through
-        record->Lower = Lower;
-    }
-    if (n <= 0) {
-        return;
-    }
-    constexpr int Reach = Lower + Upper;
-    constexpr int Rhs = Reach + 1;
-    constexpr unsigned RhsBit = 1U << Reach;
-    using WindowRow = std::array<double, Reach + 2>;  // columns k ... k + Reach, then the right-hand side
+template <int Reach>
+using UpdateAbove = bool (*)(AboveColumns&, NodeVector&, int, int, const PivotRow<Reach>&, int);
 
-    std::array<WindowRow, Lower + 1> window{};
-    for (int q = 0; q <= Lower && q < n; ++q) {
-        for (int c = 0; c <= Reach && c < n; ++c) {
-            if (c <= q + Upper) {
-                window[q][c] = matrix[q][c];
+template <int Reach, bool Skip, unsigned... Live>
+constexpr std::array<UpdateAbove<Reach>, sizeof...(Live)> UpdatesAbove(std::integer_sequence<unsigned, Live...>)
+{
+    return {&UpdateRowsAbove<Reach, Live, Skip>...};
+}
+
+// The update of the rows above for each set of live columns, without and with the test of
+// each multiplier.
+template <int Reach>
+struct UpdatesAboveByLive
+{
+    static constexpr auto Patterns = std::make_integer_sequence<unsigned, 2U << Reach>{};
+    static constexpr std::array<UpdateAbove<Reach>, (2U << Reach)> Plain = UpdatesAbove<Reach, false>(Patterns);
+    static constexpr std::array<UpdateAbove<Reach>, (2U << Reach)> Skipping = UpdatesAbove<Reach, true>(Patterns);
+};
+
+// True when one of the first `count` entries is zero.
+inline bool AnyZero(const double* m, int count) noexcept
+{
+    PairMask zero{};
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        zero |= LoadPair(m + i) == Pair{};
+    }
+    return (zero[0] | zero[1]) != 0 || (i < count && m[i] == 0.0);
+}
+
+// The rows already pivoted. Each step's pivot row joins them as soon as it is normalised
+// (Join); the rows above take their multiples of the later pivot rows afterwards, step by
+// step (TakeSteps): a pivot row depends only on the rows at and below its position, so
+// this makes every operation of the dense elimination, each value's in its order. Row i
+// ends with its right-hand side in Rhs()[i]. Common is the set of live columns of most
+// steps, whose update is made in line.
+template <int Reach, unsigned Common>
+class RowsAbove
+{
+public:
+    explicit RowsAbove(AboveColumns& columns) noexcept
+        : columns_(columns)
+    {
+    }
+
+    // Step k's pivot row, to be normalised in place and then joined.
+    PivotRow<Reach>& Next(int k) noexcept { return pivots_[k]; }
+
+    void Join(int k, int n) noexcept
+    {
+        const PivotRow<Reach>& f = pivots_[k];
+        if (k + Reach < n) {
+            for (int d = 1; d <= Reach; ++d) {
+                columns_[k + d][k] = f.F[d];
+            }
+        } else {
+            for (int d = 1; k + d < n; ++d) {
+                columns_[k + d][k] = f.F[d];
             }
         }
-        window[q][Rhs] = rhs[q];
+        rhs_[k] = f.F[Reach + 1];
     }
 
-    PivotRows<Reach> pivots;
-    for (int k = 0; k < n; ++k) {
+    // The updates of steps 1 ... steps - 1 of the rows above each.
+    void TakeSteps(int steps, int n)
+    {
+        // Whether a multiplier of step k (column k above it) is zero; column 1 has only
+        // row 0's own entry.
+        bool zeroHere = steps > 1 && pivots_[0].F[1] == 0.0;
+        for (int k = 1; k < steps; ++k) {
+            const PivotRow<Reach>& f = pivots_[k];
+            anyZero_ = anyZero_ || zeroHere;
+            bool zeroNext;
+            if (!zeroHere && f.Live == Common) {
+                zeroNext = CommonStep(k, n, f);
+            } else {
+                const auto& updates = zeroHere ? UpdatesAboveByLive<Reach>::Skipping : UpdatesAboveByLive<Reach>::Plain;
+                zeroNext = updates[f.Live](columns_, rhs_, k, n, f, k);
+            }
+            if ((f.Live & 1U) == 0) {
+                // Column k + 1 keeps its entries where the pivot row has none there.
+                zeroNext = k + 1 < n && AnyZero(columns_[k + 1].data(), k);
+            }
+            zeroHere = zeroNext || (k + 1 < n && f.F[1] == 0.0);
+        }
+    }
+
+    const NodeVector& Rhs() const noexcept { return rhs_; }
+    bool AnyZeroMultiplier() const noexcept { return anyZero_; }
+
+private:
+    // Columns k + 1 ... k + Lead and the right-hand side live, column k + Reach cleared.
+    static constexpr int Lead = std::countr_one(Common);
+    static_assert(Lead < Reach && Common == ((1U << Reach) | ((1U << Lead) - 1U)));
+
+    // UpdateRowsAbove for the common live columns with no zero multiplier, written out:
+    // column k + d of the rows above is Stride * d entries on from column k.
+    bool CommonStep(int k, int n, const PivotRow<Reach>& f) noexcept
+    {
+        constexpr int Stride = MaxNodes;
+        double* __restrict base = columns_[k].data();
+        double* __restrict r = rhs_.data();
+        std::array<Pair, Lead + 1> factor;
+        for (int d = 1; d <= Lead; ++d) {
+            factor[d] = Pair{f.F[d], f.F[d]};
+        }
+        const Pair rhsFactor = {f.F[Reach + 1], f.F[Reach + 1]};
+        const bool clearLast = k + Reach < n;
+        PairMask zero{};
+        int i = 0;
+        for (; i + 2 <= k; i += 2) {
+            const Pair m = LoadPair(base + i);
+            for (int d = 1; d <= Lead; ++d) {
+                const Pair updated = LoadPair(base + d * Stride + i) - m * factor[d];
+                StorePair(base + d * Stride + i, updated);
+                if (d == 1) {
+                    zero |= updated == Pair{};
+                }
+            }
+            StorePair(r + i, LoadPair(r + i) - m * rhsFactor);
+            if (clearLast) {
+                StorePair(base + Reach * Stride + i, Pair{});
+            }
+        }
+        bool zeroInTail = false;
+        if (i < k) {
+            const double m = base[i];
+            for (int d = 1; d <= Lead; ++d) {
+                base[d * Stride + i] = base[d * Stride + i] - m * f.F[d];
+            }
+            zeroInTail = base[Stride + i] == 0.0;
+            r[i] = r[i] - m * f.F[Reach + 1];
+            if (clearLast) {
+                base[Reach * Stride + i] = 0.0;
+            }
+        }
+        return (zero[0] | zero[1]) != 0 || zeroInTail;
+    }
+
+    AboveColumns& columns_;
+    std::array<PivotRow<Reach>, MaxUnknowns> pivots_;
+    NodeVector rhs_;
+    bool anyZero_ = false;  // a multiplier of some step was zero
+};
+
+// The general step of the banded elimination on a window of Lower + 1 rows: row q holds
+// the entries of position k + q in columns k ... k + Reach, then its right-hand side.
+// Pivot search, exchange, normalisation, the updates of the rows below, and the move to
+// step k + 1: column k + 1 + Reach comes in as +0.0 for the rows staying, and row
+// k + 1 + Lower comes in with its band (+0.0 past column n - 1, and all +0.0 past position
+// n - 1). Returns the normalised pivot row.
+template <int Lower, int Upper>
+struct GeneralWindow
+{
+    static constexpr int Reach = Lower + Upper;
+    static constexpr int Rhs = Reach + 1;
+    using Row = std::array<double, Reach + 2>;
+    std::array<Row, Lower + 1> W{};
+    bool LastRowUntouched = false;  // the step left the window's last row as the matrix holds it
+
+    PivotRow<Reach> Step(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k,
+                         RecordedElimination* record)
+    {
         // The pivot search compares exactly the candidates that the dense search can
         // find non-zero, so that a NaN raises the same flag.
         const int below = std::min(Lower, n - 1 - k);
         int p = 0;
-        double largest = std::fabs(window[0][0]);
+        double largest = std::fabs(W[0][0]);
         for (int q = 1; q <= Lower; ++q) {
             if (q <= below) {
-                const double magnitude = std::fabs(window[q][0]);
+                const double magnitude = std::fabs(W[q][0]);
                 if (magnitude > largest) {
                     p = q;
                     largest = magnitude;
@@ -298,13 +326,10 @@ void EliminateInTwoSweeps(const SystemMatrixType& matrix, NodeVector& solution, 
             }
         }
         if (p != 0) {
-            std::swap(window[0], window[p]);
+            std::swap(W[0], W[p]);
         }
-        const WindowRow& pivotRow = window[0];
-        const double pivot = pivotRow[0];
+        const double pivot = W[0][0];
         if (pivot == 0.0) {
-            NodeVector unused;
-            EliminateAbove<false, Reach>(pivots, k, unused, nullptr);
             throw ZeroPivotFault(k, n);
         }
         if (record != nullptr) {
@@ -312,62 +337,263 @@ void EliminateInTwoSweeps(const SystemMatrixType& matrix, NodeVector& solution, 
             step.Exchange = p;
             step.Pivot = pivot;
             for (int q = 1; q <= Lower; ++q) {
-                step.Below[q] = window[q][0];
+                step.Below[q] = W[q][0];
             }
         }
-
-        // Normalisation: a zero entry keeps its value and its column is left out of
-        // every update of this step.
-        WindowRow& f = pivots.Row[k];
-        unsigned live = 0;
+        LastRowUntouched = p != Lower && W[Lower][0] == 0.0;
+        PivotRow<Reach> f;
+        f.Live = 0;
         for (int d = 1; d <= Rhs; ++d) {
-            const double v = pivotRow[d];
-            const bool nonZero = v != 0.0;
-            f[d] = nonZero ? v / pivot : v;
-            live |= static_cast<unsigned>(nonZero) << (d - 1);
+            f.F[d] = Normalised(W[0][d], pivot, 1U << (d - 1), f.Live);
         }
-        pivots.Live[k] = live;
-
         for (int q = 1; q <= Lower; ++q) {
-            WindowRow& row = window[q];
+            Row& row = W[q];
             const double multiplier = row[0];
             if (multiplier == 0.0) {
                 continue;
             }
-            for (int d = 1; d <= Reach; ++d) {
-                if ((live & (1U << (d - 1))) != 0) {
-                    row[d] = row[d] - multiplier * f[d];
+            for (int d = 1; d <= Rhs; ++d) {
+                if ((f.Live & (1U << (d - 1))) != 0) {
+                    row[d] = row[d] - multiplier * f.F[d];
                 }
             }
-            if ((live & RhsBit) != 0) {
-                row[Rhs] = row[Rhs] - multiplier * f[Rhs];
-            }
         }
-
-        MoveWindowOn<Lower, Reach>(window, matrix, rhs, n, k);
+        for (int q = 0; q < Lower; ++q) {
+            for (int c = 0; c < Reach; ++c) {
+                W[q][c] = W[q + 1][c + 1];
+            }
+            W[q][Reach] = 0.0;
+            W[q][Rhs] = W[q + 1][Rhs];
+        }
+        const int s = k + 1 + Lower;
+        Row& incoming = W[Lower];
+        incoming = {};
+        if (s < n) {
+            for (int c = 0; c <= Reach && k + 1 + c < n; ++c) {
+                incoming[c] = matrix[s][k + 1 + c];
+            }
+            incoming[Rhs] = rhs[s];
+        }
+        return f;
     }
+};
 
-    if (record == nullptr) {
-        EliminateAbove<false, Reach>(pivots, n, solution, nullptr);
-    } else {
-        EliminateAbove<true, Reach>(pivots, n, solution, record);
-        // The replay updates the positions from the first with a multiplier on, and
-        // tests each multiplier only where one of them is zero.
-        for (int k = 0; k < n; ++k) {
-            RecordedElimination::Step& step = record->Steps[k];
-            const double* multipliers = record->Above[k].data();
-            int first = 0;
-            while (first < k && multipliers[first] == 0.0) {
-                ++first;
+// The banded elimination of a tridiagonal system (one diagonal either side). The window is
+// two rows: position k's row, with its entries in columns k ... k + 2 (the third filled in
+// by an exchange), and row k + 1 as the matrix holds it.
+template <bool Record, bool Short>
+void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
+                          RecordedElimination* record)
+{
+    AboveColumns local;
+    RowsAbove<2, 5U> above(Record ? record->Above : local);
+    if constexpr (!Short) {
+        GeneralWindow<1, 1> general;
+        for (int q = 0; q <= 1 && q < n; ++q) {
+            for (int c = 0; c <= q + 1 && c < n; ++c) {
+                general.W[q][c] = matrix[q][c];
             }
-            bool hasZero = false;
-            for (int i = first; i < k; ++i) {
-                hasZero = hasZero || multipliers[i] == 0.0;
-            }
-            step.FirstAbove = first;
-            step.AboveHasZero = hasZero;
+            general.W[q][3] = rhs[q];
         }
-        record->Size = n;
+        for (int k = 0; k < n; ++k) {
+            try {
+                above.Next(k) = general.Step(matrix, rhs, n, k, Record ? record : nullptr);
+            } catch (const ZeroPivotFault&) {
+                above.TakeSteps(k, n);
+                throw;
+            }
+            above.Join(k, n);
+        }
+        above.TakeSteps(n, n);
+        for (int i = 0; i < n; ++i) {
+            solution[i] = above.Rhs()[i];
+        }
+        if constexpr (Record) {
+            record->AboveHasZero = above.AnyZeroMultiplier();
+        }
+        return;
+    }
+    double a0 = matrix[0][0];
+    double a1 = n > 1 ? matrix[0][1] : 0.0;
+    double a2 = 0.0;
+    double ar = rhs[0];
+    for (int k = 0; k < n; ++k) {
+        double b0 = 0.0;
+        double b1 = 0.0;
+        double b2 = 0.0;
+        double br = 0.0;
+        int p = 0;
+        if (k + 1 < n) {
+            b0 = matrix[k + 1][k];
+            b1 = matrix[k + 1][k + 1];
+            b2 = k + 2 < n ? matrix[k + 1][k + 2] : 0.0;
+            br = rhs[k + 1];
+            if (std::fabs(b0) > std::fabs(a0)) {
+                p = 1;
+                std::swap(a0, b0);
+                std::swap(a1, b1);
+                std::swap(a2, b2);
+                std::swap(ar, br);
+            }
+        }
+        const double pivot = a0;
+        if (pivot == 0.0) {
+            above.TakeSteps(k, n);
+            throw ZeroPivotFault(k, n);
+        }
+        if constexpr (Record) {
+            RecordedElimination::Step& step = record->Steps[k];
+            step.Exchange = p;
+            step.Pivot = pivot;
+            step.Below[1] = b0;
+        }
+        PivotRow<2>& f = above.Next(k);
+        f.Live = 0;
+        f.F[1] = Normalised(a1, pivot, 1U, f.Live);
+        f.F[2] = Normalised(a2, pivot, 2U, f.Live);
+        f.F[3] = Normalised(ar, pivot, 4U, f.Live);
+        if (b0 != 0.0) {
+            if ((f.Live & 1U) != 0) {
+                b1 = b1 - b0 * f.F[1];
+            }
+            if ((f.Live & 2U) != 0) {
+                b2 = b2 - b0 * f.F[2];
+            }
+            if ((f.Live & 4U) != 0) {
+                br = br - b0 * f.F[3];
+            }
+        }
+        above.Join(k, n);
+        a0 = b1;
+        a1 = b2;
+        a2 = 0.0;
+        ar = br;
+    }
+    above.TakeSteps(n, n);
+    for (int i = 0; i < n; ++i) {
+        solution[i] = above.Rhs()[i];
+    }
+    if constexpr (Record) {
+        record->AboveHasZero = above.AnyZeroMultiplier();
+    }
+}
+
+// The banded elimination of a system with two diagonals either side. The march's
+// temperature system reaches that far only in the rows of the two faces and the interface;
+// elsewhere its rows are tridiagonal, and there a step needs no more than the row at the
+// pivot position (entries in columns k ... k + 2, +0.0 beyond) and row k + 1 as the matrix
+// holds it, while row k + 2, zero in column k, is neither a pivot candidate that could win
+// nor a row to update. Those steps are made on these two rows alone; the others, from the
+// row whose column-k entry is not zero until the window holds only such rows again, by the
+// general step on the whole window. Both make the same operations on the same values.
+template <bool Record, bool Short>
+void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
+                            RecordedElimination* record)
+{
+    AboveColumns local;
+    RowsAbove<4, 19U> above(Record ? record->Above : local);
+    GeneralWindow<2, 2> general;
+    // The row at the pivot position while the steps are the short ones: columns k ... k + 2
+    // and the right-hand side (+0.0 in columns k + 3 and k + 4).
+    double a0 = matrix[0][0];
+    double a1 = n > 1 ? matrix[0][1] : 0.0;
+    double a2 = n > 2 ? matrix[0][2] : 0.0;
+    double ar = rhs[0];
+    int k = 0;
+    while (k < n) {
+        for (; Short && k + 3 < n && matrix[k + 2][k] == 0.0; ++k) {
+            double b0 = matrix[k + 1][k];
+            double b1 = matrix[k + 1][k + 1];
+            double b2 = matrix[k + 1][k + 2];
+            double b3 = matrix[k + 1][k + 3];
+            double br = rhs[k + 1];
+            double a3 = 0.0;
+            int p = 0;
+            // Row k + 2's candidate is +0.0: comparing it can neither win nor raise a flag
+            // that the comparison of row k + 1's did not.
+            if (std::fabs(b0) > std::fabs(a0)) {
+                p = 1;
+                std::swap(a0, b0);
+                std::swap(a1, b1);
+                std::swap(a2, b2);
+                std::swap(a3, b3);
+                std::swap(ar, br);
+            }
+            const double pivot = a0;
+            if (pivot == 0.0) {
+                above.TakeSteps(k, n);
+                throw ZeroPivotFault(k, n);
+            }
+            if constexpr (Record) {
+                RecordedElimination::Step& step = record->Steps[k];
+                step.Exchange = p;
+                step.Pivot = pivot;
+                step.Below[1] = b0;
+                step.Below[2] = matrix[k + 2][k];
+            }
+            PivotRow<4>& f = above.Next(k);
+            f.Live = 0;
+            f.F[1] = Normalised(a1, pivot, 1U, f.Live);
+            f.F[2] = Normalised(a2, pivot, 2U, f.Live);
+            f.F[3] = Normalised(a3, pivot, 4U, f.Live);
+            f.F[4] = 0.0;
+            f.F[5] = Normalised(ar, pivot, 16U, f.Live);
+            if (b0 != 0.0) {
+                if ((f.Live & 1U) != 0) {
+                    b1 = b1 - b0 * f.F[1];
+                }
+                if ((f.Live & 2U) != 0) {
+                    b2 = b2 - b0 * f.F[2];
+                }
+                if ((f.Live & 4U) != 0) {
+                    b3 = b3 - b0 * f.F[3];
+                }
+                if ((f.Live & 16U) != 0) {
+                    br = br - b0 * f.F[5];
+                }
+            }
+            above.Join(k, n);
+            a0 = b1;
+            a1 = b2;
+            a2 = b3;
+            ar = br;
+        }
+        if (k >= n) {
+            break;
+        }
+        // The window of the general step, as the short steps leave it.
+        auto& w = general.W;
+        w = {};
+        w[0] = {a0, a1, a2, 0.0, 0.0, ar};
+        for (int q = 1; q <= 2 && k + q < n; ++q) {
+            for (int c = 0; c <= 4 && k + c < n && c <= q + 2; ++c) {
+                w[q][c] = matrix[k + q][k + c];
+            }
+            w[q][5] = rhs[k + q];
+        }
+        // General steps until row k + 2 is left as the matrix holds it and the row at the
+        // next pivot position reaches no further than the short steps take.
+        for (bool general_steps = true; general_steps && k < n; ++k) {
+            try {
+                above.Next(k) = general.Step(matrix, rhs, n, k, Record ? record : nullptr);
+            } catch (const ZeroPivotFault&) {
+                above.TakeSteps(k, n);
+                throw;
+            }
+            above.Join(k, n);
+            general_steps = !(Short && general.LastRowUntouched && w[0][3] == 0.0 && w[0][4] == 0.0);
+        }
+        a0 = w[0][0];
+        a1 = w[0][1];
+        a2 = w[0][2];
+        ar = w[0][5];
+    }
+    above.TakeSteps(n, n);
+    for (int i = 0; i < n; ++i) {
+        solution[i] = above.Rhs()[i];
+    }
+    if constexpr (Record) {
+        record->AboveHasZero = above.AnyZeroMultiplier();
     }
 }
 
@@ -458,63 +684,131 @@ void SolveLinearSystem(const SystemMatrixType& matrix, NodeVector& solution, con
 }
 
 void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, std::uint8_t n,
-                       int lower, int upper, RecordedElimination* record)
+                       int lower, int upper, RecordedElimination* record, EliminationSteps steps)
 {
     const int width = std::max(lower, upper);
-    if (n <= MaxUnknowns && width <= 1) {
-        EliminateInTwoSweeps<1, 1>(matrix, solution, rhs, n, record);
-    } else if (n <= MaxUnknowns && width == 2) {
-        EliminateInTwoSweeps<2, 2>(matrix, solution, rhs, n, record);
-    } else {
+    if (n > MaxUnknowns || width > 2) {
         if (record != nullptr) {
             record->Size = 0;
         }
         SolveLinearSystem(matrix, solution, rhs, n);
+        return;
+    }
+    if (record != nullptr) {
+        record->Size = 0;  // until the elimination is through
+        record->Lower = width <= 1 ? 1 : 2;
+    }
+    if (n == 0) {
+        return;
+    }
+    const auto eliminate = [&]<bool Short>() {
+        if (width <= 1) {
+            if (record != nullptr) {
+                EliminateTridiagonal<true, Short>(matrix, solution, rhs, n, record);
+            } else {
+                EliminateTridiagonal<false, Short>(matrix, solution, rhs, n, record);
+            }
+        } else if (record != nullptr) {
+            EliminatePentadiagonal<true, Short>(matrix, solution, rhs, n, record);
+        } else {
+            EliminatePentadiagonal<false, Short>(matrix, solution, rhs, n, record);
+        }
+    };
+    if (steps == EliminationSteps::Short) {
+        eliminate.template operator()<true>();
+    } else {
+        eliminate.template operator()<false>();
+    }
+    if (record != nullptr) {
+        record->Size = n;
     }
 }
 
 namespace {
 
-// The right-hand side's part of each step of the banded elimination: the pivot row's
-// is divided by the pivot unless it is zero, and then the rows below and above with a
-// multiplier take their multiple of it. A step whose multipliers above hold no zero
-// updates every position there, as the elimination did.
+// The right-hand side's part of the banded elimination, in two parts. Each step's pivot
+// row value x_k comes from the rows at and below the pivot position alone: exchanged as
+// recorded, divided by the pivot unless zero, and then (unless zero) taken off the rows
+// below with their recorded multipliers. The rows above then take, each in the order of
+// the steps, x_i - m_i,i+1 x_i+1 - m_i,i+2 x_i+2 - ...: the operations the elimination
+// makes on that row's right-hand side, skipping a step whose multiplier is zero or whose
+// pivot row's right-hand side was zero before the division.
 template <int Lower>
 void ReplayElimination(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs, int n)
 {
     // window[q]: the right-hand side of position k + q; +0.0 past position n - 1.
-    std::array<double, Lower + 1> window{};
-    for (int q = 0; q <= Lower && q < n; ++q) {
-        window[q] = rhs[q];
+    std::array<double, Lower + 1> window;
+    for (int q = 0; q <= Lower; ++q) {
+        window[q] = q < n ? rhs[q] : 0.0;
     }
-    NodeVector above;
+    NodeVector x;
+    std::array<bool, MaxNodes> live;  // the pivot row's right-hand side was not zero
+    bool allLive = true;
     for (int k = 0; k < n; ++k) {
         const RecordedElimination::Step& step = record.Steps[k];
-        if (step.Exchange != 0) {
-            std::swap(window[0], window[step.Exchange]);
+        if (step.Exchange == 1) {
+            std::swap(window[0], window[1]);
+        } else if (Lower > 1 && step.Exchange == 2) {
+            std::swap(window[0], window[Lower]);
         }
-        double x = window[0];
-        if (x != 0.0) {
-            x = x / step.Pivot;
+        double value = window[0];
+        live[k] = value != 0.0;
+        if (live[k]) {
+            value = value / step.Pivot;
             for (int q = 1; q <= Lower; ++q) {
                 if (step.Below[q] != 0.0) {
-                    window[q] = window[q] - step.Below[q] * x;
+                    window[q] = window[q] - step.Below[q] * value;
                 }
             }
-            if (step.AboveHasZero) {
-                UpdateRows<true>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
-            } else {
-                UpdateRows<false>(above.data(), record.Above[k].data(), x, step.FirstAbove, k);
-            }
         }
-        above[k] = x;
+        allLive = allLive && live[k];
+        x[k] = value;
         for (int q = 0; q < Lower; ++q) {
             window[q] = window[q + 1];
         }
         window[Lower] = k + 1 + Lower < n ? rhs[k + 1 + Lower] : 0.0;
     }
-    for (int i = 0; i < n; ++i) {
-        solution[i] = above[i];
+
+    const auto& above = record.Above;
+    if (record.AboveHasZero || !allLive) {
+        for (int i = 0; i < n; ++i) {
+            double r = x[i];
+            for (int k = i + 1; k < n; ++k) {
+                const double m = above[k][i];
+                if (live[k] && m != 0.0) {
+                    r = r - m * x[k];
+                }
+            }
+            solution[i] = r;
+        }
+        return;
+    }
+    // No zero anywhere: four rows side by side, two to a Pair, each row first taking alone
+    // the steps that come before its neighbours' own.
+    int i = 0;
+    for (; i + 3 < n; i += 4) {
+        double r0 = x[i] - above[i + 1][i] * x[i + 1];
+        r0 = r0 - above[i + 2][i] * x[i + 2];
+        double r1 = x[i + 1] - above[i + 2][i + 1] * x[i + 2];
+        r0 = r0 - above[i + 3][i] * x[i + 3];
+        r1 = r1 - above[i + 3][i + 1] * x[i + 3];
+        double r2 = x[i + 2] - above[i + 3][i + 2] * x[i + 3];
+        Pair low = {r0, r1};
+        Pair high = {r2, x[i + 3]};
+        for (int k = i + 4; k < n; ++k) {
+            const Pair xk = {x[k], x[k]};
+            low = low - LoadPair(above[k].data() + i) * xk;
+            high = high - LoadPair(above[k].data() + i + 2) * xk;
+        }
+        StorePair(solution.data() + i, low);
+        StorePair(solution.data() + i + 2, high);
+    }
+    for (; i < n; ++i) {
+        double r = x[i];
+        for (int k = i + 1; k < n; ++k) {
+            r = r - above[k][i] * x[k];
+        }
+        solution[i] = r;
     }
 }
 

@@ -17,20 +17,31 @@ namespace velmora {
 // Throws ZeroPivotFault for a singular system, EngineFault for n above MaxUnknowns.
 void SolveLinearSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, std::uint8_t n);
 
+// How SolveBandedSystem makes its steps. Short: where the rows in reach of the step are
+// tridiagonal (all of a tridiagonal system, and the march's temperature system but for the
+// rows about its faces and its interface), on the two rows the step changes, in registers;
+// the other steps as General. General: every step on the whole window of rows the band
+// lets in, the path for any banded system. Both make the same operations on the same values.
+enum class EliminationSteps {
+    Short,
+    General,
+};
+
 // The same elimination for a system whose leading n x n block holds nothing but +0.0
 // more than `lower` diagonals below or `upper` diagonals above the main one, as the
 // engine's heat and solvent steps assemble them. It makes every operation of
 // SolveLinearSystem that can change a value, row exchanges included, each value's in
 // the same order, and so gives the same bits, the same floating-point flags and the
-// same ZeroPivotFault; the entries outside the band are never read. It moves a small
-// window down the diagonal for the pivot rows, then gives each row above the multiples
-// of the later pivot rows, two rows at a time: about n^2 multiply-subtract pairs in all
-// for a tridiagonal system, with little besides. Bands wider than 2 take
+// same ZeroPivotFault; the entries outside the band are never read. A window of rows moves
+// down the diagonal for the pivot rows; each row above then takes the multiples of the later
+// pivot rows, column by column, two rows at a time: about n^2 multiply-subtract pairs in
+// all for a tridiagonal system, with little besides. Bands wider than 2 take
 // SolveLinearSystem, the general path.
 // With `record`, what the elimination does that depends on the matrix alone is kept
 // there (bands up to SystemBandWidth; a wider band leaves nothing recorded).
 void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, std::uint8_t n,
-                       int lower, int upper, RecordedElimination* record = nullptr);
+                       int lower, int upper, RecordedElimination* record = nullptr,
+                       EliminationSteps steps = EliminationSteps::Short);
 
 // Solves the recorded system for another right-hand side: exactly the operations the
 // elimination makes on a right-hand side, in its order, so the same bits as
@@ -40,8 +51,9 @@ void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, con
 void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs);
 
 // Sets the entries of the leading n x n block that lie within SystemBandWidth diagonals
-// of the main one to +0.0. The engine's steps clear this band and fill their rows
-// into it; nothing writes outside it, so the rest of the matrix stays zero.
+// of the main one to +0.0. A step that fills less of the band (the solvent's tridiagonal
+// rows) clears it first; the temperature step writes all of it. Nothing writes outside it,
+// so the rest of the matrix stays zero.
 void ClearSystemBand(SystemMatrixType& matrix, int n) noexcept;
 
 // Every remaining row had a zero entry in the pivot column: the system is singular.

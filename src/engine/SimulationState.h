@@ -35,11 +35,10 @@ struct RecordedElimination
         int Exchange;                                   // window row that became the pivot row (0: none)
         double Pivot;                                   // the pivot
         std::array<double, SystemBandWidth + 1> Below;  // [q]: multiplier of the row q positions below
-        int FirstAbove;                                 // first position above that may have a multiplier
-        bool AboveHasZero;  // a multiplier of a position from FirstAbove to the step's own is zero
     };
     int Size = 0;
     int Lower = 0;
+    bool AboveHasZero = false;  // some Above[k][i] with i < k is zero
     std::array<Step, MaxUnknowns> Steps{};
     std::array<NodeVector, MaxUnknowns> Above{};  // [k][i]: multiplier of position i < k at step k (zeros too)
 };

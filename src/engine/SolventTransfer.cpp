@@ -166,11 +166,12 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     // Trapezoid means over the N equal intervals of the coating.
     double meanSolid = 0.0;
     double meanRatio = 0.0;
+    double solidBefore = 1 - wNew[0];
     for (int k = 1; k <= n; ++k) {
-        meanSolid = meanSolid + ((1 - wNew[k - 1]) + (1 - wNew[k])) / (2 * n);
-    }
-    for (int k = 1; k <= n; ++k) {
+        const double solid = 1 - wNew[k];
+        meanSolid = meanSolid + (solidBefore + solid) / (2 * n);
         meanRatio = meanRatio + (wNew[k - 1] + wNew[k]) / (2 * n);
+        solidBefore = solid;
     }
 
     // The solid of the coating as applied is conserved, so the thickness follows from

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "EngineTestSupport.h"
 #include "engine/DryingSteps.h"
@@ -255,6 +256,22 @@ void AwkwardBand(Random& random, RandomSystem& s, int n)
     }
 }
 
+// The temperature system's shape (tridiagonal rows, and the two faces' and the interface's
+// rows reaching two nodes either side) with the awkward values: the short steps, which
+// rely on the shape, meet signed zeros, infinities and vanishing pivots.
+void AwkwardHeatShape(Random& random, RandomSystem& s, int n)
+{
+    auto& a = *s.matrix;
+    const int layers = (n - 1) / 2;
+    for (int i = 0; i < n; ++i) {
+        const int reach = i == 0 || i == layers || i == n - 1 ? 2 : 1;
+        for (int j = std::max(i - reach, 0); j <= std::min(i + reach, n - 1); ++j) {
+            a[i][j] = Awkward(random, false);
+        }
+        s.rhs[i] = Awkward(random, false);
+    }
+}
+
 // Dominant rows whose neighbours are tiny: the fill that the elimination spreads
 // upwards shrinks by orders of magnitude a row and underflows to exact zeros, which
 // must then be skipped as multipliers.
@@ -314,15 +331,22 @@ TEST_P(BandedAgainstDense, GivesTheSameBitsFlagsAndFaults)
             c.generate(random, s, n);
             const Outcome dense = Observe([&](NodeVector& x) { SolveLinearSystem(*s.matrix, x, s.rhs, n); });
             for (int width = c.bandWidth; width <= SystemBandWidth; ++width) {
+                // The short steps against the general ones, and each against the dense elimination.
+                const Outcome general = Observe([&](NodeVector& x) {
+                    SolveBandedSystem(*s.matrix, x, s.rhs, n, width, width, nullptr, EliminationSteps::General);
+                });
                 const Outcome banded =
                     Observe([&](NodeVector& x) { SolveBandedSystem(*s.matrix, x, s.rhs, n, width, width); });
-                const int unknown = FirstDifference(banded, dense, c.nanMatchesNan);
-                if (unknown >= 0 || banded.flags != dense.flags || banded.zeroPivotColumn != dense.zeroPivotColumn) {
-                    const int shown = std::max(unknown, 0);
-                    FAIL() << c.name << ": n = " << n << ", system " << rep << ", band " << width << ": unknown "
-                           << unknown << " " << banded.solution[shown] << " vs " << dense.solution[shown] << ", flags "
-                           << banded.flags << " vs " << dense.flags << ", zero pivot " << banded.zeroPivotColumn
-                           << " vs " << dense.zeroPivotColumn;
+                for (const auto& [reference, what] : {std::pair{&general, "general steps"}, {&dense, "dense"}}) {
+                    const int unknown = FirstDifference(banded, *reference, c.nanMatchesNan);
+                    if (unknown >= 0 || banded.flags != reference->flags
+                        || banded.zeroPivotColumn != reference->zeroPivotColumn) {
+                        const int shown = std::max(unknown, 0);
+                        FAIL() << c.name << ": n = " << n << ", system " << rep << ", band " << width << ", against "
+                               << what << ": unknown " << unknown << " " << banded.solution[shown] << " vs "
+                               << reference->solution[shown] << ", flags " << banded.flags << " vs " << reference->flags
+                               << ", zero pivot " << banded.zeroPivotColumn << " vs " << reference->zeroPivotColumn;
+                    }
                 }
             }
         }
@@ -344,24 +368,26 @@ TEST_P(BandedAgainstDense, ReplaysARecordedEliminationWithTheSameBits)
             c.generate(random, s, n);
             RandomSystem other;
             c.generate(random, other, n);
-            for (int width = c.bandWidth; width <= SystemBandWidth; ++width) {
+            for (int variant = 0; variant < 2 * (SystemBandWidth + 1 - c.bandWidth); ++variant) {
+                const int width = c.bandWidth + variant / 2;
+                const EliminationSteps steps = variant % 2 == 0 ? EliminationSteps::Short : EliminationSteps::General;
                 auto record = std::make_unique<RecordedElimination>();
-                const Outcome recorded = Observe(
-                    [&](NodeVector& x) { SolveBandedSystem(*s.matrix, x, s.rhs, n, width, width, record.get()); });
+                const Outcome recorded = Observe([&](NodeVector& x) {
+                    SolveBandedSystem(*s.matrix, x, s.rhs, n, width, width, record.get(), steps);
+                });
                 if (recorded.zeroPivotColumn >= 0) {
                     continue;
                 }
                 ASSERT_EQ(record->Size, n);
                 // The replay leaves out the test of each multiplier where the record says
                 // that none is zero: the record must say so exactly.
+                bool hasZero = false;
                 for (int k = 0; k < n; ++k) {
-                    const auto& step = record->Steps[k];
-                    bool hasZero = false;
-                    for (int i = step.FirstAbove; i < k; ++i) {
+                    for (int i = 0; i < k; ++i) {
                         hasZero = hasZero || record->Above[k][i] == 0.0;
                     }
-                    ASSERT_EQ(step.AboveHasZero, hasZero) << c.name << ": n = " << n << ", step " << k;
                 }
+                ASSERT_EQ(record->AboveHasZero, hasZero) << c.name << ": n = " << n;
                 const Outcome dense = Observe([&](NodeVector& x) { SolveLinearSystem(*s.matrix, x, other.rhs, n); });
                 const Outcome replayed = Observe([&](NodeVector& x) { SolveRecordedSystem(*record, x, other.rhs); });
                 const int unknown = FirstDifference(replayed, dense, c.nanMatchesNan);
@@ -388,13 +414,15 @@ INSTANTIATE_TEST_SUITE_P(Systems, BandedAgainstDense,
                                            RandomCase{"HeatLike", HeatLike, 2, 40000},
                                            RandomCase{"GeneralPentadiagonal", GeneralPentadiagonal, 2, 40000},
                                            RandomCase{"AwkwardPentadiagonal", AwkwardBand<2, false>, 2, 20000},
+                                           RandomCase{"AwkwardHeatShape", AwkwardHeatShape, 2, 20000},
                                            RandomCase{"NaNsInTheSystem", AwkwardBand<1, true>, 1, 10000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The systems of real runs: every increment's temperature system, and the solvent
 // system of its last pass, in zones from cool to hot on 10 to 24 layers, solved by the
-// banded elimination (and the solvent ones replayed for another right-hand side) and by
-// the dense one: the same bits and the same flags.
+// banded elimination with its short steps and with the general ones only (and the solvent
+// ones replayed for another right-hand side) and by the dense one: the same bits and the
+// same flags.
 TEST(BandedAgainstDense, SystemsRecordedFromRunsGiveTheSameBits)
 {
     struct RunCase
@@ -426,6 +454,12 @@ TEST(BandedAgainstDense, SystemsRecordedFromRunsGiveTheSameBits)
                 Observe([&](NodeVector& x) { SolveBandedSystem(*matrix, x, rhs, n, width, width, record.get()); });
             ASSERT_EQ(FirstDifference(banded, dense, false), -1) << what << " at z = " << s->ZPosition;
             ASSERT_EQ(banded.flags, dense.flags) << what << " at z = " << s->ZPosition;
+            const Outcome general = Observe([&](NodeVector& x) {
+                SolveBandedSystem(*matrix, x, rhs, n, width, width, nullptr, EliminationSteps::General);
+            });
+            ASSERT_EQ(FirstDifference(banded, general, false), -1)
+                << what << " (general steps) at z = " << s->ZPosition;
+            ASSERT_EQ(banded.flags, general.flags) << what << " (general steps) at z = " << s->ZPosition;
             NodeVector otherRhs = rhs;
             otherRhs[0] = otherRhs[0] * 0.75;
             const Outcome denseOther = Observe([&](NodeVector& x) { SolveLinearSystem(*matrix, x, otherRhs, n); });
