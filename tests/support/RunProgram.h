@@ -37,8 +37,8 @@ inline std::string ShellQuote(const std::string& s)
 inline Outcome RunProgram(const std::string& program, const TempDir& dir, const std::vector<std::string>& args,
                           const std::string& locale = "C")
 {
-    std::string command = "cd " + ShellQuote(dir.path().string()) + " && LC_ALL=" + ShellQuote(locale) + " "
-                          + ShellQuote(program);
+    std::string command =
+        "cd " + ShellQuote(dir.path().string()) + " && LC_ALL=" + ShellQuote(locale) + " " + ShellQuote(program);
     for (const std::string& a : args) {
         command.append(" ").append(ShellQuote(a));
     }

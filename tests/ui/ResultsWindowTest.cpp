@@ -309,6 +309,22 @@ void ResultsWindowTests::ovenPageTabulatesEachZoneAndDrawsItsBars()
         QVERIFY2(table.contains(Significant(zone.Design->VapourM3PerMin, 3)), qPrintable(table));
     }
     QVERIFY2(!table.contains(QStringLiteral("0.00 ")) && !table.contains(QStringLiteral("-0.00")), qPrintable(table));
+    // Each zone's row names the rule that set its exhaust: on the defaults the dilution formula
+    // in zone 1 (20 degC gas), the temperature-corrected limit in the warmer zones.
+    QStringList rules;
+    for (const QString& cell : table.split(QLatin1Char('\n'))) {
+        if (cell == QStringLiteral("dilution") || cell == QStringLiteral("LFL(T)")) {
+            rules << cell;
+        }
+    }
+    QStringList expected;
+    for (const velmora::ZoneSummary& zone : s.Zones) {
+        expected << (*zone.Design->ExhaustSetBy == velmora::ExhaustRule::DilutionFormula ? QStringLiteral("dilution")
+                                                                                         : QStringLiteral("LFL(T)"));
+    }
+    QCOMPARE(rules, expected);
+    QCOMPARE(*s.Zones[0].Design->ExhaustSetBy, velmora::ExhaustRule::DilutionFormula);
+    QCOMPARE(*s.Zones[1].Design->ExhaustSetBy, velmora::ExhaustRule::TemperatureCorrectedLimit);
     for (const char* name : {"EvaporationBars", "ExhaustBars"}) {
         auto* bars = child<QChartView>(name);
         QVERIFY2(bars, name);

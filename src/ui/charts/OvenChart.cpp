@@ -70,8 +70,9 @@ QString FlammableLimitNote(const velmora::RunRecord& record)
                                             : QStringLiteral("; enter it in solvent_lfl to get the exhaust figures"));
     }
     return QStringLiteral("Minimum exhaust: each zone's solvent vapour (ideal gas at the zone's coating-side gas "
-                          "temperature, 1 atm) over %1 % of the lower flammable limit, LFL(T) = %2 vol% × (1 − "
-                          "0.000721 (T − 25 °C)); flows as air at 20 °C. Web width %3 m at %4 m/min.")
+                          "temperature, 1 atm) over %1 % of the lower flammable limit, the larger of two rules: "
+                          "LFL(T) = %2 vol% × (1 − 0.000721 (T − 25 °C)), and the dilution formula's %2 vol% × B "
+                          "(B = 0.7 above 121 °C, else 1); flows as air at 20 °C. Web width %3 m at %4 m/min.")
         .arg(Fixed(record.Design.LflFraction, 1), QString::number(*m.LowerFlammableLimit),
              QString::number(record.Design.WebWidth), QString::number(record.Design.LineSpeed));
 }
@@ -129,22 +130,35 @@ QString OvenTableHtml(const velmora::RunSummary& s)
     // Figures to three significant digits: a small zone's exhaust reads 0.0123, not 0.01, and
     // a sensible heat of a few watts not "-0.00".
     const auto optional = [](const std::optional<double>& v, int digits) { return Significant(v, digits); };
+    // Which of the two exhaust rules gave a zone's figure (the larger of them).
+    const auto ruleOf = [](const velmora::DesignFigures& d) {
+        if (!d.ExhaustSetBy) {
+            return QStringLiteral("–");
+        }
+        return *d.ExhaustSetBy == velmora::ExhaustRule::DilutionFormula ? QStringLiteral("dilution")
+                                                                        : QStringLiteral("LFL(T)");
+    };
     const auto row = [&](const QString& name, const velmora::DesignFigures& d) {
-        return QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
-                              "<td align=\"right\">%4</td><td align=\"right\">%5</td><td align=\"right\">%6</td>"
-                              "<td align=\"right\">%7</td><td align=\"right\">%8</td><td align=\"right\">%9</td>"
-                              "<td align=\"right\">%10</td><td align=\"right\">%11</td></tr>")
-            .arg(name, Significant(d.EvaporatedGPerM2, 3), Significant(d.EvaporationKgPerH, 3),
-                 Significant(d.VapourM3PerMin, 3), optional(d.MinExhaustM3PerMin, 3),
-                 optional(d.MinExhaustM3PerMinAt20C, 3), Significant(d.HeatToWebWPerM2, 3),
-                 Significant(d.HeatToWebKw, 3), Significant(d.LatentKw, 3))
-            .arg(Significant(d.SensibleKw, 3), d.AfterHaltCm > 0 ? Fixed(d.AfterHaltCm, 1) : QStringLiteral("–"));
+        const QStringList cells = {Significant(d.EvaporatedGPerM2, 3),
+                                   Significant(d.EvaporationKgPerH, 3),
+                                   Significant(d.VapourM3PerMin, 3),
+                                   optional(d.MinExhaustM3PerMin, 3),
+                                   optional(d.MinExhaustM3PerMinAt20C, 3),
+                                   ruleOf(d),
+                                   Significant(d.HeatToWebWPerM2, 3),
+                                   Significant(d.HeatToWebKw, 3),
+                                   Significant(d.LatentKw, 3),
+                                   Significant(d.SensibleKw, 3),
+                                   d.AfterHaltCm > 0 ? Fixed(d.AfterHaltCm, 1) : QStringLiteral("–")};
+        return QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td></tr>")
+            .arg(name, cells.join(QStringLiteral("</td><td align=\"right\">")));
     };
     QString html = QStringLiteral(
         "<table cellpadding=\"3\"><tr><th>Zone</th><th>Evaporated<br>g/m²</th><th>Evaporation<br>kg/h</th>"
-        "<th>Vapour<br>m³/min</th><th>Min. exhaust<br>m³/min at gas&nbsp;T</th><th>Min. exhaust<br>m³/min at 20&nbsp;°C</th>"
-        "<th>Heat to web<br>W/m²</th><th>Heat to web<br>kW</th><th>Latent<br>kW</th><th>Sensible<br>kW</th>"
-        "<th>After the halt<br>cm</th></tr>");
+        "<th>Vapour<br>m³/min</th><th>Min. exhaust<br>m³/min at gas&nbsp;T</th><th>Min. exhaust<br>m³/min at "
+        "20&nbsp;°C</th>"
+        "<th>Exhaust<br>set by</th><th>Heat to web<br>W/m²</th><th>Heat to web<br>kW</th><th>Latent<br>kW</th>"
+        "<th>Sensible<br>kW</th><th>After the halt<br>cm</th></tr>");
     for (const auto* zones : {&s.Zones, &s.ZonesAfterHalt}) {
         for (const velmora::ZoneSummary& zone : *zones) {
             if (zone.Design) {
