@@ -120,8 +120,10 @@ UncertaintyTab::UncertaintyTab(StudyDesk& desk, QWidget* parent)
     inputsColumn->addLayout(addRow);
     inputsColumn->addStretch();
     // A gas temperature that wanders and a coefficient known roughly: the usual first questions.
+    // The coefficients of the two faces differ (40 and 9 on the defaults): a lognormal spread
+    // moves each about its own value, where a range would set both to the one value drawn.
     addSpread(QStringLiteral("zone3_gas_temperature"), 0, QString());
-    addSpread(QStringLiteral("zone3_heat_coeff"), 1, QString());
+    addSpread(QStringLiteral("zone3_heat_coeff"), 3, QString());
 
     const auto edit = [this](const char* name, const QString& text, const QString& placeholder, const QString& tip) {
         auto* line = new QLineEdit(text);
