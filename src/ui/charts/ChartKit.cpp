@@ -240,10 +240,19 @@ QStringList BreakLines(const QString& text, const std::function<bool(const QStri
     return lines;
 }
 
-// The text, with the breaks an earlier call put in taken out, broken anew into lines of
-// at most `room` pixels.
+// The text, with the breaks an earlier call put in ("<br>") taken out, broken anew into lines
+// of at most `room` pixels. A break the text was written with ("<br/>") stays: each part
+// between such breaks is broken on its own.
 QString Broken(QString text, const QFont& font, double room)
 {
+    const QString kept = QStringLiteral("<br/>");
+    if (text.contains(kept)) {
+        QStringList parts = text.split(kept);
+        for (QString& part : parts) {
+            part = Broken(part, font, room);
+        }
+        return parts.join(kept);
+    }
     text.replace(QStringLiteral("<br>"), QStringLiteral(" "));
     const QFontMetricsF metrics(font);
     const QStringList lines =

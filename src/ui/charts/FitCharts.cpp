@@ -60,6 +60,7 @@ QChartView* View(QChart* chart, const QString& name)
     view->setBackgroundBrush(Qt::white);  // the panels on one white sheet, on screen and exported
     view->setMinimumSize(240, 200);
     chart->setMargins(QMargins(4, 4, 4, 4));
+    chartkit::KeepTextsWhole(*view);  // wrap what the panel is too narrow for
     return view;
 }
 

@@ -77,6 +77,7 @@ QChartView* ViewOf(QChart* chart, const QString& name)
     view->setObjectName(name);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(300, 260);
+    chartkit::KeepTextsWhole(*view);  // wrap what the panel is too narrow for
     return view;
 }
 
@@ -155,7 +156,7 @@ QChartView* HistogramChart(const OutputSpread& output, const std::vector<const F
             : QStringLiteral("mean %1, sd %2, %3 samples")
                   .arg(Significant(output.Mean, 4), Significant(output.Sd, 3))
                   .arg(output.Count);
-    const QString axisTitle = QString::fromUtf8(look.Axis).toHtmlEscaped() + QStringLiteral("<br>") + figures;
+    const QString axisTitle = QString::fromUtf8(look.Axis).toHtmlEscaped() + QStringLiteral("<br/>") + figures;
     QValueAxis* x = chartkit::AddValueAxis(*chart, axisTitle, Qt::AlignBottom, from, to, 5);
     QValueAxis* y = chartkit::AddValueAxis(*chart, QStringLiteral("Samples"), Qt::AlignLeft, 0, top, 5);
     y->setLabelFormat(QStringLiteral("%.0f"));
