@@ -139,6 +139,13 @@ void FitTabTests::aBadFileIsSaidWithItsLineAndNothingRuns()
     QTest::mouseClick(child<QPushButton>("FitButton"), Qt::LeftButton);
     QVERIFY(!window_->busy());
     QVERIFY(child<QLabel>("StudyStatus")->text().contains(QStringLiteral("give its range")));
+    // Two ranges run together on one line: told the one shape a range takes.
+    child<QPlainTextEdit>("FitKeys")->setPlainText(QStringLiteral("diffusion_c1=1e-06:1diffusion_c2=-6000:0\n"));
+    QTest::mouseClick(child<QPushButton>("FitButton"), Qt::LeftButton);
+    QVERIFY(!window_->busy());
+    QVERIFY2(
+        child<QLabel>("StudyStatus")->text().endsWith(QStringLiteral("give it as KEY=LOW:HIGH (diffusion_c2=-6000:0)")),
+        qPrintable(child<QLabel>("StudyStatus")->text()));
 }
 
 QTEST_MAIN(FitTabTests)

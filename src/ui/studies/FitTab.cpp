@@ -199,7 +199,12 @@ void FitTab::start()
                 return problem(QStringLiteral("\"%1\": give its range, %1=LOW:HIGH").arg(line.trimmed()), keys_);
             }
         } catch (const velmora::RangeError& refused) {
-            return problem(QStringLiteral("\"%1\": %2").arg(line.trimmed(), RangeProblem(refused)), keys_);
+            // The sweep's words for a text of the wrong shape speak of lists and counts: a
+            // constant's range has one shape.
+            const QString why = refused.kind() == velmora::RangeError::Kind::Malformed
+                                    ? QStringLiteral("give it as KEY=LOW:HIGH (diffusion_c2=-6000:0)")
+                                    : RangeProblem(refused);
+            return problem(QStringLiteral("\"%1\": %2").arg(line.trimmed(), why), keys_);
         }
         const velmora::OptimizeVariable& added = settings.Parameters.back();
         if (added.Name == "diffusion_c1" && !(added.Low > 0)) {
