@@ -5,7 +5,6 @@
 #include <tuple>
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -20,39 +19,19 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "FieldNames.h"
 #include "Figures.h"
 #include "ResultsWindow.h"
-#include "app/Ranges.h"
 #include "app/Uncertainty.h"
 #include "charts/ChartExport.h"
 #include "charts/UncertaintyCharts.h"
 #include "input/Conversion.h"
-#include "input/FieldTable.h"
 #include "input/InputSheet.h"
-#include "report/Numbers.h"
 #include "report/OutputFile.h"
+#include "studies/SpreadRows.h"
 
 using velmora::UncertaintySummary;
 
 namespace {
-
-struct ShapeChoice
-{
-    const char* Name;        // as KEY=NAME:... reads it
-    const char* Label;       // as the chooser shows it
-    const char* Parameters;  // the parameters' shape
-    const char* Tip;
-};
-
-constexpr ShapeChoice Shapes[] = {
-    {"normal", "normal", "SD", "The case's value plus a normal deviation of SD"},
-    {"uniform", "uniform", "LOW:HIGH", "Evenly from LOW to HIGH"},
-    {"triangular", "triangular", "LOW:MODE:HIGH", "From LOW to HIGH, most likely MODE"},
-    {"lognormal", "lognormal", "SD_OF_LOG",
-     "The case's value times exp(a normal deviation of SD_OF_LOG): the case's "
-     "value is the median"},
-};
 
 enum Column {
     OutputColumn,
@@ -86,44 +65,14 @@ QString Percent(double share)
     return Significant(100 * share, 3) + QStringLiteral(" %");
 }
 
-// The keys a spread may be put on: the numeric fields and the zones' group keys.
-std::vector<VaryChoice> SpreadChoices()
-{
-    std::vector<VaryChoice> choices;
-    for (VaryChoice& choice : VaryChoices(velmora::Study::Optimize)) {
-        try {
-            velmora::ParseSpread(choice.Key + "=normal:1");
-            choices.push_back(std::move(choice));
-        } catch (const velmora::RangeError&) {
-            // a whole number (the layers): no spread of it runs
-        }
-    }
-    return choices;
-}
-
 }  // namespace
 
 UncertaintyTab::UncertaintyTab(StudyDesk& desk, QWidget* parent)
     : StudyPage(desk, parent)
 {
     auto* inputs = new QGroupBox(QStringLiteral("Inputs and their spreads"));
-    auto* inputsColumn = new QVBoxLayout(inputs);
-    spreadRows_ = new QVBoxLayout;
-    spreadRows_->setSpacing(2);
-    inputsColumn->addLayout(spreadRows_);
-    auto* add = new QPushButton(QStringLiteral("&Add input"));
-    add->setObjectName(QStringLiteral("AddSpreadButton"));
-    connect(add, &QPushButton::clicked, this, [this] { addSpread(QStringLiteral("speed"), 0, QString()); });
-    auto* addRow = new QHBoxLayout;
-    addRow->addWidget(add);
-    addRow->addStretch();
-    inputsColumn->addLayout(addRow);
-    inputsColumn->addStretch();
-    // A gas temperature that wanders and a coefficient known roughly: the usual first questions.
-    // The coefficients of the two faces differ (40 and 9 on the defaults): a lognormal spread
-    // moves each about its own value, where a range would set both to the one value drawn.
-    addSpread(QStringLiteral("zone3_gas_temperature"), 0, QString());
-    addSpread(QStringLiteral("zone3_heat_coeff"), 3, QString());
+    spreads_ = new SpreadRows(desk_);
+    (new QVBoxLayout(inputs))->addWidget(spreads_);
 
     const auto edit = [this](const char* name, const QString& text, const QString& placeholder, const QString& tip) {
         auto* line = new QLineEdit(text);
@@ -237,91 +186,6 @@ void UncertaintyTab::setStartable(bool startable)
     run_->setEnabled(startable);
 }
 
-void UncertaintyTab::addSpread(const QString& key, int shape, const QString& parameters)
-{
-    ++made_;
-    SpreadRow row;
-    row.Row = new QWidget;
-    row.Field = new QComboBox;
-    row.Field->setObjectName(QStringLiteral("SpreadField%1").arg(made_));
-    for (const VaryChoice& choice : SpreadChoices()) {
-        row.Field->addItem(choice.Label, QString::fromStdString(choice.Key));
-        row.Field->setItemData(row.Field->count() - 1, choice.Tip, Qt::ToolTipRole);
-    }
-    row.Field->setMaxVisibleItems(20);
-    // The chooser as wide as a usual label, not as its longest: the tab stays in the window.
-    row.Field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    row.Field->setMinimumContentsLength(30);
-    row.Field->setCurrentIndex(std::max(0, static_cast<int>(row.Field->findData(key))));
-    row.Shape = new QComboBox;
-    row.Shape->setObjectName(QStringLiteral("SpreadShape%1").arg(made_));
-    for (const ShapeChoice& s : Shapes) {
-        row.Shape->addItem(QString::fromLatin1(s.Label), QString::fromLatin1(s.Name));
-        row.Shape->setItemData(row.Shape->count() - 1, QString::fromLatin1(s.Tip), Qt::ToolTipRole);
-    }
-    row.Shape->setCurrentIndex(shape);
-    row.Parameters = new QLineEdit(parameters);
-    row.Parameters->setObjectName(QStringLiteral("SpreadParameters%1").arg(made_));
-    row.Parameters->setMinimumWidth(110);
-    auto* remove = new QPushButton(QStringLiteral("Remove"));
-    remove->setObjectName(QStringLiteral("RemoveSpread%1").arg(made_));
-    auto* line = new QHBoxLayout(row.Row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(row.Field, 3);
-    line->addWidget(row.Shape, 2);
-    line->addWidget(row.Parameters, 2);
-    line->addWidget(remove);
-    spreadRows_->addWidget(row.Row);
-    spreads_.push_back(row);
-    if (parameters.isEmpty()) {
-        proposeParameters(row);
-    }
-    connect(row.Field, &QComboBox::currentIndexChanged, this, [this, row] { proposeParameters(row); });
-    connect(row.Shape, &QComboBox::currentIndexChanged, this, [this, row] { proposeParameters(row); });
-    connect(remove, &QPushButton::clicked, this, [this, widget = row.Row] {
-        std::erase_if(spreads_, [widget](const SpreadRow& r) { return r.Row == widget; });
-        widget->deleteLater();
-    });
-}
-
-// Parameters about the field's present value, a start the user can edit: an SD of 5 %, a
-// range of ±10 %, a lognormal SD of 0.1.
-void UncertaintyTab::proposeParameters(const SpreadRow& row)
-{
-    const int index = row.Shape->currentIndex();
-    row.Parameters->setPlaceholderText(QString::fromLatin1(Shapes[std::max(0, index)].Parameters));
-    const std::vector<int> fields = velmora::FieldsByKey(row.Field->currentData().toString().toStdString());
-    const auto now =
-        fields.empty() ? std::nullopt : velmora::TextToFloat(desk_.sheet().text(fields[0]), desk_.separator());
-    const auto round = [this](double value) {
-        return QString::number(value, 'g', 3).replace(QLatin1Char('.'), QLatin1Char(desk_.separator()));
-    };
-    if (index == 3) {
-        row.Parameters->setText(round(0.1));
-        return;
-    }
-    if (!now || *now == 0) {
-        row.Parameters->clear();
-        return;
-    }
-    const double v = *now;
-    const double low = std::min(0.9 * v, 1.1 * v);
-    const double high = std::max(0.9 * v, 1.1 * v);
-    switch (index) {
-    case 0:
-        row.Parameters->setText(round(std::abs(0.05 * v)));
-        break;
-    case 1:
-        row.Parameters->setText(QStringLiteral("%1:%2").arg(round(low), round(high)));
-        break;
-    case 2:
-        row.Parameters->setText(QStringLiteral("%1:%2:%3").arg(round(low), round(v), round(high)));
-        break;
-    default:
-        break;
-    }
-}
-
 void UncertaintyTab::start()
 {
     if (desk_.busy()) {
@@ -333,29 +197,12 @@ void UncertaintyTab::start()
     };
     velmora::UncertaintySettings settings;
     const char separator = desk_.separator();
-    for (const SpreadRow& row : spreads_) {
-        // The parameters in the window's numbers, the spread as the command line writes it.
-        std::string text =
-            row.Field->currentData().toString().toStdString() + "=" + row.Shape->currentData().toString().toStdString();
-        for (const QString& part : row.Parameters->text().split(QLatin1Char(':'))) {
-            const auto number = velmora::TextToFloat(part.trimmed().toStdString(), separator);
-            if (!number) {
-                return problem(
-                    QStringLiteral("The spread of %1 takes %2: numbers, not \"%3\".")
-                        .arg(row.Field->currentText(), row.Parameters->placeholderText(), row.Parameters->text()),
-                    row.Parameters);
-            }
-            text += ':';
-            text += velmora::ShortestNumber(*number);
-        }
-        try {
-            settings.Spreads.push_back(velmora::ParseSpread(text));
-        } catch (const velmora::RangeError& refused) {
-            return problem(QStringLiteral("The spread of %1: %2")
-                               .arg(row.Field->currentText(), QString::fromStdString(refused.detail())),
-                           row.Parameters);
-        }
+    SpreadRows::Refusal refusal;
+    const std::optional<std::vector<velmora::Spread>> spreads = spreads_->spreads(refusal);
+    if (!spreads) {
+        return problem(refusal.Why, refusal.Where);
     }
+    settings.Spreads = *spreads;
     if (settings.Spreads.empty()) {
         desk_.say(QStringLiteral("Add an input to spread."));
         return;

@@ -15,14 +15,13 @@
 #include "studies/StudyPage.h"
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QTableWidget;
-class QVBoxLayout;
+class SpreadRows;
 
 class UncertaintyTab final : public StudyPage
 {
@@ -38,24 +37,13 @@ public:
     const std::optional<velmora::UncertaintySummary>& summary() const { return summary_; }
 
 private:
-    struct SpreadRow
-    {
-        QWidget* Row = nullptr;
-        QComboBox* Field = nullptr;
-        QComboBox* Shape = nullptr;
-        QLineEdit* Parameters = nullptr;
-    };
-    void addSpread(const QString& key, int shape, const QString& parameters);
-    void proposeParameters(const SpreadRow& row);
     void start();
     void show(const velmora::UncertaintySummary& summary, bool stopped);
     void exportTable();
     void exportSummary();
     void exportChart();
 
-    std::vector<SpreadRow> spreads_;
-    int made_ = 0;  // spread rows made, for their names
-    QVBoxLayout* spreadRows_ = nullptr;
+    SpreadRows* spreads_ = nullptr;
     QLineEdit* samples_ = nullptr;
     QLineEdit* seed_ = nullptr;
     QCheckBox* sensitivity_ = nullptr;
