@@ -183,10 +183,6 @@ void FitTab::start()
     if (desk_.busy()) {
         return;
     }
-    const auto problem = [this](const QString& text, QWidget* where) {
-        desk_.say(text);
-        where->setFocus();
-    };
     velmora::FitSettings settings;
     for (const QString& line : keys_->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const std::string text = line.trimmed().toStdString();
@@ -196,7 +192,7 @@ void FitTab::start()
             } else if (const auto usual = velmora::DefaultFitBounds(text)) {
                 settings.Parameters.push_back(*usual);
             } else {
-                return problem(QStringLiteral("\"%1\": give its range, %1=LOW:HIGH").arg(line.trimmed()), keys_);
+                return refuse(QStringLiteral("\"%1\": give its range, %1=LOW:HIGH").arg(line.trimmed()), keys_);
             }
         } catch (const velmora::RangeError& refused) {
             // The sweep's words for a text of the wrong shape speak of lists and counts: a
@@ -204,19 +200,19 @@ void FitTab::start()
             const QString why = refused.kind() == velmora::RangeError::Kind::Malformed
                                     ? QStringLiteral("give it as KEY=LOW:HIGH (diffusion_c2=-6000:0)")
                                     : RangeProblem(refused);
-            return problem(QStringLiteral("\"%1\": %2").arg(line.trimmed(), why), keys_);
+            return refuse(QStringLiteral("\"%1\": %2").arg(line.trimmed(), why), keys_);
         }
         const velmora::OptimizeVariable& added = settings.Parameters.back();
         if (added.Name == "diffusion_c1" && !(added.Low > 0)) {
-            return problem(QStringLiteral("The range of diffusion_c1 must lie above 0."), keys_);
+            return refuse(QStringLiteral("The range of diffusion_c1 must lie above 0."), keys_);
         }
     }
     if (settings.Parameters.empty() || settings.Parameters.size() > 8) {
-        return problem(QStringLiteral("Fit 1 to 8 constants, one KEY=LOW:HIGH a line."), keys_);
+        return refuse(QStringLiteral("Fit 1 to 8 constants, one KEY=LOW:HIGH a line."), keys_);
     }
     const std::string path = QFile::encodeName(file_->text().trimmed()).toStdString();
     if (path.empty()) {
-        return problem(QStringLiteral("Name the measurements file."), file_);
+        return refuse(QStringLiteral("Name the measurements file."), file_);
     }
     // The file and its cases are read here, before anything runs: a bad row is said at once.
     auto measurements = std::make_shared<std::vector<velmora::Measurement>>();
@@ -225,9 +221,9 @@ void FitTab::start()
         *measurements = velmora::ReadMeasurements(path);
         *cases = velmora::LoadFitCases(path, *measurements, {});
     } catch (const velmora::MeasurementsError& refused) {
-        return problem(QString::fromStdString(refused.what()), file_);
+        return refuse(QString::fromStdString(refused.what()), file_);
     } catch (const velmora::CaseError& refused) {
-        return problem(QStringLiteral("%1: %2").arg(file_->text().trimmed(), QString::fromStdString(refused.what())),
+        return refuse(QStringLiteral("%1: %2").arg(file_->text().trimmed(), QString::fromStdString(refused.what())),
                        file_);
     }
 

@@ -157,22 +157,18 @@ void OptimizeTab::start()
     if (desk_.busy()) {
         return;
     }
-    const auto problem = [this](const QString& text, QWidget* where) {
-        desk_.say(text);
-        where->setFocus();
-    };
     std::vector<velmora::OptimizeVariable> variables;
     for (const QString& line : variables_->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString text = line.trimmed();
         try {
             variables.push_back(velmora::ParseOptimizeBounds(text.toStdString(), WindowSyntax(desk_.separator())));
         } catch (const velmora::RangeError& refused) {
-            return problem(QStringLiteral("\"%1\": %2").arg(text, QString::fromStdString(refused.detail())),
+            return refuse(QStringLiteral("\"%1\": %2").arg(text, QString::fromStdString(refused.detail())),
                            variables_);
         }
     }
     if (variables.empty() || variables.size() > 8) {
-        return problem(QStringLiteral("Vary 1 to 8 inputs, one KEY=LOW:HIGH a line."), variables_);
+        return refuse(QStringLiteral("Vary 1 to 8 inputs, one KEY=LOW:HIGH a line."), variables_);
     }
     velmora::OptimizeSettings settings;
     settings.Objective = static_cast<velmora::OptimizeObjective>(objective_->currentData().toInt());
@@ -185,32 +181,32 @@ void OptimizeTab::start()
         return into.has_value();
     };
     if (!optional(residual_, settings.Limits.MaxExitWeightRatio)) {
-        return problem(QStringLiteral("The residual is a weight ratio such as 0.02, or empty for none."), residual_);
+        return refuse(QStringLiteral("The residual is a weight ratio such as 0.02, or empty for none."), residual_);
     }
     if (!optional(margin_, settings.Limits.MinBoilingMarginC)) {
-        return problem(QStringLiteral("The margin is a number of °C, or empty for none."), margin_);
+        return refuse(QStringLiteral("The margin is a number of °C, or empty for none."), margin_);
     }
     if (!optional(bubbleMargin_, settings.Limits.MinBubblePointMarginC)) {
-        return problem(QStringLiteral("The bubble margin is a number of °C, or empty for none."), bubbleMargin_);
+        return refuse(QStringLiteral("The bubble margin is a number of °C, or empty for none."), bubbleMargin_);
     }
     if (!optional(hottest_, settings.Limits.MaxWebTemperatureC)) {
-        return problem(QStringLiteral("The hottest web temperature is a number of °C, or empty for none."), hottest_);
+        return refuse(QStringLiteral("The hottest web temperature is a number of °C, or empty for none."), hottest_);
     }
     if (!optional(exhaust_, settings.Limits.MaxZoneExhaustM3PerMin)
         || (settings.Limits.MaxZoneExhaustM3PerMin && !(*settings.Limits.MaxZoneExhaustM3PerMin > 0))) {
-        return problem(QStringLiteral("The exhaust limit is a flow above 0 m³/min, or empty for none."), exhaust_);
+        return refuse(QStringLiteral("The exhaust limit is a flow above 0 m³/min, or empty for none."), exhaust_);
     }
     if (settings.Objective == velmora::OptimizeObjective::MaximizeSpeed && !settings.Limits.MaxExitWeightRatio) {
-        return problem(QStringLiteral("The fastest speed needs a residual to meet."), residual_);
+        return refuse(QStringLiteral("The fastest speed needs a residual to meet."), residual_);
     }
     if (const auto undefined =
             velmora::ExhaustLimitUndefined(velmora::ConvertSheet(desk_.sheet()), variables, settings)) {
-        return problem(QString::fromStdString(*undefined), exhaust_);
+        return refuse(QString::fromStdString(*undefined), exhaust_);
     }
     const auto evaluations = velmora::TextToInt(evaluations_->text().trimmed().toStdString());
     const int least = velmora::OptimizeStartSize(variables.size());
     if (!evaluations || *evaluations < least) {
-        return problem(QStringLiteral("Allow at least %1 evaluations for %2 inputs.").arg(least).arg(variables.size()),
+        return refuse(QStringLiteral("Allow at least %1 evaluations for %2 inputs.").arg(least).arg(variables.size()),
                        evaluations_);
     }
     settings.MaxEvaluations = *evaluations;

@@ -17,3 +17,9 @@ void StudyPage::exportChartAsked(QWidget& chart, const QString& title, const QSt
         desk_.dialogs().showExportError(this, problem);
     }
 }
+
+void StudyPage::refuse(const QString& why, QWidget* where)
+{
+    desk_.say(why);
+    where->setFocus();
+}

@@ -58,6 +58,9 @@ public:
     virtual void setStartable(bool startable) = 0;
 
 protected:
+    // Says why the study cannot start and gives the keyboard to the field that needs mending.
+    void refuse(const QString& why, QWidget* where);
+
     // Asks where to put the chart, as a PNG picture or an SVG drawing (suggested: the name
     // given), and writes it there at the size given; a failure is said in the window's box.
     void exportChartAsked(QWidget& chart, const QString& title, const QString& suggested, QSize size);

@@ -191,16 +191,12 @@ void UncertaintyTab::start()
     if (desk_.busy()) {
         return;
     }
-    const auto problem = [this](const QString& text, QWidget* where) {
-        desk_.say(text);
-        where->setFocus();
-    };
     velmora::UncertaintySettings settings;
     const char separator = desk_.separator();
     SpreadRows::Refusal refusal;
     const std::optional<std::vector<velmora::Spread>> spreads = spreads_->spreads(refusal);
     if (!spreads) {
-        return problem(refusal.Why, refusal.Where);
+        return refuse(refusal.Why, refusal.Where);
     }
     settings.Spreads = *spreads;
     if (settings.Spreads.empty()) {
@@ -209,12 +205,12 @@ void UncertaintyTab::start()
     }
     const auto samples = velmora::TextToInt(samples_->text().trimmed().toStdString());
     if (!samples || *samples < 2) {
-        return problem(QStringLiteral("Draw at least 2 samples."), samples_);
+        return refuse(QStringLiteral("Draw at least 2 samples."), samples_);
     }
     settings.Samples = static_cast<std::size_t>(*samples);
     const auto seed = velmora::TextToInt(seed_->text().trimmed().toStdString());
     if (!seed || *seed < 0) {
-        return problem(QStringLiteral("The seed is a whole number from 0."), seed_);
+        return refuse(QStringLiteral("The seed is a whole number from 0."), seed_);
     }
     settings.Seed = static_cast<std::uint64_t>(*seed);
     settings.Sensitivity = sensitivity_->isChecked();
@@ -228,7 +224,7 @@ void UncertaintyTab::start()
     };
     velmora::UncertaintyLimits& limits = settings.Limits;
     if (!optional(residual_, limits.MaxExitWeightRatio)) {
-        return problem(QStringLiteral("The residual is a weight ratio such as 0.02, or empty for the case's target."),
+        return refuse(QStringLiteral("The residual is a weight ratio such as 0.02, or empty for the case's target."),
                        residual_);
     }
     for (const auto& [line, into, what] :
@@ -237,7 +233,7 @@ void UncertaintyTab::start()
           {hottest_, &limits.MaxWebTemperatureC, QStringLiteral("The hottest web temperature")},
           {exhaust_, &limits.MaxZoneExhaustM3PerMin, QStringLiteral("The exhaust limit")}}) {
         if (!optional(line, *into)) {
-            return problem(what + QStringLiteral(" is a number, or empty for none."), line);
+            return refuse(what + QStringLiteral(" is a number, or empty for none."), line);
         }
     }
     auto base = std::make_shared<const velmora::TypedCase>(velmora::ConvertSheet(desk_.sheet()));
