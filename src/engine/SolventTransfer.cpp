@@ -188,8 +188,8 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
 
     // Gas side: equilibrium over the surface, y = Ps w exp(1 - w), and transfer
     // through the gas film with the factor 1 / (1 - y) at the surface.
-    // The first pass of an increment most often tries the surface ratio the last pass of
-    // the increment before ended with: its exponential is kept (only a finite one, whose
+    // Near the root, successive trial values often differ by less than 1 - w can show and
+    // take the same exponential: the last one computed is kept (only a finite one, whose
     // computation raised no flag that counts).
     const double exponent = 1 - ws;
     if (!(exponent == state.SurfaceExponent)) {
