@@ -744,7 +744,34 @@ void ReplayElimination(const RecordedElimination& record, NodeVector& solution, 
     NodeVector x;
     std::array<bool, MaxNodes> live;  // the pivot row's right-hand side was not zero
     bool allLive = true;
-    for (int k = 0; k < n; ++k) {
+    if constexpr (Lower == 1) {
+        // One row below the pivot row: the steps but the last take it from the
+        // right-hand side as it comes; the last has no row below.
+        double here = rhs[0];
+        for (int k = 0; k + 1 < n; ++k) {
+            const RecordedElimination::Step& step = record.Steps[k];
+            double below = rhs[k + 1];
+            if (step.Exchange != 0) {
+                std::swap(here, below);
+            }
+            const bool l = here != 0.0;
+            live[k] = l;
+            allLive = allLive & l;
+            if (l) {
+                here = here / step.Pivot;
+                if (step.Below[1] != 0.0) {
+                    below = below - step.Below[1] * here;
+                }
+            }
+            x[k] = here;
+            here = below;
+        }
+        const bool l = here != 0.0;
+        live[n - 1] = l;
+        allLive = allLive & l;
+        x[n - 1] = l ? here / record.Steps[n - 1].Pivot : here;
+    }
+    for (int k = 0; k < n && Lower > 1; ++k) {
         const RecordedElimination::Step& step = record.Steps[k];
         if (step.Exchange == 1) {
             std::swap(window[0], window[1]);

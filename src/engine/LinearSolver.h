@@ -51,9 +51,10 @@ void SolveBandedSystem(const SystemMatrixType& matrix, NodeVector& solution, con
 void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs);
 
 // Sets the entries of the leading n x n block that lie within SystemBandWidth diagonals
-// of the main one to +0.0. A step that fills less of the band (the solvent's tridiagonal
-// rows) clears it first; the temperature step writes all of it. Nothing writes outside it,
-// so the rest of the matrix stays zero.
+// of the main one to +0.0, for a system that fills less of the band than the one before it
+// in the matrix (the solvent pass clears just the two outer diagonals, since its rows write
+// the three middle ones; the temperature step writes all of it). Nothing writes outside
+// the band, so the rest of the matrix stays zero.
 void ClearSystemBand(SystemMatrixType& matrix, int n) noexcept;
 
 // Every remaining row had a zero entry in the pivot column: the system is singular.

@@ -69,6 +69,8 @@ struct TMarchState
     double NewSolventThickness = 0;      // cm, solvent in the new profile
     double StepEvaporatedThickness = 0;  // cm, solvent lost during the increment
     double BalanceFlux = 0;              // mol/(cm2.s), flux implied by StepEvaporatedThickness
+    double SurfaceExponent = 0;          // -, 1 - w of the last surface ratio computed ...
+    double SurfaceExponential = 1;       // -, ... and exp of it
 
     // Means (columns TAV and WAV of the result tables).
     double CoatingMeanTemperature = 0;  // degC

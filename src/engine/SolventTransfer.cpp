@@ -119,9 +119,13 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     // over the surface, which the new temperature fixes as well, and solves it.
     const bool firstPass = state.SolventElimination.Size == 0;
     if (firstPass) {
-        // The rows are tridiagonal; the whole band is cleared, since the temperature
-        // system shares the matrix and reaches further.
-        ClearSystemBand(a, n);
+        // The rows are tridiagonal and write every entry of the band's three middle
+        // diagonals; the temperature system shares the matrix and reaches two nodes
+        // either side, so the two outer diagonals are cleared.
+        for (int j = 0; j + 2 < n; ++j) {
+            a[j][j + 2] = 0.0;
+            a[j + 2][j] = 0.0;
+        }
 
         // Node 1: the new surface value is known and moves to the right-hand side.
         a[0][0] = 1 + q1;
@@ -184,7 +188,20 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
 
     // Gas side: equilibrium over the surface, y = Ps w exp(1 - w), and transfer
     // through the gas film with the factor 1 / (1 - y) at the surface.
-    state.SurfaceGasMolarRatio = std::exp(1 - ws) * state.SurfaceVaporPressure * ws;
+    // Near the root, successive trial values often differ by less than 1 - w can show and
+    // take the same exponential: the last one computed is kept (only a finite one, whose
+    // computation raised no flag that counts).
+    const double exponent = 1 - ws;
+    if (!(exponent == state.SurfaceExponent)) {
+        const double value = std::exp(exponent);
+        if (std::isfinite(value)) {
+            state.SurfaceExponent = exponent;
+            state.SurfaceExponential = value;
+        }
+        state.SurfaceGasMolarRatio = value * state.SurfaceVaporPressure * ws;
+    } else {
+        state.SurfaceGasMolarRatio = state.SurfaceExponential * state.SurfaceVaporPressure * ws;
+    }
     state.EvaporationFlux = (state.SurfaceGasMolarRatio - params.GasSolventMolarRatio) * params.MassTransferCoeff
                             / (1 - state.SurfaceGasMolarRatio);
     state.FluxResidual = state.EvaporationFlux - state.BalanceFlux;

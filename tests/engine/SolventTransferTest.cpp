@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "../support/RecordingListener.h"
 #include "EngineTestSupport.h"
@@ -137,6 +141,43 @@ TEST(SurfaceIteration, AnIncrementAtTheRootStillMakesFivePasses)
     // Starting again from the value found, every residual is within the tolerance.
     EXPECT_EQ(SurfaceEvaporationIteration(p, *s, 1, listener), 5);
     EXPECT_TRUE(listener.nonConvergences.empty());
+}
+
+// A pass whose 1 - w is that of the pass before it takes the exponential kept from it: its
+// results must have the bits of a pass that computes it, for the states of a march from wet
+// to nearly dry.
+TEST(SolventPass, KeptSurfaceExponentialGivesTheBitsOfAComputedOne)
+{
+    TRunParameters p = DefaultRunParameters();
+    SetZone(p, 400.0, 90.0, 90.0, 0.0, 40.0, 9.0);
+    auto s = InitialisedState(p);
+    RecordingListener listener;
+    int passes = 0;
+    for (int increment = 0; increment < 60 && MarchIncrement(p, *s, 1, listener) == IncrementOutcome::Accepted;
+         ++increment) {
+        auto kept = std::make_unique<TSimulationState>(*s);
+        HeatTransferStep(p, *kept);
+        RecordHeatStep(p, *kept);
+        PrepareSolventIteration(p, *kept);
+        for (const double ws : {kept->SurfaceWeightRatio, kept->SurfaceWeightRatio * 0.5, 1e-10}) {
+            kept->SurfaceWeightRatio = ws;
+            kept->SolventElimination.Size = 0;
+            auto computed = std::make_unique<TSimulationState>(*kept);
+            kept->SurfaceExponent = 1 - ws;
+            kept->SurfaceExponential = std::exp(1 - ws);
+            computed->SurfaceExponent = std::nan("");
+            SolventTransferPass(p, *kept);
+            SolventTransferPass(p, *computed);
+            for (const auto& [a, b] : {std::pair{kept->SurfaceGasMolarRatio, computed->SurfaceGasMolarRatio},
+                                       {kept->EvaporationFlux, computed->EvaporationFlux},
+                                       {kept->FluxResidual, computed->FluxResidual}}) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b))
+                    << "increment " << increment << ", surface ratio " << ws;
+            }
+            ++passes;
+        }
+    }
+    EXPECT_GT(passes, 100);
 }
 
 // Over zones from mild to hot, the march keeps the books on the solvent: what the coating
