@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ChildNamed.h"
 #include "ExportAnswers.h"
 #include "StudiesWindow.h"
 #include "app/Fit.h"
@@ -47,11 +48,7 @@ private:
     template <class Widget>
     Widget* child(const char* name) const
     {
-        Widget* found = window_->findChild<Widget*>(QString::fromLatin1(name));
-        if (!found) {
-            qFatal("no %s", name);
-        }
-        return found;
+        return ChildNamed<Widget>(*window_, name);
     }
     QString write(const char* name, const QByteArray& text);
 

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ChildNamed.h"
 #include "ExportAnswers.h"
 #include "StudiesWindow.h"
 #include "StudyRunner.h"
@@ -54,11 +55,7 @@ private:
     template <class Widget>
     Widget* child(const char* name) const
     {
-        Widget* found = window_->findChild<Widget*>(QString::fromLatin1(name));
-        if (!found) {
-            qFatal("no %s", name);
-        }
-        return found;
+        return ChildNamed<Widget>(*window_, name);
     }
     void chooseField(int which, int field, const QString& values);
     bool waitForTheEnd();

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ChildNamed.h"
 #include "ExportAnswers.h"
 #include "StudiesWindow.h"
 #include "app/Uncertainty.h"
@@ -43,11 +44,7 @@ private:
     template <class Widget>
     Widget* child(const char* name) const
     {
-        Widget* found = window_->findChild<Widget*>(QString::fromLatin1(name));
-        if (!found) {
-            qFatal("no %s", name);
-        }
-        return found;
+        return ChildNamed<Widget>(*window_, name);
     }
     void spread(int row, const char* key, const char* shape, const QString& parameters);
     bool waitForTheEnd();
