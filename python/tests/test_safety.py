@@ -55,17 +55,25 @@ except KeyboardInterrupt as interrupt:
 """
 
 
-def test_ctrl_c_stops_a_sweep_at_once_and_keeps_its_rows():
-    child = subprocess.Popen([sys.executable, "-c", SWEEP], stdout=subprocess.PIPE, text=True, env=os.environ)
+def interrupted(script, *args):
+    """Runs script in a process of its own, sends it Ctrl-C three seconds after it says it has
+    started (well into its work, also on a busy machine), and gives what it printed then, as
+    JSON, with the time the signal was sent."""
+    child = subprocess.Popen([sys.executable, "-c", script, *args], stdout=subprocess.PIPE, text=True,
+                             env=os.environ)
     try:
         assert child.stdout.readline().strip() == "started"
-        time.sleep(3)  # well into the sweep, also on a busy machine
+        time.sleep(3)
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)
         out, _ = child.communicate(timeout=60)
     finally:
         child.kill()
-    report = json.loads(out)
+    return json.loads(out), sent
+
+
+def test_ctrl_c_stops_a_sweep_at_once_and_keeps_its_rows():
+    report, sent = interrupted(SWEEP)
     # Within a second of Ctrl-C (with room for a busy machine), not at the sweep's end.
     assert report["caught"] - sent < 2.0
     cases = report["cases"]
@@ -91,17 +99,7 @@ except KeyboardInterrupt as interrupt:
 
 def test_ctrl_c_stops_an_uncertainty_study_at_once_and_keeps_its_samples(tmp_path):
     table = tmp_path / "s.csv"
-    child = subprocess.Popen([sys.executable, "-c", UNCERTAINTY, str(table)], stdout=subprocess.PIPE, text=True,
-                             env=os.environ)
-    try:
-        assert child.stdout.readline().strip() == "started"
-        time.sleep(3)
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=60)
-    finally:
-        child.kill()
-    report = json.loads(out)
+    report, sent = interrupted(UNCERTAINTY, str(table))
     assert report["caught"] - sent < 2.0
     summary = report["summary"]
     assert summary is not None, "the interrupt came before the study began"
