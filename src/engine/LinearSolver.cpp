@@ -178,6 +178,39 @@ inline bool AnyZero(const double* m, int count) noexcept
     return (zero[0] | zero[1]) != 0 || (i < count && m[i] == 0.0);
 }
 
+// The rows above the pivot rows of a replay with no zero multiplier and every pivot row's
+// value x[k] live: row i takes x[i] - m_i,i+1 x[i+1] - m_i,i+2 x[i+2] - ..., in that order.
+void SubtractLaterSteps(const AboveColumns& above, const NodeVector& x, NodeVector& solution, int n)
+{
+    // Four rows side by side, two to a Pair, each row first taking alone the steps that come
+    // before its neighbours' own.
+    int i = 0;
+    for (; i + 3 < n; i += 4) {
+        double r0 = x[i] - above[i + 1][i] * x[i + 1];
+        r0 = r0 - above[i + 2][i] * x[i + 2];
+        double r1 = x[i + 1] - above[i + 2][i + 1] * x[i + 2];
+        r0 = r0 - above[i + 3][i] * x[i + 3];
+        r1 = r1 - above[i + 3][i + 1] * x[i + 3];
+        double r2 = x[i + 2] - above[i + 3][i + 2] * x[i + 3];
+        Pair low = {r0, r1};
+        Pair high = {r2, x[i + 3]};
+        for (int k = i + 4; k < n; ++k) {
+            const Pair xk = {x[k], x[k]};
+            low = low - LoadPair(above[k].data() + i) * xk;
+            high = high - LoadPair(above[k].data() + i + 2) * xk;
+        }
+        StorePair(solution.data() + i, low);
+        StorePair(solution.data() + i + 2, high);
+    }
+    for (; i < n; ++i) {
+        double r = x[i];
+        for (int k = i + 1; k < n; ++k) {
+            r = r - above[k][i] * x[k];
+        }
+        solution[i] = r;
+    }
+}
+
 // The rows already pivoted. Each step's pivot row joins them as soon as it is normalised
 // (Join); the rows above take their multiples of the later pivot rows afterwards, step by
 // step (TakeSteps): a pivot row depends only on the rows at and below its position, so
@@ -378,6 +411,81 @@ struct GeneralWindow
     }
 };
 
+// Whether a recorded tridiagonal elimination is Plain (RecordedElimination::Plain).
+bool PlainSteps(const RecordedElimination& record, int n) noexcept
+{
+    bool plain = true;
+    for (int k = 0; k < n; ++k) {
+        plain = plain && record.Steps[k].Exchange == 0 && (k + 1 == n || record.Steps[k].Below[1] != 0.0);
+    }
+    return plain;
+}
+
+// The right-hand side's part of a recorded tridiagonal elimination (ReplayElimination<1>).
+void ReplayTridiagonal(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs, int n);
+
+// The matrix's part of the tridiagonal elimination, recorded, for the systems the march
+// builds: no step exchanges rows, and each step's pivot, its multiplier for the row below and
+// its pivot row's entry right of the pivot are non-zero and the normalised entry finite. Then
+// the pivot row of step k is row k as the step before left it, its normalised entry
+// f_k = a[k][k+1] / pivot is all the rows above take from it besides the right-hand side, and
+// the multipliers of the rows above follow column by column: position k's own f_k at step
+// k + 1, and 0.0 - m f_k for the multiplier m of an earlier row at step k: exactly what the
+// elimination computes, where a zero multiplier's skipped update would leave the same +0.0.
+// The right-hand side's operations are the replay's. Returns false, having recorded
+// nothing to rely on, for a system that is not of this kind; every operation made up to then
+// is one that the elimination makes as well, so the flags it raised are raised there too.
+bool RecordPlainTridiagonal(const SystemMatrixType& matrix, int n, RecordedElimination& record)
+{
+    auto& above = record.Above;
+    double pivot = matrix[0][0];
+    PairMask zero{};
+    bool zeroInTail = false;
+    for (int k = 0; k + 1 < n; ++k) {
+        const double below = matrix[k + 1][k];
+        const double right = matrix[k][k + 1];
+        if (std::fabs(below) > std::fabs(pivot) || pivot == 0.0 || below == 0.0 || right == 0.0) {
+            return false;
+        }
+        const double f = right / pivot;
+        if (!std::isfinite(f)) {
+            return false;
+        }
+        RecordedElimination::Step& step = record.Steps[k];
+        step.Exchange = 0;
+        step.Pivot = pivot;
+        step.Below[1] = below;
+        pivot = matrix[k + 1][k + 1] - below * f;
+        // Step k's update of the rows above (their multipliers in column k), then position
+        // k's own entry: column k + 1.
+        const double* __restrict m = above[k].data();
+        double* __restrict next = above[k + 1].data();
+        const Pair factor = {f, f};
+        for (int i = 0; i + 2 <= k; i += 2) {
+            const Pair updated = Pair{} - LoadPair(m + i) * factor;
+            StorePair(next + i, updated);
+            zero |= updated == Pair{};
+        }
+        if (k % 2 == 1) {
+            next[k - 1] = 0.0 - m[k - 1] * f;
+            zeroInTail = zeroInTail || next[k - 1] == 0.0;
+        }
+        next[k] = f;
+        zeroInTail = zeroInTail || f == 0.0;
+    }
+    if (pivot == 0.0) {
+        return false;
+    }
+    RecordedElimination::Step& last = record.Steps[n - 1];
+    last.Exchange = 0;
+    last.Pivot = pivot;
+    last.Below[1] = 0.0;
+    record.AboveHasZero = (zero[0] | zero[1]) != 0 || zeroInTail;
+    record.Plain = true;
+    return true;
+}
+
+
 // The banded elimination of a tridiagonal system (one diagonal either side). The window is
 // two rows: position k's row, with its entries in columns k ... k + 2 (the third filled in
 // by an exchange), and row k + 1 as the matrix holds it.
@@ -385,6 +493,20 @@ template <bool Record, bool Short>
 void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, const NodeVector& rhs, int n,
                           RecordedElimination* record)
 {
+    if constexpr (Short) {
+        if constexpr (Record) {
+            if (RecordPlainTridiagonal(matrix, n, *record)) {
+                ReplayTridiagonal(*record, solution, rhs, n);
+                return;
+            }
+        } else {
+            RecordedElimination own;
+            if (RecordPlainTridiagonal(matrix, n, own)) {
+                ReplayTridiagonal(own, solution, rhs, n);
+                return;
+            }
+        }
+    }
     AboveColumns local;
     RowsAbove<2, 5U> above(Record ? record->Above : local);
     if constexpr (!Short) {
@@ -410,6 +532,7 @@ void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, 
         }
         if constexpr (Record) {
             record->AboveHasZero = above.AnyZeroMultiplier();
+            record->Plain = PlainSteps(*record, n);
         }
         return;
     }
@@ -475,6 +598,7 @@ void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, 
     }
     if constexpr (Record) {
         record->AboveHasZero = above.AnyZeroMultiplier();
+        record->Plain = PlainSteps(*record, n);
     }
 }
 
@@ -594,6 +718,7 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
     }
     if constexpr (Record) {
         record->AboveHasZero = above.AnyZeroMultiplier();
+        record->Plain = false;
     }
 }
 
@@ -810,33 +935,66 @@ void ReplayElimination(const RecordedElimination& record, NodeVector& solution, 
         }
         return;
     }
-    // No zero anywhere: four rows side by side, two to a Pair, each row first taking alone
-    // the steps that come before its neighbours' own.
-    int i = 0;
-    for (; i + 3 < n; i += 4) {
-        double r0 = x[i] - above[i + 1][i] * x[i + 1];
-        r0 = r0 - above[i + 2][i] * x[i + 2];
-        double r1 = x[i + 1] - above[i + 2][i + 1] * x[i + 2];
-        r0 = r0 - above[i + 3][i] * x[i + 3];
-        r1 = r1 - above[i + 3][i + 1] * x[i + 3];
-        double r2 = x[i + 2] - above[i + 3][i + 2] * x[i + 3];
-        Pair low = {r0, r1};
-        Pair high = {r2, x[i + 3]};
-        for (int k = i + 4; k < n; ++k) {
-            const Pair xk = {x[k], x[k]};
-            low = low - LoadPair(above[k].data() + i) * xk;
-            high = high - LoadPair(above[k].data() + i + 2) * xk;
+    SubtractLaterSteps(above, x, solution, n);
+}
+
+// ReplayElimination<1> for a Plain record with no zero multiplier above, of N unknowns, its
+// loops laid out whole: nothing to test but whether a pivot row's value is zero (then its
+// division and update are skipped), which sends the replay the long way; the operations
+// made until then are ones it makes as well. Returns false then.
+template <int N>
+bool ReplayPlain(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs)
+{
+    NodeVector x;
+    double here = rhs[0];
+#pragma GCC unroll 64
+    for (int k = 0; k + 1 < N; ++k) {
+        if (here == 0.0) {
+            return false;
         }
-        StorePair(solution.data() + i, low);
-        StorePair(solution.data() + i + 2, high);
+        const RecordedElimination::Step& step = record.Steps[k];
+        here = here / step.Pivot;
+        x[k] = here;
+        here = rhs[k + 1] - step.Below[1] * here;
     }
-    for (; i < n; ++i) {
-        double r = x[i];
-        for (int k = i + 1; k < n; ++k) {
-            r = r - above[k][i] * x[k];
+    if (here == 0.0) {
+        return false;
+    }
+    x[N - 1] = here / record.Steps[N - 1].Pivot;
+    const auto& above = record.Above;
+    // Two rows side by side, each pair first taking alone the step of its second row.
+#pragma GCC unroll 64
+    for (int i = 0; i + 1 < N; i += 2) {
+        Pair r = {x[i] - above[i + 1][i] * x[i + 1], x[i + 1]};
+#pragma GCC unroll 64
+        for (int k = i + 2; k < N; ++k) {
+            r = r - LoadPair(above[k].data() + i) * Pair{x[k], x[k]};
         }
-        solution[i] = r;
+        StorePair(solution.data() + i, r);
     }
+    if constexpr (N % 2 == 1) {
+        solution[N - 1] = x[N - 1];
+    }
+    return true;
+}
+
+using PlainReplay = bool (*)(const RecordedElimination&, NodeVector&, const NodeVector&);
+
+template <int... N>
+constexpr std::array<PlainReplay, sizeof...(N)> PlainReplays(std::integer_sequence<int, N...>)
+{
+    return {&ReplayPlain<N + 1>...};
+}
+
+// ReplayPlain for 1 ... MaxLayers unknowns, the sizes of the solvent system.
+constexpr auto PlainReplayOfSize = PlainReplays(std::make_integer_sequence<int, MaxLayers>{});
+
+void ReplayTridiagonal(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs, int n)
+{
+    if (record.Plain && !record.AboveHasZero && n <= MaxLayers && PlainReplayOfSize[n - 1](record, solution, rhs)) {
+        return;
+    }
+    ReplayElimination<1>(record, solution, rhs, n);
 }
 
 }  // namespace
@@ -848,7 +1006,7 @@ void SolveRecordedSystem(const RecordedElimination& record, NodeVector& solution
         throw EngineFault("no elimination is recorded for this system");
     }
     if (record.Lower == 1) {
-        ReplayElimination<1>(record, solution, rhs, n);
+        ReplayTridiagonal(record, solution, rhs, n);
     } else {
         ReplayElimination<SystemBandWidth>(record, solution, rhs, n);
     }

@@ -39,6 +39,9 @@ struct RecordedElimination
     int Size = 0;
     int Lower = 0;
     bool AboveHasZero = false;  // some Above[k][i] with i < k is zero
+    // One diagonal below (Lower 1): no step exchanged rows, and every step but the last has a
+    // non-zero multiplier for the row below, so a replay needs neither test.
+    bool Plain = false;
     std::array<Step, MaxUnknowns> Steps{};
     std::array<NodeVector, MaxUnknowns> Above{};  // [k][i]: multiplier of position i < k at step k (zeros too)
 };
