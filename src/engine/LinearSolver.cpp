@@ -485,7 +485,6 @@ bool RecordPlainTridiagonal(const SystemMatrixType& matrix, int n, RecordedElimi
     return true;
 }
 
-
 // The banded elimination of a tridiagonal system (one diagonal either side). The window is
 // two rows: position k's row, with its entries in columns k ... k + 2 (the third filled in
 // by an exchange), and row k + 1 as the matrix holds it.
