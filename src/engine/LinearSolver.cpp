@@ -252,14 +252,14 @@ public:
         bool zeroHere = steps > 1 && pivots_[0].F[1] == 0.0;
         for (int k = 1; k < steps; ++k) {
             const PivotRow<Reach>& f = pivots_[k];
-            anyZero_ = anyZero_ || zeroHere;
-            bool zeroNext;
             if (!zeroHere && f.Live == Common) {
-                zeroNext = CommonStep(k, n, f);
-            } else {
-                const auto& updates = zeroHere ? UpdatesAboveByLive<Reach>::Skipping : UpdatesAboveByLive<Reach>::Plain;
-                zeroNext = updates[f.Live](columns_, rhs_, k, n, f, k);
+                // Column k + 1 is live: its new entries hold the next step's multipliers.
+                zeroHere = CommonStep(k, n, f) || (k + 1 < n && f.F[1] == 0.0);
+                continue;
             }
+            anyZero_ = anyZero_ || zeroHere;
+            const auto& updates = zeroHere ? UpdatesAboveByLive<Reach>::Skipping : UpdatesAboveByLive<Reach>::Plain;
+            bool zeroNext = updates[f.Live](columns_, rhs_, k, n, f, k);
             if ((f.Live & 1U) == 0) {
                 // Column k + 1 keeps its entries where the pivot row has none there.
                 zeroNext = k + 1 < n && AnyZero(columns_[k + 1].data(), k);
