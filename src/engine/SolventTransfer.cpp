@@ -12,6 +12,11 @@ namespace velmora {
 
 namespace {
 
+// Two doubles side by side, each operation made on both at once (one SSE2 instruction on
+// x86-64): for two quantities whose operations run alike, each lane rounding as its own
+// scalar operations would.
+using DoublePair = double __attribute__((vector_size(2 * sizeof(double))));
+
 // The fault of a pass or of the set-up, told in physical terms. Called only once a
 // flag is up; looks for the first quantity that explains it.
 [[noreturn]] void ThrowPreparationFault(const TRunParameters& params, const TSimulationState& state, int flags)
@@ -101,24 +106,26 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
 {
     const int n = params.LayerCount;
     const double ws = state.SurfaceWeightRatio;
-    const double dz = params.ZIncrement;
-    const double dx1 = state.CoatingLayerThickness;
     const double v = state.LineSpeedCmPerSec;
-    const auto& w = state.WeightRatioProfile;
-    const auto& d = state.DiffusionCoefficients;
-    auto& a = state.SystemMatrix;
-    auto& b = state.SystemRhs;
-
-    // q_k = D_k dt / dx1^2 with dt = dz / v.
-    const auto q = [&](int k) { return d[k] * dz / (dx1 * dx1 * v); };
-    const double q1 = q(1);
 
     // The system is the same in every pass of an increment, since the old profile and
     // the diffusion coefficients stay fixed: only the surface row's right-hand side
-    // takes the trial value. The first pass builds the rest, and the vapour pressure
-    // over the surface, which the new temperature fixes as well, and solves it.
+    // takes the trial value. The first pass builds the rest, and what the passes share
+    // besides (the vapour pressure over the surface, which the new temperature fixes,
+    // and the constants of the balance), and solves it.
     const bool firstPass = state.SolventElimination.Size == 0;
     if (firstPass) {
+        const double dz = params.ZIncrement;
+        const double dx1 = state.CoatingLayerThickness;
+        const auto& w = state.WeightRatioProfile;
+        const auto& d = state.DiffusionCoefficients;
+        auto& a = state.SystemMatrix;
+        auto& b = state.SystemRhs;
+
+        // q_k = D_k dt / dx1^2 with dt = dz / v.
+        const auto q = [&](int k) { return d[k] * dz / (dx1 * dx1 * v); };
+        const double q1 = q(1);
+
         // The rows are tridiagonal and write every entry of the band's three middle
         // diagonals; the temperature system shares the matrix and reaches two nodes
         // either side, so the two outer diagonals are cleared.
@@ -130,6 +137,8 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
         // Node 1: the new surface value is known and moves to the right-hand side.
         a[0][0] = 1 + q1;
         a[0][1] = -q1 / 2;
+        state.SurfaceRowHalfFourier = q1 / 2;
+        state.SurfaceRowOldTerms = w[1] + (q1 / 2) * (w[0] - 2 * w[1] + w[2]);
 
         for (int j = 1; j <= n - 2; ++j) {
             const int k = j + 1;
@@ -149,8 +158,11 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
         b[n - 1] = w[n] + qn * (w[n - 1] - w[n]);
 
         state.SurfaceVaporPressure = VaporPressure(params, state.NewTemperatureProfile[0]);
+        state.SolidAsApplied = (1 - params.SolventWeightRatio) * params.InitialCoatingThickness;
+        state.SolventHeldBefore = params.InitialSolventThickness - state.EvaporatedThickness;
+        state.BalanceFluxDenominator = dz * params.SolventMolarWeight;
     }
-    b[0] = w[1] + (q1 / 2) * (w[0] - 2 * w[1] + w[2]) + (q1 / 2) * ws;
+    state.SystemRhs[0] = state.SurfaceRowOldTerms + state.SurfaceRowHalfFourier * ws;
 
     // The first pass keeps what the elimination does with the matrix; the later ones
     // make only the right-hand side's part of it, with the same bits.
@@ -161,30 +173,34 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     } else {
         SolveRecordedSystem(state.SolventElimination, state.SystemSolution, state.SystemRhs);
     }
-    auto& wNew = state.NewWeightRatioProfile;
-    for (int k = 1; k <= n; ++k) {
-        wNew[k] = state.SystemSolution[k - 1];
-    }
-    wNew[0] = ws;
 
-    // Trapezoid means over the N equal intervals of the coating.
-    double meanSolid = 0.0;
-    double meanRatio = 0.0;
-    double solidBefore = 1 - wNew[0];
+    // The new profile, and its trapezoid means over the N equal intervals of the coating:
+    // the solid fraction 1 - w in the first lane, the weight ratio w in the second, each
+    // lane making the operations of its own mean in their order.
+    const auto& solution = state.SystemSolution;
+    auto& wNew = state.NewWeightRatioProfile;
+    wNew[0] = ws;
+    const double intervals = 2 * n;
+    const DoublePair perInterval = {intervals, intervals};
+    DoublePair means = {0.0, 0.0};
+    DoublePair before = {1 - ws, ws};
+#pragma GCC unroll 2
     for (int k = 1; k <= n; ++k) {
-        const double solid = 1 - wNew[k];
-        meanSolid = meanSolid + (solidBefore + solid) / (2 * n);
-        meanRatio = meanRatio + (wNew[k - 1] + wNew[k]) / (2 * n);
-        solidBefore = solid;
+        const double wk = solution[k - 1];
+        wNew[k] = wk;
+        const DoublePair node = {1 - wk, wk};
+        means = means + (before + node) / perInterval;
+        before = node;
     }
+    const double meanSolid = means[0];
+    const double meanRatio = means[1];
 
     // The solid of the coating as applied is conserved, so the thickness follows from
     // the mean solid fraction; the solvent lost is what the new profile no longer holds.
-    state.NewCoatingThickness = (1 - params.SolventWeightRatio) * params.InitialCoatingThickness / meanSolid;
+    state.NewCoatingThickness = state.SolidAsApplied / meanSolid;
     state.NewSolventThickness = state.NewCoatingThickness * meanRatio;
-    state.StepEvaporatedThickness =
-        params.InitialSolventThickness - state.EvaporatedThickness - state.NewSolventThickness;
-    state.BalanceFlux = state.StepEvaporatedThickness * v * params.CoatingDensity / (dz * params.SolventMolarWeight);
+    state.StepEvaporatedThickness = state.SolventHeldBefore - state.NewSolventThickness;
+    state.BalanceFlux = state.StepEvaporatedThickness * v * params.CoatingDensity / state.BalanceFluxDenominator;
 
     // Gas side: equilibrium over the surface, y = Ps w exp(1 - w), and transfer
     // through the gas film with the factor 1 / (1 - y) at the surface.
