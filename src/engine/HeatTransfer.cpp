@@ -120,17 +120,22 @@ IncrementHeat IncrementHeatBalance(const TRunParameters& params, const TSimulati
     // next to a face or the interface (both for a lone interior row), one elsewhere.
     double stored = 0.0;
     const auto storedIn = [&](double layer, int first, int lastInterior) {
+        if (lastInterior < first) {
+            return;
+        }
         const auto weight = [&](int i) {
             const double layers = 1.0 + (i == first ? 0.5 : 0.0) + (i == lastInterior ? 0.5 : 0.0);
             return layer * layers;
         };
-        const double firstWeight = weight(first);
-        const double middleWeight = weight(first + 1);
-        const double lastWeight = weight(lastInterior);
-        for (int i = first; i <= lastInterior; ++i) {
-            const double w = i == first ? firstWeight : i == lastInterior ? lastWeight : middleWeight;
-            stored = stored + w * d(i);
+        stored = stored + weight(first) * d(first);
+        if (lastInterior == first) {
+            return;
         }
+        const double middleWeight = weight(first + 1);
+        for (int i = first + 1; i < lastInterior; ++i) {
+            stored = stored + middleWeight * d(i);
+        }
+        stored = stored + weight(lastInterior) * d(lastInterior);
     };
     storedIn(coatingLayer, 1, n - 1);
     storedIn(filmLayer, n + 1, last - 1);
