@@ -5,17 +5,13 @@
 
 #include "engine/ArithmeticChecks.h"
 #include "engine/Correlations.h"
+#include "engine/DoublePair.h"
 #include "engine/DryingSteps.h"
 #include "engine/LinearSolver.h"
 
 namespace velmora {
 
 namespace {
-
-// Two doubles side by side, each operation made on both at once (one SSE2 instruction on
-// x86-64): for two quantities whose operations run alike, each lane rounding as its own
-// scalar operations would.
-using DoublePair = double __attribute__((vector_size(2 * sizeof(double))));
 
 // The fault of a pass or of the set-up, told in physical terms. Called only once a
 // flag is up; looks for the first quantity that explains it.
