@@ -48,6 +48,10 @@ void HeatTransferStep(const TRunParameters& params, TSimulationState& state)
         a[i][i - 1] = -r1 / 2;
         a[i][i] = 1 + r1;
         a[i][i + 1] = -r1 / 2;
+    }
+    // (The right-hand sides in a loop of their own, which the compiler makes two rows at a
+    // time.)
+    for (int i = 1; i <= n - 1; ++i) {
         b[i] = t[i] + (r1 / 2) * (t[i - 1] - 2 * t[i] + t[i + 1]);
     }
 
@@ -69,6 +73,8 @@ void HeatTransferStep(const TRunParameters& params, TSimulationState& state)
         a[i][i - 1] = -r2 / 2;
         a[i][i] = 1 + r2;
         a[i][i + 1] = -r2 / 2;
+    }
+    for (int i = n + 1; i <= 2 * n - 1; ++i) {
         b[i] = t[i] + (r2 / 2) * (t[i - 1] - 2 * t[i] + t[i + 1]);
     }
 
