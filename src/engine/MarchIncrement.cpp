@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -108,10 +109,8 @@ void RecordHeatStep(const TRunParameters& params, TSimulationState& state)
     state.ZHistory[r] = state.ZPosition;
     // The new temperatures leave the shared solution vector now, before the solvent
     // iteration reuses it.
-    for (int i = 0; i < params.NodeCount; ++i) {
-        state.NewTemperatureProfile[i] = state.SystemSolution[i];
-        state.TemperatureHistory[r][i] = state.TemperatureProfile[i];
-    }
+    std::copy_n(state.SystemSolution.begin(), params.NodeCount, state.NewTemperatureProfile.begin());
+    std::copy_n(state.TemperatureProfile.begin(), params.NodeCount, state.TemperatureHistory[r]);
     state.MeanTemperatureHistory[r] = state.MeanTemperature;
 }
 
@@ -120,9 +119,7 @@ void RecordSolventStep(const TRunParameters& params, TSimulationState& state)
     const int r = state.StepIndex;
     state.NewWeightRatioProfile[0] = state.SurfaceWeightRatio;
     state.ThicknessHistory[r] = state.CurrentCoatingThickness;
-    for (int i = 0; i <= params.LayerCount; ++i) {
-        state.WeightRatioHistory[r][i] = state.WeightRatioProfile[i];
-    }
+    std::copy_n(state.WeightRatioProfile.begin(), params.LayerCount + 1, state.WeightRatioHistory[r]);
     state.MeanWeightRatioHistory[r] = state.MeanWeightRatio;
 }
 
