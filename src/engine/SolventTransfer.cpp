@@ -95,10 +95,15 @@ void PrepareSolventIteration(const TRunParameters& params, TSimulationState& sta
     state.SolventElimination.Size = 0;
 }
 
+namespace {
+
+// The bodies of SolventTransferPass and RecordTrialAndChooseNext, made in the loops of the
+// surface iterations themselves: a pass is short next to the set-up of a call.
+
 // Solvent diffusion through the coating with the surface ratio held at the trial
 // value ws; unknown j is node j + 1. Crank-Nicolson in every row, each row taking
 // the diffusion coefficient of its own node as the factor of its second difference.
-void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
+[[gnu::always_inline]] inline void MakeSolventPass(const TRunParameters& params, TSimulationState& state)
 {
     const int n = params.LayerCount;
     const double ws = state.SurfaceWeightRatio;
@@ -219,15 +224,7 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     state.FluxResidual = state.EvaporationFlux - state.BalanceFlux;
 }
 
-bool FluxResidualWithinTolerance(double fluxResidual, double evaporationFlux)
-{
-    if (evaporationFlux == 0.0) {
-        return fluxResidual == 0.0;
-    }
-    return std::fabs(fluxResidual / evaporationFlux) < FluxTolerance;
-}
-
-TrialUpdate RecordTrialAndChooseNext(TSimulationState& state)
+[[gnu::always_inline]] inline TrialUpdate ChooseNextTrial(TSimulationState& state)
 {
     const double residual = state.FluxResidual;
     double ws = state.SurfaceWeightRatio;
@@ -271,6 +268,26 @@ TrialUpdate RecordTrialAndChooseNext(TSimulationState& state)
     return TrialUpdate::FalsePosition;
 }
 
+}  // namespace
+
+void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
+{
+    MakeSolventPass(params, state);
+}
+
+TrialUpdate RecordTrialAndChooseNext(TSimulationState& state)
+{
+    return ChooseNextTrial(state);
+}
+
+bool FluxResidualWithinTolerance(double fluxResidual, double evaporationFlux)
+{
+    if (evaporationFlux == 0.0) {
+        return fluxResidual == 0.0;
+    }
+    return std::fabs(fluxResidual / evaporationFlux) < FluxTolerance;
+}
+
 int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, int zone,
                                 MarchListener& listener)
 {
@@ -292,12 +309,12 @@ int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& 
             ClearRaisedArithmeticFlags();
         }
         try {
-            SolventTransferPass(params, state);
+            MakeSolventPass(params, state);
         } catch (const ZeroPivotFault& fault) {
             throw StepFault("the solvent system of the coating is singular (zero pivot there).",
                             SmallerIncrementAdvice(params.ZIncrement), fault.Column() + 1);
         }
-        const TrialUpdate update = RecordTrialAndChooseNext(state);
+        const TrialUpdate update = ChooseNextTrial(state);
         if (const int flags = RaisedArithmeticFlags()) {
             ThrowPassFault(params, state, flags);
         }
@@ -335,11 +352,11 @@ int SurfaceEvaporationIterationUntested(const TRunParameters& params, TSimulatio
             return pass - 1;
         }
         try {
-            SolventTransferPass(params, state);
+            MakeSolventPass(params, state);
         } catch (const ZeroPivotFault&) {
             return -1;
         }
-        const TrialUpdate update = RecordTrialAndChooseNext(state);
+        const TrialUpdate update = ChooseNextTrial(state);
         if (std::isnan(state.FluxResidual)) {
             return -1;  // a fault for sure: no need to go on to the pass limit
         }
