@@ -129,19 +129,15 @@ IncrementHeat IncrementHeatBalance(const TRunParameters& params, const TSimulati
         if (lastInterior < first) {
             return;
         }
-        const auto weight = [&](int i) {
-            const double layers = 1.0 + (i == first ? 0.5 : 0.0) + (i == lastInterior ? 0.5 : 0.0);
-            return layer * layers;
-        };
-        stored = stored + weight(first) * d(first);
         if (lastInterior == first) {
+            stored = stored + layer * 2.0 * d(first);
             return;
         }
-        const double middleWeight = weight(first + 1);
+        stored = stored + layer * 1.5 * d(first);
         for (int i = first + 1; i < lastInterior; ++i) {
-            stored = stored + middleWeight * d(i);
+            stored = stored + layer * d(i);
         }
-        stored = stored + weight(lastInterior) * d(lastInterior);
+        stored = stored + layer * 1.5 * d(lastInterior);
     };
     storedIn(coatingLayer, 1, n - 1);
     storedIn(filmLayer, n + 1, last - 1);
