@@ -158,7 +158,6 @@ void AcceptIncrement(const TRunParameters& params, TSimulationState& state)
     state.SurfaceWeightRatio = wNew[0];
     // The mean weight ratio's terms two intervals at a time, added in their order.
     const double perLayer = 1.0 / n;
-    const auto term = [&](int i) { return perLayer * (wNew[i - 1] + wNew[i]) / 2; };
     double ratioSum = 0.0;
     int i = 1;
     for (; i + 1 <= n; i += 2) {
@@ -167,7 +166,7 @@ void AcceptIncrement(const TRunParameters& params, TSimulationState& state)
         ratioSum = ratioSum + terms[1];
     }
     if (i == n) {
-        ratioSum = ratioSum + term(n);
+        ratioSum = ratioSum + perLayer * (wNew[n - 1] + wNew[n]) / 2;
     }
     state.MeanWeightRatio = ratioSum;
 
