@@ -9,8 +9,8 @@ namespace velmora {
 
 // Each operation on a pair is made on both lanes (one SSE2 instruction on x86-64), each lane
 // rounding and raising flags as the same scalar operation would: two quantities whose
-// operations run alike travel together without a bit of either changing. Comparisons give a
-// mask of the same shape, all ones in a lane where they hold.
+// operations run alike travel together without a bit of either changing. A scalar operand
+// stands for a pair of itself.
 using DoublePair = double __attribute__((vector_size(2 * sizeof(double))));
 
 // values[0] and values[1], from any address.
