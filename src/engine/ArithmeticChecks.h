@@ -21,7 +21,17 @@ inline void ClearArithmeticFlags() noexcept
 }
 inline int RaisedArithmeticFlags() noexcept
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // What fetestexcept reads on x86-64 (the status of the x87 unit and of SSE), without the
+    // call into libm: the march tests the flags a few times in every increment. Like the call,
+    // the reading keeps its place among the stores around it.
+    unsigned short x87;
+    unsigned int sse;
+    __asm__ volatile("fnstsw %0\n\tstmxcsr %1" : "=m"(x87), "=m"(sse) : : "memory");
+    return static_cast<int>(x87 | sse) & ArithmeticFaultFlags;
+#else
     return std::fetestexcept(ArithmeticFaultFlags);
+#endif
 }
 
 // The same as ClearArithmeticFlags for the flags that count. Clearing them costs many

@@ -48,6 +48,10 @@ void HeatTransferStep(const TRunParameters& params, TSimulationState& state)
         a[i][i - 1] = -r1 / 2;
         a[i][i] = 1 + r1;
         a[i][i + 1] = -r1 / 2;
+    }
+    // (The right-hand sides in a loop of their own, which the compiler makes two rows at a
+    // time.)
+    for (int i = 1; i <= n - 1; ++i) {
         b[i] = t[i] + (r1 / 2) * (t[i - 1] - 2 * t[i] + t[i + 1]);
     }
 
@@ -69,6 +73,8 @@ void HeatTransferStep(const TRunParameters& params, TSimulationState& state)
         a[i][i - 1] = -r2 / 2;
         a[i][i] = 1 + r2;
         a[i][i + 1] = -r2 / 2;
+    }
+    for (int i = n + 1; i <= 2 * n - 1; ++i) {
         b[i] = t[i] + (r2 / 2) * (t[i - 1] - 2 * t[i] + t[i + 1]);
     }
 
@@ -120,17 +126,18 @@ IncrementHeat IncrementHeatBalance(const TRunParameters& params, const TSimulati
     // next to a face or the interface (both for a lone interior row), one elsewhere.
     double stored = 0.0;
     const auto storedIn = [&](double layer, int first, int lastInterior) {
-        const auto weight = [&](int i) {
-            const double layers = 1.0 + (i == first ? 0.5 : 0.0) + (i == lastInterior ? 0.5 : 0.0);
-            return layer * layers;
-        };
-        const double firstWeight = weight(first);
-        const double middleWeight = weight(first + 1);
-        const double lastWeight = weight(lastInterior);
-        for (int i = first; i <= lastInterior; ++i) {
-            const double w = i == first ? firstWeight : i == lastInterior ? lastWeight : middleWeight;
-            stored = stored + w * d(i);
+        if (lastInterior < first) {
+            return;
         }
+        if (lastInterior == first) {
+            stored = stored + layer * 2.0 * d(first);
+            return;
+        }
+        stored = stored + layer * 1.5 * d(first);
+        for (int i = first + 1; i < lastInterior; ++i) {
+            stored = stored + layer * d(i);
+        }
+        stored = stored + layer * 1.5 * d(lastInterior);
     };
     storedIn(coatingLayer, 1, n - 1);
     storedIn(filmLayer, n + 1, last - 1);

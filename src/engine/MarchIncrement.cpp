@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "engine/ArithmeticChecks.h"
+#include "engine/DoublePair.h"
 #include "engine/DryingSteps.h"
 #include "engine/LinearSolver.h"
 #include "engine/PhysicalBounds.h"
@@ -108,10 +110,8 @@ void RecordHeatStep(const TRunParameters& params, TSimulationState& state)
     state.ZHistory[r] = state.ZPosition;
     // The new temperatures leave the shared solution vector now, before the solvent
     // iteration reuses it.
-    for (int i = 0; i < params.NodeCount; ++i) {
-        state.NewTemperatureProfile[i] = state.SystemSolution[i];
-        state.TemperatureHistory[r][i] = state.TemperatureProfile[i];
-    }
+    std::copy_n(state.SystemSolution.begin(), params.NodeCount, state.NewTemperatureProfile.begin());
+    std::copy_n(state.TemperatureProfile.begin(), params.NodeCount, state.TemperatureHistory[r]);
     state.MeanTemperatureHistory[r] = state.MeanTemperature;
 }
 
@@ -120,9 +120,7 @@ void RecordSolventStep(const TRunParameters& params, TSimulationState& state)
     const int r = state.StepIndex;
     state.NewWeightRatioProfile[0] = state.SurfaceWeightRatio;
     state.ThicknessHistory[r] = state.CurrentCoatingThickness;
-    for (int i = 0; i <= params.LayerCount; ++i) {
-        state.WeightRatioHistory[r][i] = state.WeightRatioProfile[i];
-    }
+    std::copy_n(state.WeightRatioProfile.begin(), params.LayerCount + 1, state.WeightRatioHistory[r]);
     state.MeanWeightRatioHistory[r] = state.MeanWeightRatio;
 }
 
@@ -139,17 +137,16 @@ void AcceptIncrement(const TRunParameters& params, TSimulationState& state)
     state.CurrentCoatingThickness = state.NewCoatingThickness;
 
     // Trapezoid means over equally spaced nodes, weighted by the heat capacity per
-    // unit area of each layer.
-    double coatingSum = 0.0;
+    // unit area of each layer: the coating's in the first lane, the film's in the second.
+    DoublePair sums = {0.0, 0.0};
+    DoublePair left = {t[0], t[n]};
     for (int i = 1; i <= n; ++i) {
-        coatingSum = coatingSum + (t[i - 1] + t[i]) / 2;
+        const DoublePair right = {t[i], t[n + i]};
+        sums = sums + (left + right) / 2;
+        left = right;
     }
-    state.CoatingMeanTemperature = coatingSum / n;
-    double filmSum = 0.0;
-    for (int i = n + 1; i <= 2 * n; ++i) {
-        filmSum = filmSum + (t[i - 1] + t[i]) / 2;
-    }
-    state.FilmMeanTemperature = filmSum / n;
+    state.CoatingMeanTemperature = sums[0] / n;
+    state.FilmMeanTemperature = sums[1] / n;
     const double coatingCapacity = params.CoatingDensity * params.CoatingSpecificHeat * state.CurrentCoatingThickness;
     const double filmCapacity = params.FilmDensity * params.FilmSpecificHeat * params.BaseFilmThickness;
     state.MeanTemperature = (coatingCapacity * state.CoatingMeanTemperature + filmCapacity * state.FilmMeanTemperature)
@@ -159,9 +156,17 @@ void AcceptIncrement(const TRunParameters& params, TSimulationState& state)
         state.WeightRatioProfile[i] = wNew[i];
     }
     state.SurfaceWeightRatio = wNew[0];
+    // The mean weight ratio's terms two intervals at a time, added in their order.
+    const double perLayer = 1.0 / n;
     double ratioSum = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        ratioSum = ratioSum + (1.0 / n) * (wNew[i - 1] + wNew[i]) / 2;
+    int i = 1;
+    for (; i + 1 <= n; i += 2) {
+        const DoublePair terms = perLayer * (LoadPair(&wNew[i - 1]) + LoadPair(&wNew[i])) / 2;
+        ratioSum = ratioSum + terms[0];
+        ratioSum = ratioSum + terms[1];
+    }
+    if (i == n) {
+        ratioSum = ratioSum + perLayer * (wNew[n - 1] + wNew[n]) / 2;
     }
     state.MeanWeightRatio = ratioSum;
 

@@ -1,5 +1,9 @@
 #include "engine/PhysicalBounds.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/ArithmeticChecks.h"
 
 namespace velmora {
@@ -20,12 +24,51 @@ double SolventBoilingPoint(const TRunParameters& params)
     return params.VaporPressureB / params.VaporPressureA - params.VaporPressureC;
 }
 
+namespace {
+
+// Whether every one of `count` values lies within [low, high] (a NaN lies within no range):
+// a sound state's test, two values at a time without a branch where SSE2 is at hand (an odd
+// count tests its last value twice). A NaN raises the invalid flag here as it does in the
+// search for the first bound broken that follows; the march tests no flag after a broken
+// bound, it ends the run.
+bool AllWithin(const double* values, int count, double low, double high)
+{
+#if defined(__SSE2__)
+    if (count >= 2) {
+        const __m128d lows = _mm_set1_pd(low);
+        const __m128d highs = _mm_set1_pd(high);
+        const auto within = [&](int i) {
+            const __m128d pair = _mm_loadu_pd(values + i);
+            return _mm_and_pd(_mm_cmpge_pd(pair, lows), _mm_cmple_pd(pair, highs));
+        };
+        __m128d all = within(count - 2);
+#pragma GCC unroll 4
+        for (int i = 0; i + 2 < count; i += 2) {
+            all = _mm_and_pd(all, within(i));
+        }
+        return _mm_movemask_pd(all) == 3;
+    }
+#endif
+    bool all = true;
+    for (int i = 0; i < count; ++i) {
+        all = all & (values[i] >= low) & (values[i] <= high);
+    }
+    return all;
+}
+
+}  // namespace
+
 std::optional<BoundViolation> FindBoundViolation(const TRunParameters& params, const TSimulationState& state)
 {
     if (!(state.SurfaceGasMolarRatio < 1.0)) {
         return BoundViolation{BoundQuantity::SurfaceGasMolarRatio, 0, state.SurfaceGasMolarRatio};
     }
     const double hottest = params.HottestSource + HottestSourceMargin;
+    if (AllWithin(state.TemperatureProfile.data(), params.NodeCount, AbsoluteZeroC, hottest)
+        && AllWithin(state.WeightRatioProfile.data(), params.LayerCount + 1, 0.0, 1.0)
+        && state.CurrentCoatingThickness > 0.0) {
+        return std::nullopt;
+    }
     for (int i = 0; i < params.NodeCount; ++i) {
         const double t = state.TemperatureProfile[i];
         if (!(t >= AbsoluteZeroC && t <= hottest)) {

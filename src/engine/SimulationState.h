@@ -111,6 +111,15 @@ struct TMarchState
     SystemMatrixType SystemMatrix{};
     NodeVector SystemRhs{};
     NodeVector SystemSolution{};
+    // What every pass of an increment's surface iteration computes alike, kept by its first
+    // pass (SolventTransferPass) from the old profile, the diffusion coefficients and the
+    // run's constants, which the passes leave as they are.
+    double SurfaceRowHalfFourier = 0;   // -, q1 / 2 of the surface row (node 1)
+    double SurfaceRowOldTerms = 0;      // -, the surface row's right-hand side but for q1/2 ws
+    double SolidAsApplied = 0;          // cm, (1 - SolventWeightRatio) * InitialCoatingThickness
+    double SolventHeldBefore = 0;       // cm, InitialSolventThickness - EvaporatedThickness
+    double BalanceFluxDenominator = 0;  // cm.g/mol, dz * SolventMolarWeight
+
     // The solvent system's elimination, kept through the passes of an increment (Size 0
     // until its first pass has built and solved the system).
     RecordedElimination SolventElimination{};

@@ -5,6 +5,7 @@
 
 #include "engine/ArithmeticChecks.h"
 #include "engine/Correlations.h"
+#include "engine/DoublePair.h"
 #include "engine/DryingSteps.h"
 #include "engine/LinearSolver.h"
 
@@ -94,31 +95,38 @@ void PrepareSolventIteration(const TRunParameters& params, TSimulationState& sta
     state.SolventElimination.Size = 0;
 }
 
+namespace {
+
+// The bodies of SolventTransferPass and RecordTrialAndChooseNext, made in the loops of the
+// surface iterations themselves: a pass is short next to the set-up of a call.
+
 // Solvent diffusion through the coating with the surface ratio held at the trial
 // value ws; unknown j is node j + 1. Crank-Nicolson in every row, each row taking
 // the diffusion coefficient of its own node as the factor of its second difference.
-void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
+[[gnu::always_inline]] inline void MakeSolventPass(const TRunParameters& params, TSimulationState& state)
 {
     const int n = params.LayerCount;
     const double ws = state.SurfaceWeightRatio;
-    const double dz = params.ZIncrement;
-    const double dx1 = state.CoatingLayerThickness;
     const double v = state.LineSpeedCmPerSec;
-    const auto& w = state.WeightRatioProfile;
-    const auto& d = state.DiffusionCoefficients;
-    auto& a = state.SystemMatrix;
-    auto& b = state.SystemRhs;
-
-    // q_k = D_k dt / dx1^2 with dt = dz / v.
-    const auto q = [&](int k) { return d[k] * dz / (dx1 * dx1 * v); };
-    const double q1 = q(1);
 
     // The system is the same in every pass of an increment, since the old profile and
     // the diffusion coefficients stay fixed: only the surface row's right-hand side
-    // takes the trial value. The first pass builds the rest, and the vapour pressure
-    // over the surface, which the new temperature fixes as well, and solves it.
+    // takes the trial value. The first pass builds the rest, and what the passes share
+    // besides (the vapour pressure over the surface, which the new temperature fixes,
+    // and the constants of the balance), and solves it.
     const bool firstPass = state.SolventElimination.Size == 0;
     if (firstPass) {
+        const double dz = params.ZIncrement;
+        const double dx1 = state.CoatingLayerThickness;
+        const auto& w = state.WeightRatioProfile;
+        const auto& d = state.DiffusionCoefficients;
+        auto& a = state.SystemMatrix;
+        auto& b = state.SystemRhs;
+
+        // q_k = D_k dt / dx1^2 with dt = dz / v.
+        const auto q = [&](int k) { return d[k] * dz / (dx1 * dx1 * v); };
+        const double q1 = q(1);
+
         // The rows are tridiagonal and write every entry of the band's three middle
         // diagonals; the temperature system shares the matrix and reaches two nodes
         // either side, so the two outer diagonals are cleared.
@@ -130,6 +138,8 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
         // Node 1: the new surface value is known and moves to the right-hand side.
         a[0][0] = 1 + q1;
         a[0][1] = -q1 / 2;
+        state.SurfaceRowHalfFourier = q1 / 2;
+        state.SurfaceRowOldTerms = w[1] + (q1 / 2) * (w[0] - 2 * w[1] + w[2]);
 
         for (int j = 1; j <= n - 2; ++j) {
             const int k = j + 1;
@@ -149,8 +159,11 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
         b[n - 1] = w[n] + qn * (w[n - 1] - w[n]);
 
         state.SurfaceVaporPressure = VaporPressure(params, state.NewTemperatureProfile[0]);
+        state.SolidAsApplied = (1 - params.SolventWeightRatio) * params.InitialCoatingThickness;
+        state.SolventHeldBefore = params.InitialSolventThickness - state.EvaporatedThickness;
+        state.BalanceFluxDenominator = dz * params.SolventMolarWeight;
     }
-    b[0] = w[1] + (q1 / 2) * (w[0] - 2 * w[1] + w[2]) + (q1 / 2) * ws;
+    state.SystemRhs[0] = state.SurfaceRowOldTerms + state.SurfaceRowHalfFourier * ws;
 
     // The first pass keeps what the elimination does with the matrix; the later ones
     // make only the right-hand side's part of it, with the same bits.
@@ -161,30 +174,34 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     } else {
         SolveRecordedSystem(state.SolventElimination, state.SystemSolution, state.SystemRhs);
     }
-    auto& wNew = state.NewWeightRatioProfile;
-    for (int k = 1; k <= n; ++k) {
-        wNew[k] = state.SystemSolution[k - 1];
-    }
-    wNew[0] = ws;
 
-    // Trapezoid means over the N equal intervals of the coating.
-    double meanSolid = 0.0;
-    double meanRatio = 0.0;
-    double solidBefore = 1 - wNew[0];
+    // The new profile, and its trapezoid means over the N equal intervals of the coating:
+    // the solid fraction 1 - w in the first lane, the weight ratio w in the second, each
+    // lane making the operations of its own mean in their order.
+    const auto& solution = state.SystemSolution;
+    auto& wNew = state.NewWeightRatioProfile;
+    wNew[0] = ws;
+    const double intervals = 2 * n;
+    const DoublePair perInterval = {intervals, intervals};
+    DoublePair means = {0.0, 0.0};
+    DoublePair before = {1 - ws, ws};
+#pragma GCC unroll 2
     for (int k = 1; k <= n; ++k) {
-        const double solid = 1 - wNew[k];
-        meanSolid = meanSolid + (solidBefore + solid) / (2 * n);
-        meanRatio = meanRatio + (wNew[k - 1] + wNew[k]) / (2 * n);
-        solidBefore = solid;
+        const double wk = solution[k - 1];
+        wNew[k] = wk;
+        const DoublePair node = {1 - wk, wk};
+        means = means + (before + node) / perInterval;
+        before = node;
     }
+    const double meanSolid = means[0];
+    const double meanRatio = means[1];
 
     // The solid of the coating as applied is conserved, so the thickness follows from
     // the mean solid fraction; the solvent lost is what the new profile no longer holds.
-    state.NewCoatingThickness = (1 - params.SolventWeightRatio) * params.InitialCoatingThickness / meanSolid;
+    state.NewCoatingThickness = state.SolidAsApplied / meanSolid;
     state.NewSolventThickness = state.NewCoatingThickness * meanRatio;
-    state.StepEvaporatedThickness =
-        params.InitialSolventThickness - state.EvaporatedThickness - state.NewSolventThickness;
-    state.BalanceFlux = state.StepEvaporatedThickness * v * params.CoatingDensity / (dz * params.SolventMolarWeight);
+    state.StepEvaporatedThickness = state.SolventHeldBefore - state.NewSolventThickness;
+    state.BalanceFlux = state.StepEvaporatedThickness * v * params.CoatingDensity / state.BalanceFluxDenominator;
 
     // Gas side: equilibrium over the surface, y = Ps w exp(1 - w), and transfer
     // through the gas film with the factor 1 / (1 - y) at the surface.
@@ -207,15 +224,7 @@ void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
     state.FluxResidual = state.EvaporationFlux - state.BalanceFlux;
 }
 
-bool FluxResidualWithinTolerance(double fluxResidual, double evaporationFlux)
-{
-    if (evaporationFlux == 0.0) {
-        return fluxResidual == 0.0;
-    }
-    return std::fabs(fluxResidual / evaporationFlux) < FluxTolerance;
-}
-
-TrialUpdate RecordTrialAndChooseNext(TSimulationState& state)
+[[gnu::always_inline]] inline TrialUpdate ChooseNextTrial(TSimulationState& state)
 {
     const double residual = state.FluxResidual;
     double ws = state.SurfaceWeightRatio;
@@ -259,6 +268,26 @@ TrialUpdate RecordTrialAndChooseNext(TSimulationState& state)
     return TrialUpdate::FalsePosition;
 }
 
+}  // namespace
+
+void SolventTransferPass(const TRunParameters& params, TSimulationState& state)
+{
+    MakeSolventPass(params, state);
+}
+
+TrialUpdate RecordTrialAndChooseNext(TSimulationState& state)
+{
+    return ChooseNextTrial(state);
+}
+
+bool FluxResidualWithinTolerance(double fluxResidual, double evaporationFlux)
+{
+    if (evaporationFlux == 0.0) {
+        return fluxResidual == 0.0;
+    }
+    return std::fabs(fluxResidual / evaporationFlux) < FluxTolerance;
+}
+
 int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& state, int zone,
                                 MarchListener& listener)
 {
@@ -280,12 +309,12 @@ int SurfaceEvaporationIteration(const TRunParameters& params, TSimulationState& 
             ClearRaisedArithmeticFlags();
         }
         try {
-            SolventTransferPass(params, state);
+            MakeSolventPass(params, state);
         } catch (const ZeroPivotFault& fault) {
             throw StepFault("the solvent system of the coating is singular (zero pivot there).",
                             SmallerIncrementAdvice(params.ZIncrement), fault.Column() + 1);
         }
-        const TrialUpdate update = RecordTrialAndChooseNext(state);
+        const TrialUpdate update = ChooseNextTrial(state);
         if (const int flags = RaisedArithmeticFlags()) {
             ThrowPassFault(params, state, flags);
         }
@@ -323,11 +352,11 @@ int SurfaceEvaporationIterationUntested(const TRunParameters& params, TSimulatio
             return pass - 1;
         }
         try {
-            SolventTransferPass(params, state);
+            MakeSolventPass(params, state);
         } catch (const ZeroPivotFault&) {
             return -1;
         }
-        const TrialUpdate update = RecordTrialAndChooseNext(state);
+        const TrialUpdate update = ChooseNextTrial(state);
         if (std::isnan(state.FluxResidual)) {
             return -1;  // a fault for sure: no need to go on to the pass limit
         }

@@ -117,6 +117,49 @@ INSTANTIATE_TEST_SUITE_P(
                   -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The sound state's test looks at two values at a time: every node of webs whose profiles
+// hold an odd and an even number of values is looked at, a NaN as much as a value just out of
+// range, and the first broken one is named.
+TEST(PhysicalBounds, EveryNodeOfOddAndEvenProfilesIsLookedAt)
+{
+    for (const int layers : {2, 3, 10, 24}) {
+        TRunParameters params = DefaultRunParameters();
+        params.LayerCount = layers;
+        params.NodeCount = 2 * layers + 1;
+        params.HottestSource = 60.0;
+        const auto state = std::make_unique<TSimulationState>();
+        state->SurfaceGasMolarRatio = 0.5;
+        state->CurrentCoatingThickness = 0.01;
+        const auto sound = [&] {
+            state->TemperatureProfile.fill(40.0);
+            state->WeightRatioProfile.fill(0.3);
+        };
+        sound();
+        ASSERT_FALSE(FindBoundViolation(params, *state).has_value()) << layers;
+        for (const double bad : {NaN, Above(160.0), Below(-273.15)}) {
+            for (int i = 0; i < params.NodeCount; ++i) {
+                sound();
+                state->TemperatureProfile[i] = bad;
+                state->TemperatureProfile[params.NodeCount - 1] = i + 1 < params.NodeCount ? NaN : bad;
+                const auto violation = FindBoundViolation(params, *state);
+                ASSERT_TRUE(violation.has_value()) << layers << " layers, node " << i;
+                EXPECT_EQ(violation->Quantity, BoundQuantity::Temperature);
+                EXPECT_EQ(violation->Node, i) << layers << " layers, " << bad;
+            }
+        }
+        for (const double bad : {NaN, Above(1.0), Below(0.0)}) {
+            for (int i = 0; i <= layers; ++i) {
+                sound();
+                state->WeightRatioProfile[i] = bad;
+                const auto violation = FindBoundViolation(params, *state);
+                ASSERT_TRUE(violation.has_value()) << layers << " layers, node " << i;
+                EXPECT_EQ(violation->Quantity, BoundQuantity::WeightRatio);
+                EXPECT_EQ(violation->Node, i) << layers << " layers, " << bad;
+            }
+        }
+    }
+}
+
 TEST(PhysicalBounds, MessageSaysWhatWhereAndWhatToTry)
 {
     TRunParameters params = DefaultRunParameters();

@@ -21,6 +21,7 @@ using testing::DefaultRunParameters;
 using testing::InitialisedState;
 using testing::RecordingListener;
 using testing::RelativeDifference;
+using testing::SetLayers;
 using testing::SetZone;
 
 // The first solvent pass of a run, as the march would make it after the heat step.
@@ -178,6 +179,80 @@ TEST(SolventPass, KeptSurfaceExponentialGivesTheBitsOfAComputedOne)
         }
     }
     EXPECT_GT(passes, 100);
+}
+
+// The pass keeps the terms its passes share from the first and makes the two trapezoid means
+// of the new profile side by side; the acceptance makes the coating's and the film's mean
+// temperatures side by side and the mean weight ratio's terms two at a time. Each must have
+// the bits of the formulas made one value at a time, for profiles of odd and even lengths,
+// on the first pass and on the passes that replay its elimination.
+TEST(IncrementMeans, PassAndAcceptanceGiveTheBitsOfTheScalarSums)
+{
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const int layers : {2, 3, 10, 24}) {
+        TRunParameters p = DefaultRunParameters();
+        SetLayers(p, layers);
+        p.CoatingDensity = 1.17;  // a density of 1 would hide the order of the balance flux's products
+        SetZone(p, 400.0, 90.0, 90.0, 0.0, 40.0, 9.0);
+        auto s = InitialisedState(p);
+        auto probe = std::make_unique<TSimulationState>();
+        RecordingListener listener;
+        const int n = layers;
+        for (int increment = 0; increment < 40; ++increment) {
+            static_cast<TMarchState&>(*probe) = *s;
+            TSimulationState& q = *probe;
+            HeatTransferStep(p, q);
+            RecordHeatStep(p, q);
+            PrepareSolventIteration(p, q);
+            const auto& w = q.WeightRatioProfile;
+            const double dx1 = q.CoatingLayerThickness;
+            const double v = q.LineSpeedCmPerSec;
+            const double q1 = q.DiffusionCoefficients[1] * p.ZIncrement / (dx1 * dx1 * v);
+            for (const double ws : {s->SurfaceWeightRatio, s->SurfaceWeightRatio * 0.5, s->SurfaceWeightRatio + 1e-3}) {
+                q.SurfaceWeightRatio = ws;
+                SolventTransferPass(p, q);
+                const auto& wNew = q.NewWeightRatioProfile;
+                double meanSolid = 0.0;
+                double meanRatio = 0.0;
+                for (int k = 1; k <= n; ++k) {
+                    meanSolid = meanSolid + ((1 - wNew[k - 1]) + (1 - wNew[k])) / (2 * n);
+                    meanRatio = meanRatio + (wNew[k - 1] + wNew[k]) / (2 * n);
+                }
+                const double thickness = (1 - p.SolventWeightRatio) * p.InitialCoatingThickness / meanSolid;
+                const double lost = p.InitialSolventThickness - q.EvaporatedThickness - thickness * meanRatio;
+                const std::string where = std::to_string(layers) + " layers, increment " + std::to_string(increment);
+                ASSERT_EQ(bits(q.SystemRhs[0]), bits(w[1] + (q1 / 2) * (w[0] - 2 * w[1] + w[2]) + (q1 / 2) * ws))
+                    << where;
+                ASSERT_EQ(bits(wNew[0]), bits(ws)) << where;
+                ASSERT_EQ(bits(q.NewCoatingThickness), bits(thickness)) << where;
+                ASSERT_EQ(bits(q.NewSolventThickness), bits(thickness * meanRatio)) << where;
+                ASSERT_EQ(bits(q.StepEvaporatedThickness), bits(lost)) << where;
+                ASSERT_EQ(bits(q.BalanceFlux),
+                          bits(lost * v * p.CoatingDensity / (p.ZIncrement * p.SolventMolarWeight)))
+                    << where;
+            }
+
+            AcceptIncrement(p, q);
+            const auto& t = q.TemperatureProfile;
+            const auto& wAccepted = q.WeightRatioProfile;
+            double coating = 0.0;
+            double film = 0.0;
+            double ratio = 0.0;
+            for (int i = 1; i <= n; ++i) {
+                coating = coating + (t[i - 1] + t[i]) / 2;
+                film = film + (t[n + i - 1] + t[n + i]) / 2;
+                ratio = ratio + (1.0 / n) * (wAccepted[i - 1] + wAccepted[i]) / 2;
+            }
+            ASSERT_EQ(bits(q.CoatingMeanTemperature), bits(coating / n)) << layers << " layers";
+            ASSERT_EQ(bits(q.FilmMeanTemperature), bits(film / n)) << layers << " layers";
+            ASSERT_EQ(bits(q.MeanWeightRatio), bits(ratio)) << layers << " layers";
+
+            if (MarchIncrement(p, *s, 1, listener) != IncrementOutcome::Accepted) {
+                break;
+            }
+        }
+        EXPECT_LT(s->MeanWeightRatio, 0.6) << layers << " layers";
+    }
 }
 
 // Over zones from mild to hot, the march keeps the books on the solvent: what the coating
