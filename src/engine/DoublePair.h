@@ -21,4 +21,10 @@ inline DoublePair LoadPair(const double* values) noexcept
     return pair;
 }
 
+// Stores both lanes at values[0] and values[1], at any address.
+inline void StorePair(double* values, DoublePair pair) noexcept
+{
+    std::memcpy(values, &pair, sizeof pair);
+}
+
 }  // namespace velmora

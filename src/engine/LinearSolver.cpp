@@ -5,9 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
+
+#include "engine/DoublePair.h"
 
 namespace velmora {
 
@@ -20,20 +21,8 @@ namespace {
 // masks instead of a branch: a skipped row multiplies by zero, which raises no flag,
 // and keeps its value. Each value goes through exactly the operations written, one
 // rounding each.
-using Pair = double __attribute__((vector_size(16)));
+using Pair = DoublePair;
 using PairMask = std::int64_t __attribute__((vector_size(16)));
-
-inline Pair LoadPair(const double* from) noexcept
-{
-    Pair v;
-    std::memcpy(&v, from, sizeof v);
-    return v;
-}
-
-inline void StorePair(double* to, Pair v) noexcept
-{
-    std::memcpy(to, &v, sizeof v);
-}
 
 inline Pair Select(PairMask mask, Pair yes, Pair no) noexcept
 {
