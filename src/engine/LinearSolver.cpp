@@ -167,39 +167,6 @@ inline bool AnyZero(const double* m, int count) noexcept
     return (zero[0] | zero[1]) != 0 || (i < count && m[i] == 0.0);
 }
 
-// The rows above the pivot rows of a replay with no zero multiplier and every pivot row's
-// value x[k] live: row i takes x[i] - m_i,i+1 x[i+1] - m_i,i+2 x[i+2] - ..., in that order.
-void SubtractLaterSteps(const AboveColumns& above, const NodeVector& x, NodeVector& solution, int n)
-{
-    // Four rows side by side, two to a Pair, each row first taking alone the steps that come
-    // before its neighbours' own.
-    int i = 0;
-    for (; i + 3 < n; i += 4) {
-        double r0 = x[i] - above[i + 1][i] * x[i + 1];
-        r0 = r0 - above[i + 2][i] * x[i + 2];
-        double r1 = x[i + 1] - above[i + 2][i + 1] * x[i + 2];
-        r0 = r0 - above[i + 3][i] * x[i + 3];
-        r1 = r1 - above[i + 3][i + 1] * x[i + 3];
-        double r2 = x[i + 2] - above[i + 3][i + 2] * x[i + 3];
-        Pair low = {r0, r1};
-        Pair high = {r2, x[i + 3]};
-        for (int k = i + 4; k < n; ++k) {
-            const Pair xk = {x[k], x[k]};
-            low = low - LoadPair(above[k].data() + i) * xk;
-            high = high - LoadPair(above[k].data() + i + 2) * xk;
-        }
-        StorePair(solution.data() + i, low);
-        StorePair(solution.data() + i + 2, high);
-    }
-    for (; i < n; ++i) {
-        double r = x[i];
-        for (int k = i + 1; k < n; ++k) {
-            r = r - above[k][i] * x[k];
-        }
-        solution[i] = r;
-    }
-}
-
 // The rows already pivoted. Each step's pivot row joins them as soon as it is normalised
 // (Join); the rows above take their multiples of the later pivot rows afterwards, step by
 // step (TakeSteps): a pivot row depends only on the rows at and below its position, so
@@ -923,7 +890,33 @@ void ReplayElimination(const RecordedElimination& record, NodeVector& solution, 
         }
         return;
     }
-    SubtractLaterSteps(above, x, solution, n);
+    // No zero anywhere: four rows side by side, two to a Pair, each row first taking alone
+    // the steps that come before its neighbours' own.
+    int i = 0;
+    for (; i + 3 < n; i += 4) {
+        double r0 = x[i] - above[i + 1][i] * x[i + 1];
+        r0 = r0 - above[i + 2][i] * x[i + 2];
+        double r1 = x[i + 1] - above[i + 2][i + 1] * x[i + 2];
+        r0 = r0 - above[i + 3][i] * x[i + 3];
+        r1 = r1 - above[i + 3][i + 1] * x[i + 3];
+        double r2 = x[i + 2] - above[i + 3][i + 2] * x[i + 3];
+        Pair low = {r0, r1};
+        Pair high = {r2, x[i + 3]};
+        for (int k = i + 4; k < n; ++k) {
+            const Pair xk = {x[k], x[k]};
+            low = low - LoadPair(above[k].data() + i) * xk;
+            high = high - LoadPair(above[k].data() + i + 2) * xk;
+        }
+        StorePair(solution.data() + i, low);
+        StorePair(solution.data() + i + 2, high);
+    }
+    for (; i < n; ++i) {
+        double r = x[i];
+        for (int k = i + 1; k < n; ++k) {
+            r = r - above[k][i] * x[k];
+        }
+        solution[i] = r;
+    }
 }
 
 // ReplayElimination<1> for a Plain record with no zero multiplier above, of N unknowns, its
