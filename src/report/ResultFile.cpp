@@ -187,6 +187,19 @@ bool ResultFileTarget::Finish()
     if (temp_.empty()) {
         return true;
     }
+    // The lines reach the disk before the file takes the target's place, as every other
+    // output's do: after a crash the target holds either its old lines or all the new ones.
+    const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        Discard();
+        errno = error;
+        return false;
+    }
+    ::close(fd);
     struct stat old
     {};
     if (::stat(target_.c_str(), &old) == 0) {
