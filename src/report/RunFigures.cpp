@@ -12,9 +12,39 @@ namespace velmora {
 
 namespace {
 
-double HottestNode(std::span<const double> temperatures)
+// A row's temperatures in one pass: the hottest coating node and the hottest node of the web,
+// as std::max_element finds them (the first node's value unless a later one is greater), and
+// the warmest and the coldest of the coating nodes that are numbers.
+struct RowTemperatures
 {
-    return *std::max_element(temperatures.begin(), temperatures.end());
+    double HottestCoating;
+    double Hottest;
+    double WarmestCoating = -HUGE_VAL;
+    double ColdestCoating = HUGE_VAL;
+};
+
+RowTemperatures TemperaturesOf(std::span<const double> t, std::size_t coatingNodes)
+{
+    RowTemperatures row{t[0], t[0]};
+    for (std::size_t n = 0; n < coatingNodes; ++n) {
+        const double tn = t[n];
+        if (row.HottestCoating < tn) {
+            row.HottestCoating = tn;
+        }
+        if (tn > row.WarmestCoating) {
+            row.WarmestCoating = tn;
+        }
+        if (tn < row.ColdestCoating) {
+            row.ColdestCoating = tn;
+        }
+    }
+    row.Hottest = row.HottestCoating;
+    for (std::size_t n = coatingNodes; n < t.size(); ++n) {
+        if (row.Hottest < t[n]) {
+            row.Hottest = t[n];
+        }
+    }
+    return row;
 }
 
 // Solvent per unit area as a thickness: the coating less its solid.
@@ -120,9 +150,15 @@ public:
         coldLimit_ = rising_ ? vp.B / (vp.A - log10Limit) - vp.C : 0.0;
     }
 
-    // The worst node of the row that meets the test, or none.
-    std::optional<BlisterPoint> InRow(const RecordRow& row, std::span<const double> t, std::span<const double> w) const
+    // The worst node of the row that meets the test, or none. `warmest` and `coldest` are the
+    // row's extremes among its nodes that are numbers: when every such node is too cold to
+    // meet the test, none can (a node that is not a number meets no test).
+    std::optional<BlisterPoint> InRow(const RecordRow& row, std::span<const double> t, std::span<const double> w,
+                                      double warmest, double coldest) const
     {
+        if (rising_ && coldest + vp_.C > 0.0 && warmest < coldLimit_) {
+            return std::nullopt;
+        }
         std::optional<BlisterPoint> worst;
         for (std::size_t n = 0; n < w.size(); ++n) {
             if (rising_ && t[n] + vp_.C > 0.0 && t[n] < coldLimit_) {
@@ -225,7 +261,8 @@ void ScanRows(RowScan& scan, const RunRecord& record)
         const auto w = record.WeightRatiosAt(r);
         const auto tCoating = t.first(coatingNodes);
 
-        const double hottest = HottestNode(t);
+        const RowTemperatures temperatures = TemperaturesOf(t, coatingNodes);
+        const double hottest = temperatures.Hottest;
         if (!scan.Peak) {
             scan.Peak = PeakTemperatures{hottest, row.DistanceCm, t[0], row.DistanceCm};
         } else {
@@ -258,24 +295,29 @@ void ScanRows(RowScan& scan, const RunRecord& record)
         }
 
         if (row.MeanWeightRatio > WetWeightRatio) {
-            const double hottestCoating = HottestNode(tCoating);
+            const double hottestCoating = temperatures.HottestCoating;
             scan.HottestWetCoatingC =
                 scan.HottestWetCoatingC ? std::max(*scan.HottestWetCoatingC, hottestCoating) : hottestCoating;
             if (record.VaporPressure) {
-                LowerBubblePointMargin(*record.VaporPressure, tCoating, w, hottestCoating, scan.LeastBubblePointMarginC);
+                LowerBubblePointMargin(*record.VaporPressure, tCoating, w, hottestCoating,
+                                       scan.LeastBubblePointMarginC);
             }
         }
         if (!scan.Blister && record.VaporPressure) {
-            scan.Blister = blister.InRow(row, tCoating, w);
+            scan.Blister = blister.InRow(row, tCoating, w, temperatures.WarmestCoating, temperatures.ColdestCoating);
         }
         if (vapourRange) {
-            for (const double tn : tCoating) {
-                if (tn < *m.VaporPressureValidFromC && (!scan.ColdestCoating || tn < scan.ColdestCoating->TemperatureC)) {
-                    scan.ColdestCoating = RowScan::NodeAt{tn, r};
-                }
-                if (tn > *m.VaporPressureValidToC && (!scan.HottestCoating || tn > scan.HottestCoating->TemperatureC)) {
-                    scan.HottestCoating = RowScan::NodeAt{tn, r};
-                }
+            // Node by node, the coldest below the range and colder than the coldest found
+            // would be kept: the row's coldest, if it is both.
+            const double coldest = temperatures.ColdestCoating;
+            if (coldest < *m.VaporPressureValidFromC
+                && (!scan.ColdestCoating || coldest < scan.ColdestCoating->TemperatureC)) {
+                scan.ColdestCoating = RowScan::NodeAt{coldest, r};
+            }
+            const double warmest = temperatures.WarmestCoating;
+            if (warmest > *m.VaporPressureValidToC
+                && (!scan.HottestCoating || warmest > scan.HottestCoating->TemperatureC)) {
+                scan.HottestCoating = RowScan::NodeAt{warmest, r};
             }
         }
     }
@@ -289,8 +331,7 @@ RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std
     return RunFiguresOf(record, status, message, scan);
 }
 
-RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std::string& message,
-                        const RowScan& scan)
+RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std::string& message, const RowScan& scan)
 {
     RunSummary summary;
     summary.Status = status;
