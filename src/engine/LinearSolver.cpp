@@ -380,6 +380,11 @@ bool PlainSteps(const RecordedElimination& record, int n) noexcept
 // The right-hand side's part of a recorded tridiagonal elimination (ReplayElimination<1>).
 void ReplayTridiagonal(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs, int n);
 
+// The replay of a Plain record whose pivot rows' values x are made (live: none was zero);
+// otherwise the whole replay.
+void FinishPlainReplay(const RecordedElimination& record, const NodeVector& x, bool live, NodeVector& solution,
+                       const NodeVector& rhs, int n);
+
 // The matrix's part of the tridiagonal elimination, recorded, for the systems the march
 // builds: no step exchanges rows, and each step's pivot, its multiplier for the row below and
 // its pivot row's entry right of the pivot are non-zero and the normalised entry finite. Then
@@ -391,12 +396,15 @@ void ReplayTridiagonal(const RecordedElimination& record, NodeVector& solution, 
 // The right-hand side's operations are the replay's. Returns false, having recorded
 // nothing to rely on, for a system that is not of this kind; every operation made up to then
 // is one that the elimination makes as well, so the flags it raised are raised there too.
-bool RecordPlainTridiagonal(const SystemMatrixType& matrix, int n, RecordedElimination& record)
+bool RecordPlainTridiagonal(const SystemMatrixType& matrix, int n, RecordedElimination& record, const NodeVector& rhs,
+                            NodeVector& x, bool& live)
 {
     auto& above = record.Above;
     double pivot = matrix[0][0];
     PairMask zero{};
     bool zeroInTail = false;
+    double here = rhs[0];
+    live = true;
     for (int k = 0; k + 1 < n; ++k) {
         const double below = matrix[k + 1][k];
         const double right = matrix[k][k + 1];
@@ -411,6 +419,17 @@ bool RecordPlainTridiagonal(const SystemMatrixType& matrix, int n, RecordedElimi
         step.Exchange = 0;
         step.Pivot = pivot;
         step.Below[1] = below;
+        // The replay's value of pivot row k, made as soon as its pivot is known, so that its
+        // chain of divisions runs beside the pivots' own.
+        if (live) {
+            if (here == 0.0) {
+                live = false;
+            } else {
+                here = here / pivot;
+                x[k] = here;
+                here = rhs[k + 1] - below * here;
+            }
+        }
         pivot = matrix[k + 1][k + 1] - below * f;
         // Step k's update of the rows above (their multipliers in column k), then position
         // k's own entry: column k + 1.
@@ -436,6 +455,12 @@ bool RecordPlainTridiagonal(const SystemMatrixType& matrix, int n, RecordedElimi
     last.Exchange = 0;
     last.Pivot = pivot;
     last.Below[1] = 0.0;
+    if (live) {
+        live = here != 0.0;
+        if (live) {
+            x[n - 1] = here / pivot;
+        }
+    }
     record.AboveHasZero = (zero[0] | zero[1]) != 0 || zeroInTail;
     record.Plain = true;
     return true;
@@ -449,17 +474,13 @@ void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, 
                           RecordedElimination* record)
 {
     if constexpr (Short) {
-        if constexpr (Record) {
-            if (RecordPlainTridiagonal(matrix, n, *record)) {
-                ReplayTridiagonal(*record, solution, rhs, n);
-                return;
-            }
-        } else {
-            RecordedElimination own;
-            if (RecordPlainTridiagonal(matrix, n, own)) {
-                ReplayTridiagonal(own, solution, rhs, n);
-                return;
-            }
+        RecordedElimination own;
+        RecordedElimination& plain = Record ? *record : own;
+        NodeVector x;
+        bool live = false;
+        if (RecordPlainTridiagonal(matrix, n, plain, rhs, x, live)) {
+            FinishPlainReplay(plain, x, live, solution, rhs, n);
+            return;
         }
     }
     AboveColumns local;
@@ -923,6 +944,32 @@ void ReplayElimination(const RecordedElimination& record, NodeVector& solution, 
 // loops laid out whole: nothing to test but whether a pivot row's value is zero (then its
 // division and update are skipped), which sends the replay the long way; the operations
 // made until then are ones it makes as well. Returns false then.
+// The rows above of a replay of a Plain record with no zero multiplier, of N unknowns, whose
+// pivot rows' values x are all live, its loops laid out whole: row i takes
+// x[i] - m_i,i+1 x[i+1] - m_i,i+2 x[i+2] - ..., in that order, two rows side by side, each pair
+// first taking alone the step of its second row.
+template <int N>
+void SubtractPlainSteps(const RecordedElimination& record, const NodeVector& x, NodeVector& solution)
+{
+    const auto& above = record.Above;
+#pragma GCC unroll 64
+    for (int i = 0; i + 1 < N; i += 2) {
+        Pair r = {x[i] - above[i + 1][i] * x[i + 1], x[i + 1]};
+#pragma GCC unroll 64
+        for (int k = i + 2; k < N; ++k) {
+            r = r - LoadPair(above[k].data() + i) * Pair{x[k], x[k]};
+        }
+        StorePair(solution.data() + i, r);
+    }
+    if constexpr (N % 2 == 1) {
+        solution[N - 1] = x[N - 1];
+    }
+}
+
+// ReplayElimination<1> for a Plain record with no zero multiplier above, of N unknowns:
+// nothing to test but whether a pivot row's value is zero (then its division and update are
+// skipped), which sends the replay the long way; the operations made until then are ones it
+// makes as well. Returns false then.
 template <int N>
 bool ReplayPlain(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs)
 {
@@ -942,33 +989,37 @@ bool ReplayPlain(const RecordedElimination& record, NodeVector& solution, const 
         return false;
     }
     x[N - 1] = here / record.Steps[N - 1].Pivot;
-    const auto& above = record.Above;
-    // Two rows side by side, each pair first taking alone the step of its second row.
-#pragma GCC unroll 64
-    for (int i = 0; i + 1 < N; i += 2) {
-        Pair r = {x[i] - above[i + 1][i] * x[i + 1], x[i + 1]};
-#pragma GCC unroll 64
-        for (int k = i + 2; k < N; ++k) {
-            r = r - LoadPair(above[k].data() + i) * Pair{x[k], x[k]};
-        }
-        StorePair(solution.data() + i, r);
-    }
-    if constexpr (N % 2 == 1) {
-        solution[N - 1] = x[N - 1];
-    }
+    SubtractPlainSteps<N>(record, x, solution);
     return true;
 }
 
-using PlainReplay = bool (*)(const RecordedElimination&, NodeVector&, const NodeVector&);
-
 template <int... N>
-constexpr std::array<PlainReplay, sizeof...(N)> PlainReplays(std::integer_sequence<int, N...>)
+constexpr auto PlainReplays(std::integer_sequence<int, N...>)
 {
-    return {&ReplayPlain<N + 1>...};
+    return std::array<bool (*)(const RecordedElimination&, NodeVector&, const NodeVector&), sizeof...(N)>{
+        &ReplayPlain<N + 1>...};
 }
 
-// ReplayPlain for 1 ... MaxLayers unknowns, the sizes of the solvent system.
+template <int... N>
+constexpr auto PlainSubtractions(std::integer_sequence<int, N...>)
+{
+    return std::array<void (*)(const RecordedElimination&, const NodeVector&, NodeVector&), sizeof...(N)>{
+        &SubtractPlainSteps<N + 1>...};
+}
+
+// For 1 ... MaxLayers unknowns, the sizes of the solvent system.
 constexpr auto PlainReplayOfSize = PlainReplays(std::make_integer_sequence<int, MaxLayers>{});
+constexpr auto PlainSubtractionOfSize = PlainSubtractions(std::make_integer_sequence<int, MaxLayers>{});
+
+void FinishPlainReplay(const RecordedElimination& record, const NodeVector& x, bool live, NodeVector& solution,
+                       const NodeVector& rhs, int n)
+{
+    if (live && !record.AboveHasZero && n <= MaxLayers) {
+        PlainSubtractionOfSize[n - 1](record, x, solution);
+        return;
+    }
+    ReplayTridiagonal(record, solution, rhs, n);
+}
 
 void ReplayTridiagonal(const RecordedElimination& record, NodeVector& solution, const NodeVector& rhs, int n)
 {
