@@ -299,8 +299,7 @@ void ScanRows(RowScan& scan, const RunRecord& record)
             scan.HottestWetCoatingC =
                 scan.HottestWetCoatingC ? std::max(*scan.HottestWetCoatingC, hottestCoating) : hottestCoating;
             if (record.VaporPressure) {
-                LowerBubblePointMargin(*record.VaporPressure, tCoating, w, hottestCoating,
-                                       scan.LeastBubblePointMarginC);
+                LowerBubblePointMargin(*record.VaporPressure, tCoating, w, hottestCoating, scan.LeastBubblePointMarginC);
             }
         }
         if (!scan.Blister && record.VaporPressure) {
@@ -331,7 +330,8 @@ RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std
     return RunFiguresOf(record, status, message, scan);
 }
 
-RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std::string& message, const RowScan& scan)
+RunSummary RunFiguresOf(const RunRecord& record, SummaryStatus status, const std::string& message,
+                        const RowScan& scan)
 {
     RunSummary summary;
     summary.Status = status;
