@@ -105,17 +105,16 @@ void LowerBubblePointMargin(const VaporPressureConstants& vp, std::span<const do
                             double hottest, std::optional<double>& least)
 {
     if (least) {
-        double below = 0;  // the largest w below 1
-        double above = 0;  // the smallest w from 1 on (0: none)
-        bool bounded = true;
+        double below = 0;         // the largest w below 1
+        double above = HUGE_VAL;  // the smallest w from 1 on
+        bool bounded = true;      // every w positive and finite
         for (const double wn : w) {
-            bounded = bounded && wn > 0.0 && std::isfinite(wn);
-            if (wn < 1.0) {
-                below = std::max(below, wn);
-            } else if (above == 0.0 || wn < above) {
-                above = wn;
-            }
+            bounded = bounded & (wn > 0.0) & (wn < HUGE_VAL);
+            const bool small = wn < 1.0;
+            below = std::max(below, small ? wn : 0.0);
+            above = std::min(above, small ? HUGE_VAL : wn);
         }
+        above = above == HUGE_VAL ? 0.0 : above;  // 0: none
         const auto boundAt = [&vp](double wn) { return wn > 0.0 ? BubblePointBound(vp, wn) : std::optional(HUGE_VAL); };
         const std::optional<double> lower = boundAt(below);
         const std::optional<double> upper = boundAt(above);
