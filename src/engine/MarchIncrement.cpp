@@ -192,7 +192,11 @@ IncrementOutcome MarchIncrement(const TRunParameters& params, TSimulationState& 
     }
 
     try {
-        ClearRaisedArithmeticFlags();
+        // The flags are clear here in a march: a zone's march clears them when it starts, and
+        // an accepted increment leaves them clear (its acceptance is tested, and its bounds
+        // test raises a flag only for a value that ends the run). A flag left up by a caller
+        // only sends the increment through the tested steps, which clear them first and give
+        // the same bits.
         IncrementStart start;
         if (!UntestedHeatAndSolventSteps(params, state, zone, listener, start)) {
             // Something raised a flag (or found a zero pivot): the increment is made

@@ -42,6 +42,9 @@ void StartZone(TSimulationState& state, int zone, MarchListener& listener)
 {
     listener.ZoneStarted(zone);
     state.ZPosition = 0;
+    // The increments take the flags as clear (MarchIncrement); what came before the zone may
+    // have left one up.
+    ClearRaisedArithmeticFlags();
 }
 
 void MarchUntilZoneEnd(const TRunParameters& params, TSimulationState& state, int zone, MarchListener& listener)
