@@ -393,9 +393,12 @@ void FinishPlainReplay(const RecordedElimination& record, const NodeVector& x, b
 // the multipliers of the rows above follow column by column: position k's own f_k at step
 // k + 1, and 0.0 - m f_k for the multiplier m of an earlier row at step k: exactly what the
 // elimination computes, where a zero multiplier's skipped update would leave the same +0.0.
-// The right-hand side's operations are the replay's. Returns false, having recorded
-// nothing to rely on, for a system that is not of this kind; every operation made up to then
-// is one that the elimination makes as well, so the flags it raised are raised there too.
+// The right-hand side's operations are the replay's; the pivot rows' values, the first part of
+// them, are made here beside the pivots into x (live: no value was zero, so that none of
+// their divisions was skipped; the replay makes them again otherwise). Returns false, having
+// recorded nothing to rely on, for a system that is not of this kind; every operation made up
+// to then is one that the elimination makes as well, so the flags it raised are raised there
+// too.
 bool RecordPlainTridiagonal(const SystemMatrixType& matrix, int n, RecordedElimination& record, const NodeVector& rhs,
                             NodeVector& x, bool& live)
 {
