@@ -943,10 +943,6 @@ void ReplayElimination(const RecordedElimination& record, NodeVector& solution, 
     }
 }
 
-// ReplayElimination<1> for a Plain record with no zero multiplier above, of N unknowns, its
-// loops laid out whole: nothing to test but whether a pivot row's value is zero (then its
-// division and update are skipped), which sends the replay the long way; the operations
-// made until then are ones it makes as well. Returns false then.
 // The rows above of a replay of a Plain record with no zero multiplier, of N unknowns, whose
 // pivot rows' values x are all live, its loops laid out whole: row i takes
 // x[i] - m_i,i+1 x[i+1] - m_i,i+2 x[i+2] - ..., in that order, two rows side by side, each pair
