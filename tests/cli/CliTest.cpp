@@ -25,11 +25,7 @@ using testing::WriteBytes;
 
 using testing::Outcome;
 
-// Runs velmora with the given arguments in dir, in the given locale.
-Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args, const std::string& locale = "C")
-{
-    return testing::RunProgram(VELMORA_CLI, dir, args, locale);
-}
+using testing::Velmora;
 
 // A data file holding the default inputs, with some values replaced (line -> value).
 std::string DataFile(const std::vector<std::pair<int, std::string>>& replaced = {})

@@ -21,11 +21,7 @@ using testing::TempDir;
 
 using testing::Outcome;
 
-// Runs velmora with the given arguments in dir.
-Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args)
-{
-    return testing::RunProgram(VELMORA_CLI, dir, args);
-}
+using testing::Velmora;
 
 // The text of the number after the n-th "key": in a JSON text (0: the first).
 std::string JsonNumber(const std::string& json, const std::string& key, int n = 0)

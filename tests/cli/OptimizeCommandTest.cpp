@@ -19,11 +19,7 @@ using testing::TempDir;
 
 using testing::Outcome;
 
-// Runs velmora with the given arguments in dir.
-Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args)
-{
-    return testing::RunProgram(VELMORA_CLI, dir, args);
-}
+using testing::Velmora;
 
 // The words of a command line (none holds a blank).
 std::vector<std::string> Words(const std::string& line)

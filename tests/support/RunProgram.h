@@ -48,4 +48,12 @@ inline Outcome RunProgram(const std::string& program, const TempDir& dir, const 
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(dir.file(".out")), ReadBytes(dir.file(".err"))};
 }
 
+#ifdef VELMORA_CLI
+// velmora itself, as the test's target names it (VELMORA_CLI), run as RunProgram runs it.
+inline Outcome Velmora(const TempDir& dir, const std::vector<std::string>& args, const std::string& locale = "C")
+{
+    return RunProgram(VELMORA_CLI, dir, args, locale);
+}
+#endif
+
 }  // namespace velmora::testing
