@@ -44,6 +44,15 @@ inline void ClearRaisedArithmeticFlags() noexcept
     }
 }
 
+// Puts the flags that count back as RaisedArithmeticFlags found them.
+inline void RestoreArithmeticFlags(int flags) noexcept
+{
+    ClearArithmeticFlags();
+    if (flags != 0) {
+        std::feraiseexcept(flags);
+    }
+}
+
 // Keeps the flags as they are across a call out of the engine (a listener that shows a
 // dialog may run an event loop that touches them).
 class PreservedArithmeticFlags

@@ -8,6 +8,9 @@
 #include <string>
 #include <utility>
 
+#include <emmintrin.h>
+
+#include "engine/ArithmeticChecks.h"
 #include "engine/DoublePair.h"
 
 namespace velmora {
@@ -224,6 +227,34 @@ public:
         }
     }
 
+    // Join for each of steps 0 ... steps - 1, when they were not joined as they were made.
+    void JoinAll(int steps, int n) noexcept
+    {
+        for (int k = 0; k < steps; ++k) {
+            Join(k, n);
+        }
+    }
+
+    // All n steps' updates of the rows above, for an elimination that keeps no record, with
+    // each row's right-hand side written to solution. Each row above takes its updates on its
+    // own, from its pivot row to the last step: its entries in the columns still to come travel
+    // in registers from step to step, four rows at a time, instead of through the columns
+    // (StepsByRows). Where that cannot be shown to give every bit of TakeSteps, the flags go
+    // back to what they were and the steps are taken by columns.
+    void TakeAllStepsByRows(int n, NodeVector& solution)
+    {
+        const int flags = RaisedArithmeticFlags();
+        if (flags == 0 && StepsByRows(n, solution) && RaisedArithmeticFlags() == 0) {
+            return;
+        }
+        RestoreArithmeticFlags(flags);
+        JoinAll(n, n);
+        TakeSteps(n, n);
+        for (int i = 0; i < n; ++i) {
+            solution[i] = rhs_[i];
+        }
+    }
+
     const NodeVector& Rhs() const noexcept { return rhs_; }
     bool AnyZeroMultiplier() const noexcept { return anyZero_; }
 
@@ -274,6 +305,135 @@ private:
             }
         }
         return (zero[0] | zero[1]) != 0 || zeroInTail;
+    }
+
+    // A settled row above before step k: its entries in columns k (the step's multiplier M)
+    // and k + 1 (C), +0.0 in the columns past them, and its right-hand side R. V is double for
+    // one row, Pair for two side by side.
+    template <class V>
+    struct Settled
+    {
+        V M, C, R;
+    };
+
+    // The factors of a step side by side: F[1], F[2] and the right-hand side.
+    using StepFactors = std::array<Pair, 3>;
+
+    static double Lane(const Pair& v, double) noexcept { return v[0]; }
+    static Pair Lane(const Pair& v, Pair) noexcept { return v; }
+    static void NoteZero(bool& zero, double v) noexcept { zero = zero || v == 0.0; }
+    static void NoteZero(Pair& zero, Pair v) noexcept
+    {
+        zero = reinterpret_cast<Pair>(_mm_or_pd(zero, _mm_cmpeq_pd(v, Pair{})));
+    }
+
+    // Step k of a settled row: column k + 1 takes m F[1], column k + 2 (+0.0 before) m F[2].
+    template <class V, class Mask>
+    static void SettledStep(Settled<V>& w, const StepFactors& f, Mask& zero) noexcept
+    {
+        const V m = w.M;
+        NoteZero(zero, m);
+        w.M = w.C - m * Lane(f[0], V{});
+        w.C = V{} - m * Lane(f[1], V{});
+        w.R = w.R - m * Lane(f[2], V{});
+    }
+
+    // Row i as its pivot row leaves it; false where an entry past column i + 2 is not +0.0
+    // (its bits, not only its value).
+    bool StartOfRow(int i, Settled<double>& w) const noexcept
+    {
+        const PivotRow<Reach>& f = pivots_[i];
+        w = {f.F[1], f.F[2], f.F[Reach + 1]};
+        std::uint64_t past = 0;
+        for (int d = 3; d <= Reach; ++d) {
+            past |= std::bit_cast<std::uint64_t>(f.F[d]);
+        }
+        return past == 0;
+    }
+
+    // TakeAllStepsByRows, where the flags were clear before it; false where it cannot give the
+    // bits of TakeSteps: a row above that is not settled from its pivot row on, a step that
+    // does not suit settled rows, a pivot row's entry that is not finite, a zero multiplier.
+    // The caller then tests the flags: still clear, every multiplier was finite.
+    //
+    // Every step suits settled rows whose live columns are F[1], F[2] and the right-hand side,
+    // or fewer where a missing one is F[2] or lies past the last column. Such a step's update
+    // of a settled row is then the one the step makes, or one more that takes m * (+-0.0), no
+    // flag while m is finite: past the last column nothing reads the entry, and in column
+    // k + 2 the entry is +0.0 - (+-0.0), which is +0.0, the entry the step leaves there.
+    bool StepsByRows(int n, NodeVector& solution) const noexcept
+    {
+        static_assert(Common == 19U && Reach == 4);
+        std::array<StepFactors, MaxUnknowns> factors;
+        unsigned unsuited = 0;  // live columns a settled row cannot take, or missing ones it needs
+        // F[1] and F[2] of every pivot row times zero: +-0.0 while they are finite (a NaN
+        // among them would reach a multiplier without raising a flag).
+        Pair finite = Pair{pivots_[0].F[1], pivots_[0].F[2]} * Pair{};
+        for (int k = 1; k < n; ++k) {
+            const PivotRow<Reach>& f = pivots_[k];
+            // The columns past the last one, among the step's four.
+            const int left = n - 1 - k;
+            const unsigned beyond = left >= Reach ? 0U : (15U << left) & 15U;
+            unsuited |= (f.Live & ~Common) | (Common & ~(f.Live | beyond | 2U));
+            factors[k] = {Pair{f.F[1], f.F[1]}, Pair{f.F[2], f.F[2]}, Pair{f.F[Reach + 1], f.F[Reach + 1]}};
+            finite = finite + Pair{f.F[1], f.F[2]} * Pair{};
+        }
+        if (unsuited != 0 || !(finite[0] == 0.0 && finite[1] == 0.0)) {
+            return false;
+        }
+        bool zeroOne = false;
+        Pair zeroTwo{};
+        // Rows i and i + 1 side by side from step i + 2 on, row i alone at step i + 1.
+        const auto startPair = [&](int i, Settled<Pair>& pair) {
+            Settled<double> first;
+            Settled<double> second;
+            const bool firstSettled = StartOfRow(i, first);
+            const bool settled = StartOfRow(i + 1, second) && firstSettled;
+            SettledStep(first, factors[i + 1], zeroOne);
+            pair = {Pair{first.M, second.M}, Pair{first.C, second.C}, Pair{first.R, second.R}};
+            return settled;
+        };
+        int i = 0;
+        // Four rows at a time: two chains of steps side by side.
+        for (; i + 4 < n; i += 4) {
+            Settled<Pair> upper;
+            Settled<Pair> lower;
+            if (!startPair(i, upper) || !startPair(i + 2, lower)) {
+                return false;
+            }
+            SettledStep(upper, factors[i + 2], zeroTwo);
+            SettledStep(upper, factors[i + 3], zeroTwo);
+            for (int k = i + 4; k < n; ++k) {
+                SettledStep(upper, factors[k], zeroTwo);
+                SettledStep(lower, factors[k], zeroTwo);
+            }
+            solution[i] = upper.R[0];
+            solution[i + 1] = upper.R[1];
+            solution[i + 2] = lower.R[0];
+            solution[i + 3] = lower.R[1];
+        }
+        for (; i + 2 < n; i += 2) {
+            Settled<Pair> pair;
+            if (!startPair(i, pair)) {
+                return false;
+            }
+            for (int k = i + 2; k < n; ++k) {
+                SettledStep(pair, factors[k], zeroTwo);
+            }
+            solution[i] = pair.R[0];
+            solution[i + 1] = pair.R[1];
+        }
+        for (; i < n; ++i) {
+            Settled<double> row;
+            if (!StartOfRow(i, row)) {
+                return false;
+            }
+            for (int k = i + 1; k < n; ++k) {
+                SettledStep(row, factors[k], zeroOne);
+            }
+            solution[i] = row.R;
+        }
+        return !zeroOne && _mm_movemask_pd(zeroTwo) == 0;
     }
 
     AboveColumns& columns_;
@@ -624,6 +784,7 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
             }
             const double pivot = a0;
             if (pivot == 0.0) {
+                above.JoinAll(Record ? 0 : k, n);
                 above.TakeSteps(k, n);
                 throw ZeroPivotFault(k, n);
             }
@@ -655,7 +816,9 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
                     br = br - b0 * f.F[5];
                 }
             }
-            above.Join(k, n);
+            if constexpr (Record) {
+                above.Join(k, n);
+            }
             a0 = b1;
             a1 = b2;
             a2 = b3;
@@ -680,10 +843,13 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
             try {
                 above.Next(k) = general.Step(matrix, rhs, n, k, Record ? record : nullptr);
             } catch (const ZeroPivotFault&) {
+                above.JoinAll(Record ? 0 : k, n);
                 above.TakeSteps(k, n);
                 throw;
             }
-            above.Join(k, n);
+            if constexpr (Record) {
+                above.Join(k, n);
+            }
             general_steps = !(Short && general.LastRowUntouched && w[0][3] == 0.0 && w[0][4] == 0.0);
         }
         a0 = w[0][0];
@@ -691,13 +857,15 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
         a2 = w[0][2];
         ar = w[0][5];
     }
-    above.TakeSteps(n, n);
-    for (int i = 0; i < n; ++i) {
-        solution[i] = above.Rhs()[i];
-    }
     if constexpr (Record) {
+        above.TakeSteps(n, n);
+        for (int i = 0; i < n; ++i) {
+            solution[i] = above.Rhs()[i];
+        }
         record->AboveHasZero = above.AnyZeroMultiplier();
         record->Plain = false;
+    } else {
+        above.TakeAllStepsByRows(n, solution);
     }
 }
 
