@@ -338,6 +338,41 @@ private:
         w.R = w.R - m * Lane(f[2], V{});
     }
 
+    // Steps k and k + 1 of a settled row (f and g their factors): the entry that becomes the
+    // multiplier and the one that becomes the next column change places in between, so that
+    // neither is copied.
+    template <class V, class Mask>
+    static void TwoSettledSteps(Settled<V>& w, const StepFactors& f, const StepFactors& g, Mask& zero) noexcept
+    {
+        V m = w.M;
+        V c = w.C;
+        V r = w.R;
+        NoteZero(zero, m);
+        const V t1 = m * Lane(f[0], V{});
+        const V t2 = m * Lane(f[1], V{});
+        r = r - m * Lane(f[2], V{});
+        c = c - t1;      // the multiplier of step k + 1
+        m = V{} - t2;    // its next column
+        NoteZero(zero, c);
+        const V u1 = c * Lane(g[0], V{});
+        const V u2 = c * Lane(g[1], V{});
+        r = r - c * Lane(g[2], V{});
+        w = {m - u1, V{} - u2, r};
+    }
+
+    // Steps from ... n - 1 of a settled row.
+    template <class V, class Mask>
+    static void SettledSteps(Settled<V>& w, const StepFactors* factors, int from, int n, Mask& zero) noexcept
+    {
+        int k = from;
+        for (; k + 2 <= n; k += 2) {
+            TwoSettledSteps(w, factors[k], factors[k + 1], zero);
+        }
+        if (k < n) {
+            SettledStep(w, factors[k], zero);
+        }
+    }
+
     // Row i as its pivot row leaves it; false where an entry past column i + 2 is not +0.0
     // (its bits, not only its value).
     bool StartOfRow(int i, Settled<double>& w) const noexcept
@@ -357,7 +392,8 @@ private:
     // The caller then tests the flags: still clear, every multiplier was finite.
     //
     // Every step suits settled rows whose live columns are F[1], F[2] and the right-hand side,
-    // or fewer where a missing one is F[2] or lies past the last column. Such a step's update
+    // or fewer where a missing one is F[2] or lies past the last column (a settled pivot row
+    // has no other: its entries past column k + 2 are +0.0). Such a step's update
     // of a settled row is then the one the step makes, or one more that takes m * (+-0.0), no
     // flag while m is finite: past the last column nothing reads the entry, and in column
     // k + 2 the entry is +0.0 - (+-0.0), which is +0.0, the entry the step leaves there.
@@ -365,18 +401,23 @@ private:
     {
         static_assert(Common == 19U && Reach == 4);
         std::array<StepFactors, MaxUnknowns> factors;
-        unsigned unsuited = 0;  // live columns a settled row cannot take, or missing ones it needs
+        unsigned unsuited = 0;  // columns a settled row needs that a step leaves out
         // F[1] and F[2] of every pivot row times zero: +-0.0 while they are finite (a NaN
         // among them would reach a multiplier without raising a flag).
         Pair finite = Pair{pivots_[0].F[1], pivots_[0].F[2]} * Pair{};
-        for (int k = 1; k < n; ++k) {
+        // Step k, where beyond has the columns past the last one among its four.
+        const auto plan = [&](int k, unsigned beyond) {
             const PivotRow<Reach>& f = pivots_[k];
-            // The columns past the last one, among the step's four.
-            const int left = n - 1 - k;
-            const unsigned beyond = left >= Reach ? 0U : (15U << left) & 15U;
-            unsuited |= (f.Live & ~Common) | (Common & ~(f.Live | beyond | 2U));
+            unsuited |= Common & ~(f.Live | beyond | 2U);
             factors[k] = {Pair{f.F[1], f.F[1]}, Pair{f.F[2], f.F[2]}, Pair{f.F[Reach + 1], f.F[Reach + 1]}};
             finite = finite + Pair{f.F[1], f.F[2]} * Pair{};
+        };
+        const int reachAll = std::max(1, n - Reach);  // the first step whose columns pass the last one
+        for (int k = 1; k < reachAll; ++k) {
+            plan(k, 0U);
+        }
+        for (int k = reachAll; k < n; ++k) {
+            plan(k, (15U << (n - 1 - k)) & 15U);
         }
         if (unsuited != 0 || !(finite[0] == 0.0 && finite[1] == 0.0)) {
             return false;
@@ -401,9 +442,13 @@ private:
             if (!startPair(i, upper) || !startPair(i + 2, lower)) {
                 return false;
             }
-            SettledStep(upper, factors[i + 2], zeroTwo);
-            SettledStep(upper, factors[i + 3], zeroTwo);
-            for (int k = i + 4; k < n; ++k) {
+            TwoSettledSteps(upper, factors[i + 2], factors[i + 3], zeroTwo);
+            int k = i + 4;
+            for (; k + 2 <= n; k += 2) {
+                TwoSettledSteps(upper, factors[k], factors[k + 1], zeroTwo);
+                TwoSettledSteps(lower, factors[k], factors[k + 1], zeroTwo);
+            }
+            if (k < n) {
                 SettledStep(upper, factors[k], zeroTwo);
                 SettledStep(lower, factors[k], zeroTwo);
             }
@@ -417,9 +462,7 @@ private:
             if (!startPair(i, pair)) {
                 return false;
             }
-            for (int k = i + 2; k < n; ++k) {
-                SettledStep(pair, factors[k], zeroTwo);
-            }
+            SettledSteps(pair, factors.data(), i + 2, n, zeroTwo);
             solution[i] = pair.R[0];
             solution[i + 1] = pair.R[1];
         }
@@ -428,9 +471,7 @@ private:
             if (!StartOfRow(i, row)) {
                 return false;
             }
-            for (int k = i + 1; k < n; ++k) {
-                SettledStep(row, factors[k], zeroOne);
-            }
+            SettledSteps(row, factors.data(), i + 1, n, zeroOne);
             solution[i] = row.R;
         }
         return !zeroOne && _mm_movemask_pd(zeroTwo) == 0;
