@@ -495,7 +495,7 @@ struct GeneralWindow
     static constexpr int Reach = Lower + Upper;
     static constexpr int Rhs = Reach + 1;
     using Row = std::array<double, Reach + 2>;
-    std::array<Row, Lower + 1> W{};
+    std::array<Row, Lower + 1> W;  // set by the caller before the first step
     bool LastRowUntouched = false;  // the step left the window's last row as the matrix holds it
 
     PivotRow<Reach> Step(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k,
@@ -691,6 +691,7 @@ void EliminateTridiagonal(const SystemMatrixType& matrix, NodeVector& solution, 
     RowsAbove<2, 5U> above(Record ? record->Above : local);
     if constexpr (!Short) {
         GeneralWindow<1, 1> general;
+        general.W = {};
         for (int q = 0; q <= 1 && q < n; ++q) {
             for (int c = 0; c <= q + 1 && c < n; ++c) {
                 general.W[q][c] = matrix[q][c];
@@ -870,8 +871,9 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
         }
         // The window of the general step, as the short steps leave it.
         auto& w = general.W;
-        w = {};
         w[0] = {a0, a1, a2, 0.0, 0.0, ar};
+        w[1] = {};
+        w[2] = {};
         for (int q = 1; q <= 2 && k + q < n; ++q) {
             for (int c = 0; c <= 4 && k + c < n && c <= q + 2; ++c) {
                 w[q][c] = matrix[k + q][k + c];
