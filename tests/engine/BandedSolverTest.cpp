@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "EngineTestSupport.h"
+#include "engine/ArithmeticChecks.h"
 #include "engine/DryingSteps.h"
 #include "support/RecordingListener.h"
 
@@ -417,6 +418,30 @@ INSTANTIATE_TEST_SUITE_P(Systems, BandedAgainstDense,
                                            RandomCase{"AwkwardHeatShape", AwkwardHeatShape, 2, 20000},
                                            RandomCase{"NaNsInTheSystem", AwkwardBand<1, true>, 1, 10000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A fault flag the caller left raised stays raised through a solve, and the solve gives the
+// bits it gives with the flags clear: the march relies on both, sending an increment with a
+// flag up through its tested steps.
+TEST(BandedAgainstDense, AFlagRaisedBeforeASolveStaysAndChangesNoBit)
+{
+    Random random(CaseSeed("FlagRaisedBefore"));
+    for (int n = 1; n <= MaxUnknowns; ++n) {
+        RandomSystem s;
+        HeatLike(random, s, n);
+        const auto solve = [&](NodeVector& x) { SolveBandedSystem(*s.matrix, x, s.rhs, n, 2, 2); };
+        const Outcome clear = Observe(solve);
+        for (const int flag : {FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO}) {
+            const Outcome raised = Observe([&](NodeVector& x) {
+                std::feraiseexcept(flag);
+                solve(x);
+            });
+            ASSERT_LT(FirstDifference(raised, clear, false), 0) << "n = " << n << ", flag " << flag;
+            ASSERT_EQ(raised.flags & ArithmeticFaultFlags, (clear.flags | flag) & ArithmeticFaultFlags)
+                << "n = " << n << ", flag " << flag;
+        }
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
 
 // The systems of real runs: every increment's temperature system, and the solvent
 // system of its last pass, in zones from cool to hot on 10 to 24 layers, solved by the
