@@ -171,11 +171,12 @@ inline bool AnyZero(const double* m, int count) noexcept
 }
 
 // The rows already pivoted. Each step's pivot row joins them as soon as it is normalised
-// (Join); the rows above take their multiples of the later pivot rows afterwards, step by
-// step (TakeSteps): a pivot row depends only on the rows at and below its position, so
-// this makes every operation of the dense elimination, each value's in its order. Row i
-// ends with its right-hand side in Rhs()[i]. Common is the set of live columns of most
-// steps, whose update is made in line.
+// (Join; an elimination that keeps no record joins them all only if it takes the steps by
+// columns); the rows above take their multiples of the later pivot rows afterwards, step by
+// step (TakeSteps, or TakeAllStepsByRows): a pivot row depends only on the rows at and below
+// its position, so this makes every operation of the dense elimination, each value's in its
+// order. Row i ends with its right-hand side in Rhs()[i]. Common is the set of live columns of
+// most steps, whose update is made in line.
 template <int Reach, unsigned Common>
 class RowsAbove
 {
@@ -351,8 +352,8 @@ private:
         const V t1 = m * Lane(f[0], V{});
         const V t2 = m * Lane(f[1], V{});
         r = r - m * Lane(f[2], V{});
-        c = c - t1;      // the multiplier of step k + 1
-        m = V{} - t2;    // its next column
+        c = c - t1;    // the multiplier of step k + 1
+        m = V{} - t2;  // its next column
         NoteZero(zero, c);
         const V u1 = c * Lane(g[0], V{});
         const V u2 = c * Lane(g[1], V{});
@@ -360,7 +361,7 @@ private:
         w = {m - u1, V{} - u2, r};
     }
 
-    // Steps from ... n - 1 of a settled row.
+    // Steps `from` ... n - 1 of a settled row.
     template <class V, class Mask>
     static void SettledSteps(Settled<V>& w, const StepFactors* factors, int from, int n, Mask& zero) noexcept
     {
@@ -399,7 +400,9 @@ private:
     // k + 2 the entry is +0.0 - (+-0.0), which is +0.0, the entry the step leaves there.
     bool StepsByRows(int n, NodeVector& solution) const noexcept
     {
-        static_assert(Common == 19U && Reach == 4);
+        constexpr unsigned SecondColumn = 2U;                 // the live bit of F[2]
+        constexpr unsigned StepColumns = (1U << Reach) - 1U;  // the live bits of F[1] ... F[Reach]
+        static_assert(Reach == 4 && Common == (1U | SecondColumn | (1U << Reach)));
         std::array<StepFactors, MaxUnknowns> factors;
         unsigned unsuited = 0;  // columns a settled row needs that a step leaves out
         // F[1] and F[2] of every pivot row times zero: +-0.0 while they are finite (a NaN
@@ -408,7 +411,7 @@ private:
         // Step k, where beyond has the columns past the last one among its four.
         const auto plan = [&](int k, unsigned beyond) {
             const PivotRow<Reach>& f = pivots_[k];
-            unsuited |= Common & ~(f.Live | beyond | 2U);
+            unsuited |= Common & ~(f.Live | beyond | SecondColumn);
             factors[k] = {Pair{f.F[1], f.F[1]}, Pair{f.F[2], f.F[2]}, Pair{f.F[Reach + 1], f.F[Reach + 1]}};
             finite = finite + Pair{f.F[1], f.F[2]} * Pair{};
         };
@@ -417,7 +420,7 @@ private:
             plan(k, 0U);
         }
         for (int k = reachAll; k < n; ++k) {
-            plan(k, (15U << (n - 1 - k)) & 15U);
+            plan(k, (StepColumns << (n - 1 - k)) & StepColumns);
         }
         if (unsuited != 0 || !(finite[0] == 0.0 && finite[1] == 0.0)) {
             return false;
@@ -495,7 +498,7 @@ struct GeneralWindow
     static constexpr int Reach = Lower + Upper;
     static constexpr int Rhs = Reach + 1;
     using Row = std::array<double, Reach + 2>;
-    std::array<Row, Lower + 1> W;  // set by the caller before the first step
+    std::array<Row, Lower + 1> W;   // set by the caller before the first step
     bool LastRowUntouched = false;  // the step left the window's last row as the matrix holds it
 
     PivotRow<Reach> Step(const SystemMatrixType& matrix, const NodeVector& rhs, int n, int k,
