@@ -840,25 +840,26 @@ void EliminatePentadiagonal(const SystemMatrixType& matrix, NodeVector& solution
                 step.Below[1] = b0;
                 step.Below[2] = matrix[k + 2][k];
             }
+            unsigned live = 0;
+            const double f1 = Normalised(a1, pivot, 1U, live);
+            const double f2 = Normalised(a2, pivot, 2U, live);
+            const double f3 = Normalised(a3, pivot, 4U, live);
+            const double fr = Normalised(ar, pivot, 16U, live);
             PivotRow<4>& f = above.Next(k);
-            f.Live = 0;
-            f.F[1] = Normalised(a1, pivot, 1U, f.Live);
-            f.F[2] = Normalised(a2, pivot, 2U, f.Live);
-            f.F[3] = Normalised(a3, pivot, 4U, f.Live);
-            f.F[4] = 0.0;
-            f.F[5] = Normalised(ar, pivot, 16U, f.Live);
+            f.F = {0.0, f1, f2, f3, 0.0, fr};
+            f.Live = live;
             if (b0 != 0.0) {
-                if ((f.Live & 1U) != 0) {
-                    b1 = b1 - b0 * f.F[1];
+                if ((live & 1U) != 0) {
+                    b1 = b1 - b0 * f1;
                 }
-                if ((f.Live & 2U) != 0) {
-                    b2 = b2 - b0 * f.F[2];
+                if ((live & 2U) != 0) {
+                    b2 = b2 - b0 * f2;
                 }
-                if ((f.Live & 4U) != 0) {
-                    b3 = b3 - b0 * f.F[3];
+                if ((live & 4U) != 0) {
+                    b3 = b3 - b0 * f3;
                 }
-                if ((f.Live & 16U) != 0) {
-                    br = br - b0 * f.F[5];
+                if ((live & 16U) != 0) {
+                    br = br - b0 * fr;
                 }
             }
             if constexpr (Record) {
